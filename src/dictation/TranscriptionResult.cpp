@@ -1,0 +1,189 @@
+#include "dictation/TranscriptionResult.h"
+
+#include <cmath>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimeZone>
+
+namespace {
+
+// 2001-01-01 00:00:00 UTC in seconds since the Unix epoch.
+constexpr double kReferenceEpoch = 978307200.0;
+
+bool isAbsent(const QJsonValue& value)
+{
+    return value.isUndefined() || value.isNull();
+}
+
+template<typename T, typename Read>
+bool readOptional(const QJsonObject& object, const QString& key, std::optional<T>& out, Read read)
+{
+    const QJsonValue value = object.value(key);
+    if (isAbsent(value)) return true;
+    return read(value, out);
+}
+
+bool readString(const QJsonValue& value, std::optional<QString>& out)
+{
+    if (!value.isString()) return false;
+    out = value.toString();
+    return true;
+}
+
+bool readNumber(const QJsonValue& value, std::optional<double>& out)
+{
+    if (!value.isDouble()) return false;
+    out = value.toDouble();
+    return true;
+}
+
+} // namespace
+
+std::optional<QJsonObject> WordTimestamp::toJson() const
+{
+    if (!std::isfinite(start) || !std::isfinite(end)) return std::nullopt;
+    if (probability && !std::isfinite(*probability)) return std::nullopt;
+    QJsonObject object{{QStringLiteral("word"), word}, {QStringLiteral("start"), start},
+                       {QStringLiteral("end"), end}};
+    if (probability) object.insert(QStringLiteral("probability"), *probability);
+    return object;
+}
+
+std::optional<WordTimestamp> WordTimestamp::fromJson(const QJsonValue& value)
+{
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const QJsonValue word = object.value(QStringLiteral("word"));
+    const QJsonValue start = object.value(QStringLiteral("start"));
+    const QJsonValue end = object.value(QStringLiteral("end"));
+    if (!word.isString() || !start.isDouble() || !end.isDouble()) return std::nullopt;
+    WordTimestamp result{word.toString(), start.toDouble(), end.toDouble(), std::nullopt};
+    if (!readOptional(object, QStringLiteral("probability"), result.probability, readNumber))
+        return std::nullopt;
+    return result;
+}
+
+QDateTime TranscriptionResult::date() const
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround((timestamp + kReferenceEpoch) * 1000.0)),
+                                          QTimeZone::utc());
+}
+
+double TranscriptionResult::referenceSeconds(const QDateTime& date)
+{
+    return double(date.toMSecsSinceEpoch()) / 1000.0 - kReferenceEpoch;
+}
+
+std::optional<QJsonObject> TranscriptionResult::toJson() const
+{
+    for (const double number : {timestamp, duration, processingTime})
+        if (!std::isfinite(number)) return std::nullopt;
+    if (confidence && !std::isfinite(*confidence)) return std::nullopt;
+
+    QJsonObject object;
+    object.insert(QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper());
+    object.insert(QStringLiteral("text"), text);
+    if (improvedText) object.insert(QStringLiteral("improvedText"), *improvedText);
+    object.insert(QStringLiteral("timestamp"), timestamp);
+    object.insert(QStringLiteral("duration"), duration);
+    object.insert(QStringLiteral("processingTime"), processingTime);
+    object.insert(QStringLiteral("modelUsed"), rawValue(modelUsed));
+    if (language) object.insert(QStringLiteral("language"), *language);
+    if (confidence) object.insert(QStringLiteral("confidence"), *confidence);
+    if (wordTimestamps) {
+        QJsonArray words;
+        for (const auto& word : *wordTimestamps) {
+            const auto encoded = word.toJson();
+            if (!encoded) return std::nullopt;
+            words.append(*encoded);
+        }
+        object.insert(QStringLiteral("wordTimestamps"), words);
+    }
+    if (audioFileURL) object.insert(QStringLiteral("audioFileURL"), audioFileURL->toString(QUrl::FullyEncoded));
+    return object;
+}
+
+std::optional<TranscriptionResult> TranscriptionResult::fromJson(const QJsonValue& value)
+{
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject object = value.toObject();
+    TranscriptionResult result;
+
+    const QJsonValue id = object.value(QStringLiteral("id"));
+    if (!id.isString() || id.toString().size() != 36) return std::nullopt;
+    result.id = QUuid::fromString(id.toString());
+    if (result.id.isNull() && id.toString() != QStringLiteral("00000000-0000-0000-0000-000000000000"))
+        return std::nullopt;
+
+    const QJsonValue text = object.value(QStringLiteral("text"));
+    if (!text.isString()) return std::nullopt;
+    result.text = text.toString();
+    if (!readOptional(object, QStringLiteral("improvedText"), result.improvedText, readString))
+        return std::nullopt;
+
+    const QJsonValue timestamp = object.value(QStringLiteral("timestamp"));
+    const QJsonValue duration = object.value(QStringLiteral("duration"));
+    const QJsonValue processingTime = object.value(QStringLiteral("processingTime"));
+    if (!timestamp.isDouble() || !duration.isDouble() || !processingTime.isDouble())
+        return std::nullopt;
+    result.timestamp = timestamp.toDouble();
+    result.duration = duration.toDouble();
+    result.processingTime = processingTime.toDouble();
+
+    const QJsonValue model = object.value(QStringLiteral("modelUsed"));
+    if (!model.isString()) return std::nullopt;
+    const auto variant = fromRawValue<WhisperModelVariant>(model.toString());
+    if (!variant) return std::nullopt;
+    result.modelUsed = *variant;
+
+    if (!readOptional(object, QStringLiteral("language"), result.language, readString)
+        || !readOptional(object, QStringLiteral("confidence"), result.confidence, readNumber))
+        return std::nullopt;
+
+    const QJsonValue words = object.value(QStringLiteral("wordTimestamps"));
+    if (!isAbsent(words)) {
+        if (!words.isArray()) return std::nullopt;
+        QList<WordTimestamp> list;
+        for (const QJsonValue& element : words.toArray()) {
+            const auto word = WordTimestamp::fromJson(element);
+            if (!word) return std::nullopt;
+            list.append(*word);
+        }
+        result.wordTimestamps = list;
+    }
+
+    const QJsonValue url = object.value(QStringLiteral("audioFileURL"));
+    if (!isAbsent(url)) {
+        if (!url.isString()) return std::nullopt;
+        const QUrl parsed(url.toString(), QUrl::StrictMode);
+        if (!parsed.isValid() || parsed.isEmpty()) return std::nullopt;
+        result.audioFileURL = parsed;
+    }
+    return result;
+}
+
+std::optional<QByteArray> TranscriptionResult::encodeList(const QList<TranscriptionResult>& results)
+{
+    QJsonArray array;
+    for (const auto& result : results) {
+        const auto encoded = result.toJson();
+        if (!encoded) return std::nullopt;
+        array.append(*encoded);
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QList<TranscriptionResult>> TranscriptionResult::decodeList(const QByteArray& bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray()) return std::nullopt;
+    QList<TranscriptionResult> results;
+    for (const QJsonValue& element : doc.array()) {
+        const auto result = TranscriptionResult::fromJson(element);
+        if (!result) return std::nullopt;
+        results.append(*result);
+    }
+    return results;
+}

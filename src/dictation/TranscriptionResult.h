@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include "dictation/SettingsEnums.h"
+#include "dictation/WordTimestamp.h"
+
+// One finished transcription: the completed state's payload and the history's element.
+struct TranscriptionResult
+{
+    QUuid id;
+    QString text;
+    std::optional<QString> improvedText;
+    // Seconds since 2001-01-01 00:00:00 UTC, kept as the stored number so that it
+    // reads back exactly.
+    double timestamp = 0;
+    double duration = 0;
+    double processingTime = 0;
+    WhisperModelVariant modelUsed = WhisperModelVariant::base;
+    std::optional<QString> language;
+    std::optional<double> confidence;
+    std::optional<QList<WordTimestamp>> wordTimestamps;
+    std::optional<QUrl> audioFileURL;
+
+    QDateTime date() const;
+    static double referenceSeconds(const QDateTime& date);
+
+    // No value when a number is not finite: such a record cannot be written.
+    std::optional<QJsonObject> toJson() const;
+    static std::optional<TranscriptionResult> fromJson(const QJsonValue& value);
+
+    // The history: a JSON array, newest first. One bad element fails the whole array.
+    static std::optional<QByteArray> encodeList(const QList<TranscriptionResult>& results);
+    static std::optional<QList<TranscriptionResult>> decodeList(const QByteArray& bytes);
+
+    friend bool operator==(const TranscriptionResult&, const TranscriptionResult&) = default;
+};
+
+inline size_t qHash(const TranscriptionResult& result, size_t seed = 0)
+{
+    return qHash(result.id, seed);
+}
+
+Q_DECLARE_METATYPE(TranscriptionResult)

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QTcpServer>
+#include <QUrl>
+
+// A loopback HTTP/1.1 server on the test's own event loop, for talking to real sockets.
+class LocalHttpServer : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        QByteArray method;
+        QByteArray path;
+        QMap<QByteArray, QByteArray> headers; // names lower-case
+        QByteArray body;
+    };
+    struct Response {
+        enum class Behaviour { respond, neverAnswer, dropAfterHeaders, dropImmediately };
+        int status = 200;
+        QByteArray body;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        Behaviour behaviour = Behaviour::respond;
+        // Announce this length instead of the body's (with dropAfterHeaders: a cut download).
+        qint64 announcedLength = -1;
+    };
+    using Handler = std::function<Response(const Request&)>;
+
+    explicit LocalHttpServer(QObject* parent = nullptr);
+    bool listen(); // on 127.0.0.1, a free port
+    quint16 port() const { return m_server.serverPort(); }
+    QUrl url(const QString& path = QString()) const;
+    void route(const QByteArray& method, const QByteArray& path, Handler handler);
+    void setFallback(Handler handler) { m_fallback = std::move(handler); }
+    void close();
+
+    QList<Request> requests;
+
+signals:
+    void requestReceived();
+
+private:
+    void serve(QTcpSocket* socket);
+    QTcpServer m_server;
+    QMap<QByteArray, Handler> m_routes;
+    Handler m_fallback;
+};

@@ -1,0 +1,47 @@
+#include "support/TestEnvironment.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+namespace testenv {
+
+static bool runs(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(5000)) return false;
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QString missing(const QString& service)
+{
+    if (service == QStringLiteral("x11")) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) return QStringLiteral("DISPLAY is not set");
+        if (!runs(QStringLiteral("xdpyinfo"), {}) && !runs(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")}))
+            return QStringLiteral("no X server answers on ") + qEnvironmentVariable("DISPLAY");
+        return {};
+    }
+    if (service == QStringLiteral("pulse")) {
+        if (!runs(QStringLiteral("pactl"), {QStringLiteral("info")}))
+            return QStringLiteral("no PulseAudio server answers");
+        return {};
+    }
+    if (service == QStringLiteral("dbus")) {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            return QStringLiteral("DBUS_SESSION_BUS_ADDRESS is not set");
+        return {};
+    }
+    return QStringLiteral("unknown service ") + service;
+}
+
+QString buildDir()
+{
+    return qEnvironmentVariable("QUILLMAR_BUILD_DIR");
+}
+
+QString sourceDir()
+{
+    return qEnvironmentVariable("QUILLMAR_SOURCE_DIR");
+}
+
+} // namespace testenv
