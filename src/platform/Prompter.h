@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+namespace platform {
+
+// A modal question with a few buttons, asked without blocking the event loop.
+struct Alert
+{
+    enum class Style { informational, warning };
+    Style style = Style::informational;
+    QString messageText;
+    QString informativeText; // shown as plain text
+    QStringList buttons; // the first is the default
+};
+
+class Prompter
+{
+public:
+    virtual ~Prompter() = default;
+    // The index of the button that closed the alert, or -1 when it was closed otherwise.
+    virtual QCoro::Task<int> showAlert(Alert alert) = 0;
+
+    // The prompter installed by the application (windows live outside this library). Until
+    // one is installed, alerts are logged and answered with -1.
+    static Prompter& shared();
+    static void install(Prompter* prompter);
+};
+
+} // namespace platform

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <optional>
+
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include "platform/WindowFocus.h"
+
+class UserSettings;
+
+namespace platform {
+class AccessibilityQuery;
+class Clipboard;
+class Clock;
+class KeyInjector;
+class UserDefaults;
+} // namespace platform
+
+// Delivers dictated text: remembers the window that was in front when a recording started,
+// copies the text to the clipboard and, with auto-paste on and synthetic input possible,
+// brings that window back and sends it Ctrl+V. The copied text stays on the clipboard.
+class PasteboardService : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(
+        std::optional<QString> lastCopiedText READ lastCopiedText NOTIFY lastCopiedTextChanged)
+    Q_PROPERTY(bool isPasting READ isPasting NOTIFY isPastingChanged)
+public:
+    static inline const QString askedAccessibilityKey
+        = QStringLiteral("hasAskedAccessibilityPermission");
+    static constexpr double accessibilityCacheTimeout = 5.0;
+
+    PasteboardService(UserSettings& settings, platform::UserDefaults& store, platform::Clock& clock,
+        platform::Clipboard& clipboard, platform::WindowFocus& windows, platform::KeyInjector& keys,
+        platform::AccessibilityQuery& accessibility, QObject* parent = nullptr);
+    static PasteboardService& shared();
+
+    std::optional<QString> lastCopiedText() const { return m_lastCopiedText; }
+    bool isPasting() const { return m_isPasting; }
+    std::optional<platform::WindowInfo> previousActiveApp() const { return m_previousActiveApp; }
+
+    void saveActiveApp();
+    void copyToClipboard(const QString& text);
+    // Returns when the whole sequence has ended.
+    QCoro::Task<> copyAndPaste(QString text);
+
+signals:
+    void lastCopiedTextChanged(const std::optional<QString>& value);
+    void isPastingChanged(bool value);
+
+private:
+    bool hasAccessibilityPermission();
+    bool postCommandV();
+    void setPasting(bool value);
+
+    UserSettings& m_settings;
+    platform::UserDefaults& m_store;
+    platform::Clock& m_clock;
+    platform::Clipboard& m_clipboard;
+    platform::WindowFocus& m_windows;
+    platform::KeyInjector& m_keys;
+    platform::AccessibilityQuery& m_accessibility;
+
+    std::optional<QString> m_lastCopiedText;
+    bool m_isPasting = false;
+    std::optional<bool> m_cachedAccessibilityStatus;
+    std::optional<qint64> m_lastAccessibilityCheckMs; // on the clock's monotonic scale
+    std::optional<platform::WindowInfo> m_previousActiveApp;
+};

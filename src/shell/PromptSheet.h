@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QObject>
+
+#include "platform/Prompter.h"
+
+// Alerts as application-modal message boxes that do not block the event loop. The
+// application installs one with platform::Prompter::install at start-up.
+class PromptSheet : public QObject, public platform::Prompter
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    QCoro::Task<int> showAlert(platform::Alert alert) override;
+
+signals:
+    // The box is on screen (tests answer it from here).
+    void shown(QWidget* box);
+};
