@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+class MainAppView;
+
+// The main window: hosts the one MainAppView; closing only hides it, so reopening shows the
+// same content with the same page.
+class MainAppWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr QSize initialSize { 800, 600 };
+    static constexpr QSize minimumContentSize { 700, 500 };
+
+    explicit MainAppWindow(QWidget* parent = nullptr);
+    MainAppView* mainAppView() const { return m_view; }
+    // Front and focused.
+    void makeKeyAndOrderFront();
+
+signals:
+    // Ctrl+, : the desktop has no settings command of its own.
+    void settingsRequested();
+
+private:
+    MainAppView* m_view;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QList>
+#include <QWidget>
+
+// A row of rounded bars, one per level (oldest at the left), centred vertically.
+class BrandedWaveformView : public QWidget
+{
+    Q_OBJECT
+public:
+    BrandedWaveformView(double barWidth, double spacing, double silenceThreshold,
+        double silentLineHeight, QWidget* parent = nullptr);
+
+    void setLevels(const QList<double>& levels);
+    const QList<double>& levels() const { return m_levels; }
+
+    static QColor barColor(double level, double silenceThreshold);
+    static double barHeight(
+        double level, double viewHeight, double silenceThreshold, double silentLineHeight);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_barWidth;
+    double m_spacing;
+    double m_silenceThreshold;
+    double m_silentLineHeight;
+    QList<double> m_levels;
+    // Heights the bars animate from after each change (ease-out over 80 ms).
+    QList<double> m_fromHeights;
+    QList<double> m_shownHeights;
+    QElapsedTimer m_sinceChange;
+};

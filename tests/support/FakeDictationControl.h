@@ -1,0 +1,82 @@
+#pragma once
+
+#include "shell/DictationControl.h"
+
+// A dictation the test sets by hand; operations are counted, never run.
+class FakeDictationControl : public DictationControl
+{
+    Q_OBJECT
+public:
+    TranscriptionState state() const override { return m_state; }
+    bool isModelLoading() const override { return m_loading; }
+    bool isReady() const override { return m_loadedPipeline && !m_loading; }
+    bool isModelLoaded() const override { return m_loadedPipeline; }
+    std::optional<WhisperModelVariant> loadedModel() const override { return m_loadedModel; }
+    float audioLevel() const override { return m_audioLevel; }
+    double recordingDuration() const override { return m_duration; }
+    std::optional<QString> selectedDeviceName() const override { return m_deviceName; }
+
+    void startModelLoad() override
+    {
+        ++startModelLoadCalls;
+        if (!m_loading) setLoading(true);
+    }
+    QCoro::Task<> toggleRecording() override
+    {
+        ++toggleCalls;
+        co_return;
+    }
+    QCoro::Task<> stopRecording() override
+    {
+        ++stopCalls;
+        co_return;
+    }
+    void cancelRecording() override { ++cancelCalls; }
+
+    void setState(const TranscriptionState& state)
+    {
+        m_state = state;
+        emit stateChanged(state);
+    }
+    void setLoading(bool loading)
+    {
+        m_loading = loading;
+        emit isModelLoadingChanged(loading);
+    }
+    // The speech service's fields: a loaded recogniser and the variant it names.
+    void setLoaded(bool pipeline, std::optional<WhisperModelVariant> model)
+    {
+        emit speechServiceChanged();
+        m_loadedPipeline = pipeline;
+        m_loadedModel = model;
+    }
+    void setAudioLevel(float level)
+    {
+        m_audioLevel = level;
+        emit audioLevelChanged(level);
+    }
+    void setDuration(double seconds)
+    {
+        m_duration = seconds;
+        emit recordingDurationChanged(seconds);
+    }
+    void setDeviceName(const std::optional<QString>& name)
+    {
+        m_deviceName = name;
+        emit selectedDeviceChanged();
+    }
+
+    int startModelLoadCalls = 0;
+    int toggleCalls = 0;
+    int stopCalls = 0;
+    int cancelCalls = 0;
+
+private:
+    TranscriptionState m_state;
+    bool m_loading = false;
+    bool m_loadedPipeline = false;
+    std::optional<WhisperModelVariant> m_loadedModel;
+    float m_audioLevel = -160.0f;
+    double m_duration = 0;
+    std::optional<QString> m_deviceName;
+};
