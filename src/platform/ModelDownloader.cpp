@@ -1,0 +1,249 @@
+#include "platform/ModelDownloader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSet>
+#include <QStorageInfo>
+#include <QtConcurrent>
+
+#include <QCoroFuture>
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+
+#include "platform/Log.h"
+
+namespace platform {
+namespace {
+
+constexpr int kStallTimeoutMs = 30000;
+
+// Destinations being downloaded in this process, and a signal when one is given up.
+class Turns : public QObject
+{
+    Q_OBJECT
+public:
+    static Turns& shared()
+    {
+        static auto* turns = new Turns;
+        return *turns;
+    }
+    QSet<QString> busy;
+
+signals:
+    void released();
+};
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
+}
+
+QString networkError(const QNetworkReply& reply, const QString& fileName)
+{
+    const QString host = reply.request().url().host();
+    switch (reply.error()) {
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return QStringLiteral("No network connection: cannot reach %1 to download %2 (%3)")
+            .arg(host, fileName, reply.errorString());
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("The download of %1 stalled: no data for %2 s")
+            .arg(fileName)
+            .arg(kStallTimeoutMs / 1000);
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("The download of %1 was refused: the server redirected it to an "
+                              "address that is not secure")
+            .arg(fileName);
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("The download of %1 failed: the secure connection to %2 could not "
+                              "be verified (%3)")
+            .arg(fileName, host, reply.errorString());
+    default:
+        return QStringLiteral("The download of %1 was interrupted (%2)")
+            .arg(fileName, reply.errorString());
+    }
+}
+
+} // namespace
+
+QUrl ModelDownloader::defaultBaseUrl()
+{
+    return QUrl(QStringLiteral("https://huggingface.co/ggerganov/whisper.cpp/resolve/main/"));
+}
+
+ModelDownloader::ModelDownloader(const QUrl& baseUrl, QObject* parent)
+    : QObject(parent)
+    , m_baseUrl(baseUrl)
+{ }
+
+QString ModelDownloader::partPathFor(const QString& destination)
+{
+    const QFileInfo info(destination);
+    return QFileInfo(info.absolutePath()).absolutePath() + u'/' + info.fileName()
+        + QStringLiteral(".part");
+}
+
+QCoro::Task<ModelDownloader::Result> ModelDownloader::download(
+    QString fileName, QString destination, std::shared_ptr<CancelToken> token, Verifier verify)
+{
+    if (!token) token = std::make_shared<CancelToken>();
+    Turns& turns = Turns::shared();
+    while (turns.busy.contains(destination)) {
+        const auto wake = connect(token.get(), &CancelToken::cancelled, &turns, &Turns::released);
+        co_await qCoro(&turns, &Turns::released);
+        disconnect(wake);
+        if (token->isCancelled()) co_return Result { false, true, {} };
+    }
+    // The one before may have finished it.
+    if (QFileInfo::exists(destination)) co_return Result { true, false, {} };
+
+    turns.busy.insert(destination);
+    Result result = co_await fetch(fileName, destination, token, verify);
+    turns.busy.remove(destination);
+    emit turns.released();
+    co_return result;
+}
+
+QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileName,
+    const QString& destination, const std::shared_ptr<CancelToken>& token, const Verifier& verify)
+{
+    auto failed = [](const QString& error) { return Result { false, false, error }; };
+    const QString part = partPathFor(destination);
+    QDir().mkpath(QFileInfo(part).absolutePath());
+    QFile::remove(part);
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly))
+        co_return failed(QStringLiteral("Cannot save %1: %2").arg(part, file.errorString()));
+
+    QUrl url = m_baseUrl;
+    url.setPath(
+        url.path() + (url.path().endsWith(u'/') ? QString() : QStringLiteral("/")) + fileName);
+    QNetworkRequest request(url);
+    // Redirects may stay on HTTPS or move up to it, never down to plain HTTP.
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(10);
+    request.setTransferTimeout(kStallTimeoutMs);
+    request.setHeader(
+        QNetworkRequest::UserAgentHeader, QStringLiteral("Quillmar/" QUILLMAR_VERSION));
+
+    logOut(QStringLiteral("[ModelDownloader] Downloading ") + url.toString());
+    QNetworkReply* reply = m_network.get(request);
+    QString failure;
+    bool headChecked = false;
+    qint64 expected = -1;
+    int lastStep = -1;
+    qint64 lastReceived = -1;
+
+    auto checkHead = [&] {
+        headChecked = true;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status != 200) {
+            failure
+                = QStringLiteral("The download of %1 failed: the server answered HTTP %2 %3")
+                      .arg(fileName)
+                      .arg(status)
+                      .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
+                      .trimmed();
+        } else {
+            bool known = false;
+            expected = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if (!known) expected = -1;
+            const qint64 free = QStorageInfo(QFileInfo(part).absolutePath()).bytesAvailable();
+            if (expected > 0 && free >= 0 && free < expected)
+                failure = QStringLiteral("Not enough disk space to download %1: %2 needed, %3 free")
+                              .arg(fileName, megabytes(expected), megabytes(free));
+        }
+        if (!failure.isEmpty()) reply->abort();
+    };
+    auto drain = [&] {
+        if (!headChecked) checkHead();
+        const QByteArray chunk = reply->readAll();
+        if (!failure.isEmpty() || chunk.isEmpty()) return;
+        if (file.write(chunk) != chunk.size()) {
+            failure = QStringLiteral("Cannot save %1: %2").arg(part, file.errorString());
+            reply->abort();
+        }
+    };
+    connect(reply, &QNetworkReply::readyRead, this, drain);
+    connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 received, qint64 total) {
+        const int step = total > 0 ? int(received * 100 / total) : int(received >> 20);
+        if (step == lastStep) return;
+        lastStep = step;
+        lastReceived = received;
+        if (total > 0 && step % 10 == 0)
+            logOut(QStringLiteral("[ModelDownloader] %1: %2% of %3")
+                       .arg(fileName)
+                       .arg(step)
+                       .arg(megabytes(total)));
+        emit progress(fileName, received, total);
+    });
+    connect(token.get(), &CancelToken::cancelled, reply, &QNetworkReply::abort);
+    if (token->isCancelled()) reply->abort();
+
+    if (!reply->isFinished()) co_await qCoro(reply).waitForFinished();
+    // A reply without a body never signals readyRead.
+    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (!headChecked && answered && failure.isEmpty()) checkHead();
+    if (failure.isEmpty() && reply->error() == QNetworkReply::NoError) drain();
+    reply->disconnect(this);
+    token->disconnect(reply);
+    reply->deleteLater();
+    file.close();
+
+    auto discard = [&](Result result) {
+        QFile::remove(part);
+        if (!result.ok && !result.cancelled)
+            logOut(QStringLiteral("[ModelDownloader] ") + result.error);
+        return result;
+    };
+    if (token->isCancelled()) co_return discard({ false, true, {} });
+    if (!failure.isEmpty()) co_return discard(failed(failure));
+    if (reply->error() != QNetworkReply::NoError)
+        co_return discard(failed(networkError(*reply, fileName)));
+    if (file.error() != QFile::NoError)
+        co_return discard(
+            failed(QStringLiteral("Cannot save %1: %2").arg(part, file.errorString())));
+    const qint64 size = QFileInfo(part).size();
+    if (expected >= 0 && size != expected)
+        co_return discard(failed(QStringLiteral("The download of %1 was incomplete: %2 of %3 bytes")
+                                     .arg(fileName)
+                                     .arg(size)
+                                     .arg(expected)));
+
+    if (verify) {
+        const QString problem = co_await QtConcurrent::run(verify, part);
+        if (!problem.isEmpty())
+            co_return discard(
+                failed(QStringLiteral("The downloaded file %1 is not a usable Whisper "
+                                      "model: %2")
+                           .arg(fileName, problem)));
+    }
+    QDir().mkpath(QFileInfo(destination).absolutePath());
+    // rename(2) replaces atomically: no reader ever sees half a file at the destination.
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(destination).constData())
+        != 0)
+        co_return discard(failed(QStringLiteral("Cannot move %1 into place: %2")
+                                     .arg(part, QString::fromLocal8Bit(std::strerror(errno)))));
+    if (lastReceived != size) emit progress(fileName, size, size);
+    logOut(QStringLiteral("[ModelDownloader] Saved ") + destination);
+    co_return Result { true, false, {} };
+}
+
+} // namespace platform
+
+#include "ModelDownloader.moc"

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+#include <QCoroTask>
+
+#include "platform/CancelToken.h"
+#include "platform/SpeechRecognizer.h"
+
+namespace platform {
+
+struct RecognizerOptions
+{
+    QString modelName;
+    // The only compute-unit choice a CPU build of whisper.cpp has: whether it may use a GPU.
+    bool useGPU = true;
+    bool verbose = true;
+    // One short inference right after loading, so the first dictation starts warm.
+    bool prewarm = true;
+    bool download = true;
+};
+
+struct RecognizerCreation
+{
+    // Null when the creation failed or was cancelled.
+    std::shared_ptr<SpeechRecognizer> recognizer;
+    QString error;
+};
+
+// Makes recognisers for model names: finds the model, downloads it when absent, loads it.
+class SpeechRecognizerFactory
+{
+public:
+    virtual ~SpeechRecognizerFactory() = default;
+    // A cancelled token ends the creation as soon as it can; the caller checks the token.
+    virtual QCoro::Task<RecognizerCreation> create(
+        RecognizerOptions options, std::shared_ptr<CancelToken> token)
+        = 0;
+};
+
+} // namespace platform

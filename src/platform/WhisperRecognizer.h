@@ -1,0 +1,71 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <QByteArray>
+
+#include "platform/CancelToken.h"
+#include "platform/SpeechRecognizer.h"
+
+struct whisper_context;
+
+namespace platform {
+
+// A whisper.cpp model in memory. whisper.cpp is not safe for two calls on one context at once,
+// so calls take turns.
+class WhisperRecognizer : public SpeechRecognizer,
+                          public std::enable_shared_from_this<WhisperRecognizer>
+{
+public:
+    struct LoadOptions
+    {
+        bool useGPU = true;
+        // 0: the physical cores, at most 8.
+        int threads = 0;
+    };
+
+    // Blocking; call on a worker thread. Checks the file first (see WhisperModelFile::check).
+    // Returns null and sets `error` when the file cannot be used.
+    static std::shared_ptr<WhisperRecognizer> load(
+        const QString& path, const LoadOptions& options, QString* error);
+    ~WhisperRecognizer() override;
+    WhisperRecognizer(const WhisperRecognizer&) = delete;
+    WhisperRecognizer& operator=(const WhisperRecognizer&) = delete;
+
+    // One short inference, so that the first dictation does not pay for cold memory. Blocking;
+    // a cancelled token stops it inside whisper.cpp. Returns false when cancelled or failed.
+    bool warmUp(const CancelToken* token, QString* error);
+
+    // Blocking; `token` may be null.
+    RecognitionOutcome transcribeNow(const QList<float>& samples, const DecodingOptions& options,
+        const CancelToken* token = nullptr);
+    QCoro::Task<RecognitionOutcome> transcribe(
+        QList<float> samples, DecodingOptions options) override;
+
+    int threadCount() const { return m_threads; }
+    static int defaultThreadCount();
+
+    // A decoded text token: its bytes, its times in centiseconds and its probability.
+    struct Token
+    {
+        QByteArray text;
+        qint64 start = 0;
+        qint64 end = 0;
+        float probability = 0;
+    };
+    // Whole words from sub-word tokens: a token that begins with a blank begins a word, any
+    // other token continues the current one. Leading blanks are dropped from each word; its
+    // probability is the mean of its tokens'.
+    static QList<RecognizedWord> mergeWords(const std::vector<Token>& tokens);
+
+private:
+    WhisperRecognizer(whisper_context* context, int threads);
+
+    whisper_context* m_context;
+    int m_threads;
+    std::mutex m_mutex;
+};
+
+} // namespace platform

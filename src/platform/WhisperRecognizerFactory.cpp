@@ -1,0 +1,90 @@
+#include "platform/WhisperRecognizerFactory.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QtConcurrent>
+
+#include <QCoroFuture>
+
+#include "platform/Log.h"
+#include "platform/WhisperModelFile.h"
+#include "platform/WhisperRecognizer.h"
+
+namespace platform {
+namespace {
+
+const QString kCancelled = QStringLiteral("cancelled");
+
+struct Loaded
+{
+    std::shared_ptr<WhisperRecognizer> recognizer;
+    QString error;
+};
+
+} // namespace
+
+WhisperRecognizerFactory::WhisperRecognizerFactory(
+    ModelDownloader& downloader, const QString& modelsFolder, int threads)
+    : m_downloader(downloader)
+    , m_modelsFolder(modelsFolder)
+    , m_threads(threads)
+{ }
+
+QString WhisperRecognizerFactory::defaultModelsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Quillmar/Models");
+}
+
+QString WhisperRecognizerFactory::modelPath(const QString& modelName) const
+{
+    return m_modelsFolder + u'/' + modelName + u'/' + WhisperModelFile::fileNameFor(modelName);
+}
+
+QCoro::Task<RecognizerCreation> WhisperRecognizerFactory::create(
+    RecognizerOptions options, std::shared_ptr<CancelToken> token)
+{
+    if (!token) token = std::make_shared<CancelToken>();
+    const QString path = modelPath(options.modelName);
+    const WhisperRecognizer::LoadOptions loadOptions { options.useGPU, m_threads };
+    // A download is checked by loading it; that load is kept rather than done twice.
+    auto loaded = std::make_shared<Loaded>();
+
+    if (!QFileInfo::exists(path)) {
+        if (!options.download)
+            co_return RecognizerCreation { nullptr,
+                QStringLiteral("The model file %1 is missing").arg(path) };
+        const auto verify = [loaded, loadOptions](const QString& partPath) {
+            loaded->recognizer = WhisperRecognizer::load(partPath, loadOptions, &loaded->error);
+            return loaded->recognizer ? QString() : loaded->error;
+        };
+        const auto download = co_await m_downloader.download(
+            WhisperModelFile::fileNameFor(options.modelName), path, token, verify);
+        if (download.cancelled) co_return RecognizerCreation { nullptr, kCancelled };
+        if (!download.ok) co_return RecognizerCreation { nullptr, download.error };
+    }
+    if (token->isCancelled()) co_return RecognizerCreation { nullptr, kCancelled };
+
+    const bool prewarm = options.prewarm;
+    const Loaded result = co_await QtConcurrent::run([path, loadOptions, loaded, token, prewarm] {
+        Loaded out = *loaded;
+        if (!out.recognizer) {
+            out.recognizer = WhisperRecognizer::load(path, loadOptions, &out.error);
+            if (!out.recognizer) {
+                out.error
+                    = QStringLiteral("The model file %1 cannot be used: %2").arg(path, out.error);
+                return out;
+            }
+        }
+        if (token->isCancelled()) return Loaded { nullptr, kCancelled };
+        if (prewarm && !out.recognizer->warmUp(token.get(), &out.error)) out.recognizer.reset();
+        return out;
+    });
+    if (!result.recognizer) co_return RecognizerCreation { nullptr, result.error };
+    logOut(QStringLiteral("[WhisperRecognizer] Loaded %1 with %2 threads")
+               .arg(path)
+               .arg(result.recognizer->threadCount()));
+    co_return RecognizerCreation { result.recognizer, {} };
+}
+
+} // namespace platform

@@ -1,0 +1,48 @@
+#include "support/FakeSpeechRecognizer.h"
+
+#include <QCoroSignal>
+
+#include "platform/Clock.h"
+
+QCoro::Task<platform::RecognitionOutcome> FakeSpeechRecognizer::transcribe(
+    QList<float> audio, platform::DecodingOptions options)
+{
+    calls.append(options);
+    samples.append(audio);
+    const platform::RecognitionOutcome answer = outcome;
+    if (clock && duration.count() > 0) co_await clock->sleep(duration);
+    co_return answer;
+}
+
+QCoro::Task<platform::RecognizerCreation> FakeRecognizerFactory::create(
+    platform::RecognizerOptions options, std::shared_ptr<platform::CancelToken> token)
+{
+    auto answer = std::make_shared<platform::RecognizerCreation>();
+    requests.append({ options, token, answer });
+    emit requested();
+    while (!answer->recognizer && answer->error.isEmpty())
+        co_await qCoro(this, &FakeRecognizerFactory::answered);
+    co_return *answer;
+}
+
+int FakeRecognizerFactory::pending() const
+{
+    int count = 0;
+    for (const auto& request : requests)
+        if (!request.answer->recognizer && request.answer->error.isEmpty()) ++count;
+    return count;
+}
+
+std::shared_ptr<FakeSpeechRecognizer> FakeRecognizerFactory::finish(int index)
+{
+    auto recognizer = std::make_shared<FakeSpeechRecognizer>();
+    requests[index].answer->recognizer = recognizer;
+    emit answered();
+    return recognizer;
+}
+
+void FakeRecognizerFactory::fail(int index, const QString& error)
+{
+    requests[index].answer->error = error;
+    emit answered();
+}
