@@ -94,7 +94,8 @@ void GlobalShortcuts::storeChanged(const QString& key)
 {
     for (const auto& name : std::as_const(m_names)) {
         if (storageKey(name) != key) continue;
-        m_failed.clear();
+        m_failed.remove(name); // a newly stored combination is tried again
+
         sync();
         emit shortcutChanged(name);
         return;
@@ -122,18 +123,20 @@ void GlobalShortcuts::sync()
     if (!m_grabber.isAvailable()) return;
     for (qsizetype i = 0; i < wanted.size(); ++i) {
         const KeyCombination& combination = wanted[i];
-        if (m_registered.contains(combination) || m_failed.contains(combination)) continue;
+        const QString owner = owners.value(int(i));
+        if (m_registered.contains(combination)) continue;
+        if (m_failed.contains(owner) && m_failed.value(owner) == combination) continue;
         const auto result = m_grabber.grab(combination);
         if (result == KeyGrabber::GrabResult::grabbed) {
             m_registered.append(combination);
             continue;
         }
-        m_failed.append(combination);
+        m_failed.insert(owner, combination);
         const QString why = result == KeyGrabber::GrabResult::heldByAnotherProgram
             ? QStringLiteral("another program already uses it")
             : QStringLiteral("this key cannot be used as a global shortcut here");
         logBoth(QStringLiteral("[GlobalShortcuts] Could not register %1 for \"%2\": %3")
-                    .arg(combination.description(), owners.value(int(i)), why));
+                    .arg(combination.description(), owner, why));
     }
 }
 

@@ -64,8 +64,9 @@ private:
     // Each declared name's combination as last read from the store.
     QHash<QString, std::optional<KeyCombination>> m_current;
     QList<KeyCombination> m_registered;
-    // Combinations that could not be registered; tried again only after a change.
-    QList<KeyCombination> m_failed;
+    // Per name, the combination that could not be registered; tried again once the name's
+    // combination is stored anew.
+    QHash<QString, KeyCombination> m_failed;
 };
 
 } // namespace platform

@@ -36,10 +36,12 @@ QCoro::Task<int> PromptSheet::showAlert(platform::Alert alert)
     QPointer<QAbstractButton> clicked;
     connect(box, &QMessageBox::buttonClicked, box,
         [&clicked](QAbstractButton* button) { clicked = button; });
+    bool finished = false;
+    connect(box, &QMessageBox::finished, box, [&finished] { finished = true; });
     box->show();
     box->raise();
     box->activateWindow();
     emit shown(box);
-    co_await qCoro(box.data(), &QMessageBox::finished);
+    if (!finished) co_await qCoro(box.data(), &QMessageBox::finished);
     co_return clicked ? int(buttons.indexOf(clicked.data())) : -1;
 }

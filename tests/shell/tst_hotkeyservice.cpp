@@ -272,13 +272,20 @@ private slots:
         rig.keyboard.heldByOtherPrograms = { kToggle };
         LogCapture out;
         rig.start();
-        QVERIFY(out.lines().contains(
-            "[GlobalShortcuts] Could not register Ctrl+Shift+R for \"toggleRecording\": "
-            "another program already uses it"));
+        const QString line = "[GlobalShortcuts] Could not register Ctrl+Shift+R for "
+                             "\"toggleRecording\": another program already uses it";
+        QCOMPARE(out.lines().count(line), 1);
         QVERIFY(!rig.shortcuts->isRegistered("toggleRecording"));
         QVERIFY(rig.shortcuts->isRegistered("pushToTalk"));
         rig.send("K+");
         QCOMPARE(rig.calls, QStringList { "toggle" });
+
+        // Another dictation does not retry it; storing the combination anew does.
+        rig.service->setDictationActive(true);
+        QCOMPARE(out.lines().count(line), 1);
+        rig.keyboard.heldByOtherPrograms.clear();
+        rig.shortcuts->setCombination(kToggle, "toggleRecording");
+        QVERIFY(rig.shortcuts->isRegistered("toggleRecording"));
     }
 
     void noX11Session()
