@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QPainter>
+#include <QTimer>
 
 #include "ui/OverlayColors.h"
 
@@ -76,4 +77,7 @@ void BrandedWaveformView::paintEvent(QPaintEvent*)
         painter.drawRoundedRect(bar, m_barWidth * 0.5, m_barWidth * 0.5);
         x += m_barWidth + m_spacing;
     }
+    // Repaints are otherwise asked for only when the levels change: keep painting until the
+    // bars have reached their new heights.
+    if (progress < 1.0) QTimer::singleShot(16, this, qOverload<>(&QWidget::update));
 }

@@ -15,6 +15,8 @@ public:
 
     void setLevels(const QList<double>& levels);
     const QList<double>& levels() const { return m_levels; }
+    // The bar heights of the last paint, on their way to the levels' heights.
+    const QList<double>& shownHeights() const { return m_shownHeights; }
 
     static QColor barColor(double level, double silenceThreshold);
     static double barHeight(

@@ -106,6 +106,20 @@ private slots:
         if (level >= 0.05) QCOMPARE(BrandedWaveformView::barHeight(level, 4, 0.05, 2), 6.0);
     }
 
+    void barsGrowToTheirHeightAfterAChange()
+    {
+        BrandedWaveformView view(4, 3, 0.05, 2);
+        view.resize(500, 70);
+        view.show();
+        view.setLevels(QList<double>(60, 0.0));
+        QTRY_COMPARE(view.shownHeights().size(), 60);
+        view.setLevels(QList<double>(60, 1.0));
+        // Only the event loop paints: the bars must get there without another change.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !view.shownHeights().isEmpty() && qAbs(view.shownHeights().first() - 70 * 0.85) < 0.01,
+            2000);
+    }
+
     void formatsDuration_data()
     {
         QTest::addColumn<double>("seconds");
