@@ -161,6 +161,23 @@ private slots:
         QTRY_COMPARE(rig.calls, QStringList { "toggle" });
     }
 
+    // A stored key with no X11 counterpart (an Fn combination, an unknown code) is reported
+    // and the other shortcuts keep working.
+    void unusableStoredKey()
+    {
+        Rig rig(RecordingMode::toggle);
+        LogCapture out;
+        rig.shortcuts.setCombination(
+            platform::KeyCombination { 96, platform::KeyCombination::functionKey },
+            HotkeyService::toggleRecording);
+        QVERIFY(out.lines().contains("[GlobalShortcuts] Could not register Fn+F5 for "
+                                     "\"toggleRecording\": this key cannot be used as a global "
+                                     "shortcut here"));
+        QVERIFY(!rig.shortcuts.isRegistered(HotkeyService::toggleRecording));
+        xdotool({ "key", "ctrl+shift+space" });
+        QTRY_COMPARE(rig.calls, QStringList { "toggle" });
+    }
+
     void shortcutHeldByAnotherProgram()
     {
         OtherClient other;
