@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+namespace platform {
+
+// The native format of an input, before any conversion.
+struct AudioInputFormat
+{
+    double sampleRate = 0;
+    int channelCount = 0;
+    QString description;
+};
+
+// One capture of one input for one recording: opened, started once, stopped once.
+// Chunks are 16 kHz mono 32-bit float, each the converted equivalent of a 4096-frame
+// buffer of the input, and arrive on the thread that created the capture.
+class AudioCapture : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kBufferFrames = 4096;
+    static constexpr double kTargetSampleRate = 16000.0;
+
+    enum class PrepareResult { ok, targetFormatFailed, converterFailed };
+
+    using QObject::QObject;
+
+    virtual AudioInputFormat inputFormat() const = 0;
+    // Sets up the conversion from the input format to 16 kHz mono float.
+    virtual PrepareResult prepare() = 0;
+    // Nothing when capture runs, else the reason it could not start.
+    virtual QCoro::Task<std::optional<QString>> start() = 0;
+    virtual bool isRunning() const = 0;
+    // After it no further chunk is delivered. Never waits for the audio thread.
+    virtual void stop() = 0;
+
+signals:
+    void chunkCaptured(const QList<float>& samples);
+};
+
+class AudioCaptureFactory
+{
+public:
+    virtual ~AudioCaptureFactory() = default;
+    // A capture of the named source (empty: the server's default input), or nothing when the
+    // audio system cannot be set up.
+    virtual std::unique_ptr<AudioCapture> create(const QString& sourceName) = 0;
+
+    // Qt Multimedia's QAudioSource.
+    static AudioCaptureFactory& system();
+};
+
+} // namespace platform

@@ -1,0 +1,74 @@
+#include "platform/CaptureWorker.h"
+
+#include <QAudioSource>
+
+namespace platform {
+
+namespace {
+
+QString describe(QAudio::Error error)
+{
+    switch (error) {
+    case QAudio::OpenError:
+        return QStringLiteral("The audio input could not be opened");
+    case QAudio::IOError:
+        return QStringLiteral("The audio input could not be read");
+    case QAudio::UnderrunError:
+        return QStringLiteral("The audio input delivered no data");
+    case QAudio::FatalError:
+        return QStringLiteral("The audio system failed");
+    case QAudio::NoError:
+        break;
+    }
+    return QStringLiteral("The audio input stopped");
+}
+
+} // namespace
+
+CaptureWorker::CaptureWorker(
+    const QAudioDevice& device, const QAudioFormat& format, std::unique_ptr<CaptureChunker> chunker)
+    : m_device(device)
+    , m_format(format)
+    , m_chunker(std::move(chunker))
+    , m_sink(*this)
+{
+    // One QList per chunk; nothing is allocated per sample.
+    m_deliver = [this](const float* samples, int count) {
+        emit chunkReady(QList<float>(samples, samples + count));
+    };
+}
+
+CaptureWorker::~CaptureWorker()
+{
+    end();
+}
+
+QString CaptureWorker::begin()
+{
+    m_source = std::make_unique<QAudioSource>(m_device, m_format);
+    m_sink.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    m_source->start(&m_sink);
+    if (m_source->error() != QAudio::NoError || m_source->state() == QAudio::StoppedState) {
+        const QString reason = describe(m_source->error());
+        end();
+        return reason;
+    }
+    return {};
+}
+
+void CaptureWorker::end()
+{
+    if (m_source) {
+        m_source->stop();
+        m_source.reset();
+    }
+    if (m_sink.isOpen()) m_sink.close();
+}
+
+qint64 CaptureWorker::Sink::writeData(const char* data, qint64 bytes)
+{
+    m_worker.m_chunker->push(data, bytes, m_worker.m_deliver);
+    return bytes;
+}
+
+} // namespace platform

@@ -1,0 +1,309 @@
+#include "platform/PulseDeviceBackend.h"
+
+#include <chrono>
+#include <list>
+
+#include <QPromise>
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/subscribe.h>
+#include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
+
+namespace platform {
+
+namespace {
+constexpr auto kFirstSnapshotWait = std::chrono::seconds(2);
+constexpr pa_usec_t kReconnectDelay = 2 * PA_USEC_PER_SEC;
+} // namespace
+
+struct PulseDeviceBackend::PendingSet
+{
+    Loop* loop = nullptr;
+    QPromise<SetDefaultOutcome> promise;
+    void finish(bool ok, const QString& error)
+    {
+        promise.addResult(SetDefaultOutcome { ok, error });
+        promise.finish();
+    }
+};
+
+// Everything the libpulse thread touches. Its callbacks run on that thread with the loop's
+// lock held; the main thread takes the lock for the few calls it makes into libpulse.
+struct PulseDeviceBackend::Loop
+{
+    PulseDeviceBackend* owner = nullptr;
+    pa_threaded_mainloop* mainloop = nullptr;
+    pa_context* context = nullptr;
+    bool ready = false;
+    bool reconnectPending = false;
+
+    // One query at a time; notices during a query ask for another one after it.
+    bool querying = false;
+    bool queryAgain = false;
+    int outstanding = 0;
+    Snapshot building;
+    std::list<PendingSet*> pendingSets;
+
+    // Handed to the main thread.
+    std::mutex mutex;
+    std::condition_variable firstSnapshot;
+    bool hasSnapshot = false;
+    Snapshot latest;
+
+    void connect(bool waitForServer)
+    {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop);
+        context = pa_context_new(api, "Quillmar");
+        if (!context) {
+            publish(Snapshot {
+                false, QStringLiteral("Cannot create a sound server connection"), {}, {} });
+            return;
+        }
+        pa_context_set_state_callback(context, &Loop::stateChanged, this);
+        const auto flags
+            = pa_context_flags_t(PA_CONTEXT_NOAUTOSPAWN | (waitForServer ? PA_CONTEXT_NOFAIL : 0));
+        if (pa_context_connect(context, nullptr, flags, nullptr) < 0) lost();
+    }
+
+    void dropContext()
+    {
+        if (!context) return;
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+        context = nullptr;
+    }
+
+    QString contextError() const
+    {
+        return context ? QString::fromUtf8(pa_strerror(pa_context_errno(context)))
+                       : QStringLiteral("Not connected");
+    }
+
+    // The server went away or never answered: report no devices and try again later,
+    // waiting for a server to appear.
+    void lost()
+    {
+        ready = false;
+        querying = false;
+        queryAgain = false;
+        const QString error = contextError();
+        for (PendingSet* pending : pendingSets) {
+            pending->finish(false, error);
+            delete pending;
+        }
+        pendingSets.clear();
+        publish(Snapshot { false, error, {}, {} });
+        // A failing connect reports both through its result and its state.
+        if (reconnectPending) return;
+        reconnectPending = true;
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop);
+        timeval when;
+        pa_timeval_add(pa_gettimeofday(&when), kReconnectDelay);
+        api->time_new(api, &when, &Loop::reconnect, this);
+    }
+
+    static void reconnect(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* data)
+    {
+        auto* self = static_cast<Loop*>(data);
+        api->time_free(event);
+        self->reconnectPending = false;
+        self->dropContext();
+        self->connect(true);
+    }
+
+    static void stateChanged(pa_context* context, void* data)
+    {
+        auto* self = static_cast<Loop*>(data);
+        switch (pa_context_get_state(context)) {
+        case PA_CONTEXT_READY:
+            self->ready = true;
+            pa_context_set_subscribe_callback(context, &Loop::notice, self);
+            pa_operation_unref(pa_context_subscribe(context,
+                pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
+                nullptr, nullptr));
+            self->query();
+            break;
+        case PA_CONTEXT_FAILED:
+        case PA_CONTEXT_TERMINATED:
+            self->lost();
+            break;
+        default:
+            break;
+        }
+    }
+
+    static void notice(pa_context*, pa_subscription_event_type_t type, uint32_t, void* data)
+    {
+        auto* self = static_cast<Loop*>(data);
+        const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+        const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+        // A source's volume or state changes often and changes nothing we list.
+        if (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind == PA_SUBSCRIPTION_EVENT_CHANGE)
+            return;
+        self->query();
+    }
+
+    void query()
+    {
+        if (!ready) return;
+        if (querying) {
+            queryAgain = true;
+            return;
+        }
+        querying = true;
+        building = Snapshot { true, {}, {}, {} };
+        outstanding = 2;
+        if (pa_operation* op = pa_context_get_server_info(context, &Loop::serverInfo, this))
+            pa_operation_unref(op);
+        else
+            --outstanding;
+        if (pa_operation* op = pa_context_get_source_info_list(context, &Loop::sourceInfo, this))
+            pa_operation_unref(op);
+        else
+            --outstanding;
+        if (outstanding == 0) querying = false;
+    }
+
+    static void serverInfo(pa_context*, const pa_server_info* info, void* data)
+    {
+        auto* self = static_cast<Loop*>(data);
+        if (info && info->default_source_name)
+            self->building.defaultSource = QString::fromUtf8(info->default_source_name);
+        self->partDone();
+    }
+
+    static void sourceInfo(pa_context*, const pa_source_info* info, int eol, void* data)
+    {
+        auto* self = static_cast<Loop*>(data);
+        if (eol != 0) {
+            self->partDone();
+            return;
+        }
+        self->building.sources.append(
+            AudioSourceInfo { QString::fromUtf8(info->name), QString::fromUtf8(info->description),
+                info->index, info->monitor_of_sink != PA_INVALID_INDEX });
+    }
+
+    void partDone()
+    {
+        if (--outstanding > 0) return;
+        querying = false;
+        publish(building);
+        if (queryAgain) {
+            queryAgain = false;
+            query();
+        }
+    }
+
+    void publish(const Snapshot& snapshot)
+    {
+        {
+            std::lock_guard lock(mutex);
+            latest = snapshot;
+            hasSnapshot = true;
+        }
+        firstSnapshot.notify_all();
+        QMetaObject::invokeMethod(
+            owner, [owner = owner] { owner->applySnapshot(true); }, Qt::QueuedConnection);
+    }
+
+    static void setDefaultDone(pa_context* context, int success, void* data)
+    {
+        auto* pending = static_cast<PendingSet*>(data);
+        pending->loop->pendingSets.remove(pending);
+        pending->finish(success != 0,
+            success ? QString() : QString::fromUtf8(pa_strerror(pa_context_errno(context))));
+        delete pending;
+    }
+};
+
+PulseDeviceBackend::PulseDeviceBackend(QObject* parent)
+    : AudioDeviceBackend(parent)
+    , m_loop(std::make_unique<Loop>())
+{
+    m_loop->owner = this;
+    m_loop->mainloop = pa_threaded_mainloop_new();
+    if (!m_loop->mainloop) {
+        m_current.error = QStringLiteral("Cannot start the sound server connection");
+        return;
+    }
+    pa_threaded_mainloop_lock(m_loop->mainloop);
+    m_loop->connect(false);
+    pa_threaded_mainloop_start(m_loop->mainloop);
+    pa_threaded_mainloop_unlock(m_loop->mainloop);
+
+    // The first reader expects a filled list; a local server answers within milliseconds.
+    std::unique_lock lock(m_loop->mutex);
+    m_loop->firstSnapshot.wait_for(
+        lock, kFirstSnapshotWait, [this] { return m_loop->hasSnapshot; });
+    lock.unlock();
+    applySnapshot(false);
+}
+
+PulseDeviceBackend::~PulseDeviceBackend()
+{
+    if (!m_loop->mainloop) return;
+    pa_threaded_mainloop_stop(m_loop->mainloop);
+    m_loop->dropContext();
+    for (PendingSet* pending : m_loop->pendingSets) {
+        pending->finish(false, QStringLiteral("Not connected"));
+        delete pending;
+    }
+    pa_threaded_mainloop_free(m_loop->mainloop);
+}
+
+void PulseDeviceBackend::applySnapshot(bool announce)
+{
+    Snapshot snapshot;
+    {
+        std::lock_guard lock(m_loop->mutex);
+        if (!m_loop->hasSnapshot) return;
+        snapshot = m_loop->latest;
+    }
+    if (snapshot == m_current) return;
+    m_current = std::move(snapshot);
+    if (announce) emit sourcesChanged();
+}
+
+QFuture<SetDefaultOutcome> PulseDeviceBackend::setDefaultSource(const QString& name)
+{
+    auto* pending = new PendingSet;
+    pending->promise.start();
+    QFuture<SetDefaultOutcome> future = pending->promise.future();
+    if (!m_loop->mainloop) {
+        pending->finish(false, m_current.error);
+        delete pending;
+        return future;
+    }
+    pa_threaded_mainloop_lock(m_loop->mainloop);
+    pa_operation* op = m_loop->ready ? pa_context_set_default_source(m_loop->context,
+                           name.toUtf8().constData(), &Loop::setDefaultDone, pending)
+                                     : nullptr;
+    if (op) {
+        pending->loop = m_loop.get();
+        m_loop->pendingSets.push_back(pending);
+        pa_operation_unref(op);
+    } else {
+        pending->finish(false, m_loop->contextError());
+        delete pending;
+    }
+    pa_threaded_mainloop_unlock(m_loop->mainloop);
+    return future;
+}
+
+} // namespace platform
+
+namespace platform {
+
+AudioDeviceBackend& AudioDeviceBackend::system()
+{
+    static PulseDeviceBackend backend;
+    return backend;
+}
+
+} // namespace platform

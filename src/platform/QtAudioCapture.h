@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+
+#include "platform/AudioCapture.h"
+
+class QThread;
+
+namespace platform {
+
+class CaptureChunker;
+class CaptureWorker;
+
+// Captures one input through QAudioSource on a thread of its own. It asks for 16 kHz mono
+// float, which the sound server converts to; only when the input refuses that format does it
+// take the native format and resample itself.
+class QtAudioCapture : public AudioCapture
+{
+    Q_OBJECT
+public:
+    explicit QtAudioCapture(const QAudioDevice& device, QObject* parent = nullptr);
+    ~QtAudioCapture() override;
+
+    AudioInputFormat inputFormat() const override;
+    PrepareResult prepare() override;
+    QCoro::Task<std::optional<QString>> start() override;
+    bool isRunning() const override { return m_running; }
+    void stop() override;
+
+private:
+    void onChunk(const QList<float>& samples);
+    void shutDown();
+
+    QAudioDevice m_device;
+    QAudioFormat m_openFormat;
+    std::unique_ptr<CaptureChunker> m_chunker;
+    QThread* m_thread = nullptr;
+    CaptureWorker* m_worker = nullptr;
+    bool m_running = false;
+    bool m_stopped = false;
+};
+
+} // namespace platform

@@ -1,0 +1,145 @@
+#include <cstring>
+#include <thread>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoroTask>
+
+#include <fcntl.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include "audio/AudioDeviceService.h"
+#include "dictation/AudioRecorder.h"
+#include "dictation/UserSettings.h"
+#include "platform/AudioCapture.h"
+#include "platform/Clock.h"
+#include "platform/PulseDeviceBackend.h"
+#include "platform/UserDefaults.h"
+#include "support/MemorySecretStore.h"
+#include "support/TestEnvironment.h"
+
+namespace {
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QStringLiteral("failed: ") + QString::fromUtf8(process.readAllStandardError());
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Spoken words as 16 kHz mono float samples, as the microphone will deliver them.
+QList<float> speech(const QString& folder)
+{
+    const QString wav = folder + QStringLiteral("/speech.wav");
+    const QString raw = folder + QStringLiteral("/speech.f32");
+    run(QStringLiteral("espeak-ng"),
+        { "-w", wav, "Quillmar records this sentence through the pulse audio pipe source." });
+    run(QStringLiteral("sox"), { wav, "-t", "f32", "-r", "16000", "-c", "1", raw });
+    QFile file(raw);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    QList<float> samples(bytes.size() / 4);
+    std::memcpy(samples.data(), bytes.constData(), size_t(samples.size()) * 4);
+    return samples;
+}
+
+// Writes the samples into the pipe source's FIFO from another thread, as a microphone would.
+void speakInto(const QList<float>& samples)
+{
+    const QByteArray fifo = qgetenv("QUILLMAR_TEST_MIC_FIFO");
+    std::thread([fifo, samples] {
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        const char* data = reinterpret_cast<const char*>(samples.constData());
+        size_t left = size_t(samples.size()) * 4;
+        while (left > 0) {
+            const ssize_t written = ::write(fd, data, left);
+            if (written <= 0) break;
+            data += written;
+            left -= size_t(written);
+        }
+        ::close(fd);
+    }).detach();
+}
+
+double rmsDb(const QList<float>& samples)
+{
+    double sum = 0;
+    for (float s : samples)
+        sum += double(s) * s;
+    return 10 * std::log10(sum / double(samples.size()));
+}
+
+} // namespace
+
+class TestRecorderPulse : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QUILLMAR_REQUIRE_ENV("pulse");
+        QVERIFY(!qEnvironmentVariableIsEmpty("QUILLMAR_TEST_MIC_FIFO"));
+        qputenv("XDG_STATE_HOME", m_dir.path().toUtf8());
+    }
+
+    // Speech fed into the test microphone comes back sample for sample, in the file too.
+    void recordsSpeechFromThePipeSource()
+    {
+        const QList<float> spoken = speech(m_dir.path());
+        QVERIFY2(spoken.size() > 16000, "espeak-ng and sox made no speech");
+
+        platform::UserDefaults store(m_dir.path() + QStringLiteral("/defaults"));
+        MemorySecretStore secrets;
+        UserSettings settings(store, secrets);
+        platform::PulseDeviceBackend backend;
+        AudioDeviceService devices(backend);
+        devices.selectDevice(QStringLiteral("mic"));
+        AudioRecorder recorder(devices, backend, platform::AudioCaptureFactory::system(), settings,
+            platform::Clock::system(), m_dir.path() + QStringLiteral("/Recordings"));
+
+        const auto error = QCoro::waitFor(recorder.startRecording());
+        QVERIFY2(!error, error ? qPrintable(error->errorDescription()) : "");
+        QVERIFY(recorder.isRecording());
+        QCOMPARE(run(QStringLiteral("pactl"), { "get-default-source" }), QString("mic"));
+
+        speakInto(spoken);
+        const double whole = spoken.size() / 16000.0;
+        const double chunk = platform::AudioCapture::kBufferFrames / 16000.0;
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.recordingDuration() > whole - chunk, 15000);
+        QVERIFY(recorder.peakLevel() > -30);
+
+        const auto samples = recorder.stopRecording();
+        QVERIFY(samples);
+        QVERIFY2(samples->size() > spoken.size() - platform::AudioCapture::kBufferFrames
+                && samples->size() <= spoken.size(),
+            qPrintable(QStringLiteral("%1 of %2").arg(samples->size()).arg(spoken.size())));
+        QVERIFY(*samples == spoken.mid(0, samples->size()));
+        QVERIFY(rmsDb(*samples) > -40);
+
+        const auto url = recorder.saveAudioFile(*samples);
+        QVERIFY(url);
+        SF_INFO info {};
+        SNDFILE* file = sf_open(QFile::encodeName(url->toLocalFile()).constData(), SFM_READ, &info);
+        QVERIFY(file);
+        QCOMPARE(info.samplerate, 16000);
+        QCOMPARE(info.channels, 1);
+        QCOMPARE(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        QCOMPARE(qsizetype(info.frames), samples->size());
+        QList<float> readBack(samples->size());
+        QCOMPARE(qsizetype(sf_readf_float(file, readBack.data(), info.frames)), samples->size());
+        sf_close(file);
+        QVERIFY(readBack == *samples);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecorderPulse)
+#include "tst_recorder_pulse.moc"

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <atomic>
+
+#include <QList>
+#include <QSemaphore>
+
+#include "platform/PermissionsBackend.h"
+#include "shell/Permissions.h"
+
+// A platform that answers like the real one would: a request asks only while undecided.
+// Its answers may be read from any thread.
+class FakePermissionsBackend : public platform::PermissionsBackend
+{
+public:
+    std::atomic<int> authorization { kAuthorized };
+    std::atomic<bool> userGrants { true }; // the dialog's answer
+    std::atomic<bool> dropsRequest { false }; // never answers
+    std::atomic<int> dialogsShown { 0 };
+    std::atomic<bool> trusted { true };
+    std::atomic<int> trustPrompts { 0 };
+    QList<platform::SettingsPane> opened;
+    // When set, reading the status waits for the test to release it once.
+    QSemaphore* statusGate = nullptr;
+
+    int microphoneAuthorization() override
+    {
+        if (statusGate) statusGate->acquire();
+        return authorization;
+    }
+    void requestMicrophoneAccess(std::function<void(bool)> done) override
+    {
+        if (dropsRequest) return;
+        if (authorization == kNotDetermined) {
+            ++dialogsShown;
+            authorization = userGrants ? kAuthorized : kDenied;
+        }
+        done(authorization == kAuthorized);
+    }
+    bool isAccessibilityTrusted(bool prompt) override
+    {
+        if (prompt && !trusted) ++trustPrompts;
+        return trusted;
+    }
+    void openSettings(platform::SettingsPane pane) override { opened.append(pane); }
+};
+
+// Puts a fake platform behind Permissions for one scope.
+class ScopedPermissionsPlatform
+{
+public:
+    explicit ScopedPermissionsPlatform(platform::PermissionsBackend& backend)
+    {
+        Permissions::setPlatform(&backend);
+    }
+    ~ScopedPermissionsPlatform() { Permissions::setPlatform(nullptr); }
+};
