@@ -1,3 +1,21 @@
+# Moc re-scans only files it already knows: when a folder gains or loses a file, drop the
+# moc timestamps of the targets it feeds so that the next build scans again.
+function(quillmar_rescan_moc_on_change name files)
+    list(JOIN files "\n" _listing)
+    set(_list_file ${CMAKE_BINARY_DIR}/source-lists/${name}.txt)
+    set(_old_listing "")
+    if(EXISTS ${_list_file})
+        file(READ ${_list_file} _old_listing)
+    endif()
+    if(NOT _old_listing STREQUAL "${_listing}\n")
+        file(WRITE ${_list_file} "${_listing}\n")
+        foreach(_target IN LISTS ARGN)
+            get_target_property(_dir ${_target} BINARY_DIR)
+            file(REMOVE ${_dir}/${_target}_autogen/timestamp)
+        endforeach()
+    endif()
+endfunction()
+
 # Each src folder feeds the three libraries from its own files: platform code goes to
 # quillmar_platform, widgets (named ...View, ...Card, ...Sheet, ...Row, ...Section, ...Tab,
 # ...Window, and everything in src/ui) to quillmar_ui, the rest to quillmar_core.
@@ -6,20 +24,7 @@ function(quillmar_collect_sources)
          ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
          ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
     get_filename_component(_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-    # Moc re-scans only files it already knows: when the folder gains or loses a file, drop
-    # the moc timestamps so that the next build scans again.
-    list(JOIN _files "\n" _listing)
-    set(_list_file ${CMAKE_BINARY_DIR}/source-lists/${_folder}.txt)
-    set(_old_listing "")
-    if(EXISTS ${_list_file})
-        file(READ ${_list_file} _old_listing)
-    endif()
-    if(NOT _old_listing STREQUAL "${_listing}\n")
-        file(WRITE ${_list_file} "${_listing}\n")
-        foreach(_lib quillmar_platform quillmar_core quillmar_ui)
-            file(REMOVE ${CMAKE_BINARY_DIR}/src/${_lib}_autogen/timestamp)
-        endforeach()
-    endif()
+    quillmar_rescan_moc_on_change(${_folder} "${_files}" quillmar_platform quillmar_core quillmar_ui)
     foreach(_file IN LISTS _files)
         get_filename_component(_name ${_file} NAME_WE)
         if(_folder STREQUAL "platform")
