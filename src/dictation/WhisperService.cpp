@@ -222,8 +222,9 @@ QCoro::Task<TranscriptionOutcome> WhisperService::transcribe(
     // The recogniser stays alive for this call even if a model switch releases it meanwhile.
     const auto recognizer = m_speechPipeline;
     QPointer<WhisperService> self(this);
+    const platform::DecodingOptions options = decodingOptions(language);
     const platform::RecognitionOutcome outcome
-        = co_await recognizer->transcribe(std::move(samples), decodingOptions(language));
+        = co_await recognizer->transcribe(std::move(samples), options);
     if (!self) co_return TranscriptionError::cancelled();
     if (outcome.error) {
         const auto error = TranscriptionError::transcriptionFailed(*outcome.error);

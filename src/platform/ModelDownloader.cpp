@@ -168,12 +168,14 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
                 failure = QStringLiteral("Not enough disk space to download %1: %2 needed, %3 free")
                               .arg(fileName, megabytes(expected), megabytes(free));
         }
-        if (!failure.isEmpty()) reply->abort();
+        // An error page is short and ends by itself; a file that cannot fit must not arrive.
+        if (status == 200 && !failure.isEmpty()) reply->abort();
     };
     auto drain = [&] {
         if (!headChecked) checkHead();
+        if (!failure.isEmpty() || !reply->isOpen()) return;
         const QByteArray chunk = reply->readAll();
-        if (!failure.isEmpty() || chunk.isEmpty()) return;
+        if (chunk.isEmpty()) return;
         if (file.write(chunk) != chunk.size()) {
             failure = QStringLiteral("Cannot save %1: %2").arg(part, file.errorString());
             reply->abort();
@@ -226,7 +228,8 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
                                      .arg(expected)));
 
     if (verify) {
-        const QString problem = co_await QtConcurrent::run(verify, part);
+        auto check = QtConcurrent::run(verify, part);
+        const QString problem = co_await check;
         if (!problem.isEmpty())
             co_return discard(
                 failed(QStringLiteral("The downloaded file %1 is not a usable Whisper "

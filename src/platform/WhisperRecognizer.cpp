@@ -225,9 +225,12 @@ QCoro::Task<RecognitionOutcome> WhisperRecognizer::transcribe(
     QList<float> samples, DecodingOptions options)
 {
     auto self = shared_from_this();
-    co_return co_await QtConcurrent::run([self, samples = std::move(samples), options] {
+    // Started before the co_await: g++ 12 destroys a capturing lambda's captures twice when
+    // the lambda sits in the co_await expression.
+    auto work = QtConcurrent::run([self, samples = std::move(samples), options] {
         return self->transcribeNow(samples, options);
     });
+    co_return co_await work;
 }
 
 QList<RecognizedWord> WhisperRecognizer::mergeWords(const std::vector<Token>& tokens)

@@ -54,7 +54,7 @@ QCoro::Task<RecognizerCreation> WhisperRecognizerFactory::create(
         if (!options.download)
             co_return RecognizerCreation { nullptr,
                 QStringLiteral("The model file %1 is missing").arg(path) };
-        const auto verify = [loaded, loadOptions](const QString& partPath) {
+        const ModelDownloader::Verifier verify = [loaded, loadOptions](const QString& partPath) {
             loaded->recognizer = WhisperRecognizer::load(partPath, loadOptions, &loaded->error);
             return loaded->recognizer ? QString() : loaded->error;
         };
@@ -66,7 +66,9 @@ QCoro::Task<RecognizerCreation> WhisperRecognizerFactory::create(
     if (token->isCancelled()) co_return RecognizerCreation { nullptr, kCancelled };
 
     const bool prewarm = options.prewarm;
-    const Loaded result = co_await QtConcurrent::run([path, loadOptions, loaded, token, prewarm] {
+    // g++ 12 destroys the captures twice when a capturing lambda sits in a co_await
+    // expression: the work is started first and awaited on its own line.
+    auto work = QtConcurrent::run([path, loadOptions, loaded, token, prewarm] {
         Loaded out = *loaded;
         if (!out.recognizer) {
             out.recognizer = WhisperRecognizer::load(path, loadOptions, &out.error);
@@ -80,6 +82,7 @@ QCoro::Task<RecognizerCreation> WhisperRecognizerFactory::create(
         if (prewarm && !out.recognizer->warmUp(token.get(), &out.error)) out.recognizer.reset();
         return out;
     });
+    const Loaded result = co_await work;
     if (!result.recognizer) co_return RecognizerCreation { nullptr, result.error };
     logOut(QStringLiteral("[WhisperRecognizer] Loaded %1 with %2 threads")
                .arg(path)

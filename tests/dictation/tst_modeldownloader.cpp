@@ -1,0 +1,203 @@
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoroTask>
+
+#include "platform/ModelDownloader.h"
+#include "support/LocalHttpServer.h"
+
+using Response = LocalHttpServer::Response;
+using Result = platform::ModelDownloader::Result;
+
+namespace {
+
+const QString kFile = QStringLiteral("ggml-tiny-q8_0.bin");
+
+QByteArray payload(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 131) >> 3);
+    return bytes;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A models folder on a temporary directory and a loopback model host.
+struct Fixture
+{
+    QTemporaryDir dir;
+    LocalHttpServer server;
+    std::unique_ptr<platform::ModelDownloader> downloader;
+    QString destination = dir.path() + "/Models/tiny/" + kFile;
+
+    Fixture()
+    {
+        server.listen();
+        downloader = std::make_unique<platform::ModelDownloader>(server.url("/models/"));
+    }
+    void serve(Response response)
+    {
+        server.route(
+            "GET", "/models/" + kFile.toUtf8(), [response](const auto&) { return response; });
+    }
+    Result download(platform::ModelDownloader::Verifier verify = {})
+    {
+        return QCoro::waitFor(downloader->download(kFile, destination, {}, std::move(verify)));
+    }
+    // Nothing of a failed download may remain: no file, no partial file, no model folder.
+    bool leftNothing() const
+    {
+        return !QFileInfo::exists(destination)
+            && !QFileInfo::exists(platform::ModelDownloader::partPathFor(destination))
+            && !QFileInfo::exists(QFileInfo(destination).absolutePath());
+    }
+};
+
+} // namespace
+
+class TestModelDownloader : public QObject
+{
+    Q_OBJECT
+private slots:
+    void completeDownloadIsMovedIntoPlace()
+    {
+        Fixture f;
+        const QByteArray body = payload(3 << 20);
+        f.serve({ 200, body });
+        QSignalSpy progress(f.downloader.get(), &platform::ModelDownloader::progress);
+        const Result result = f.download();
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(contents(f.destination), body);
+        QVERIFY(!QFileInfo::exists(platform::ModelDownloader::partPathFor(f.destination)));
+        QVERIFY(!progress.isEmpty());
+        const auto last = progress.last();
+        QCOMPARE(last.at(0).toString(), kFile);
+        QCOMPARE(last.at(1).toLongLong(), qint64(body.size()));
+        QCOMPARE(last.at(2).toLongLong(), qint64(body.size()));
+        for (const auto& step : progress)
+            QVERIFY(step.at(1).toLongLong() <= step.at(2).toLongLong());
+        QCOMPARE(f.server.requests.value(0).path, "/models/" + kFile.toUtf8());
+    }
+
+    void redirectsAreFollowed()
+    {
+        Fixture f;
+        f.serve({ 302, {}, { { "Location", "/storage/blob" } } });
+        f.server.route("GET", "/storage/blob", [](const auto&) {
+            return Response { 200, "model bytes" };
+        });
+        const Result result = f.download();
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(contents(f.destination), QByteArray("model bytes"));
+    }
+
+    void failuresLeaveNothingBehind_data()
+    {
+        QTest::addColumn<Response>("response");
+        QTest::addColumn<QString>("error");
+        Response cut { 200, payload(100000), {}, Response::Behaviour::dropAfterHeaders, 500000 };
+        QTest::newRow("connection dropped") << cut << "ggml-tiny-q8_0.bin";
+        QTest::newRow("not found") << Response { 404, "Entry not found" } << "HTTP 404";
+        QTest::newRow("server error") << Response { 503, {} } << "HTTP 503";
+        Response huge { 200, {}, {}, Response::Behaviour::dropAfterHeaders, qint64(1) << 52 };
+        QTest::newRow("disk too small")
+            << huge << "Not enough disk space to download ggml-tiny-q8_0.bin";
+    }
+    void failuresLeaveNothingBehind()
+    {
+        QFETCH(Response, response);
+        QFETCH(QString, error);
+        Fixture f;
+        f.serve(response);
+        const Result result = f.download();
+        QVERIFY(!result.ok && !result.cancelled);
+        QVERIFY2(result.error.contains(error), qPrintable(result.error));
+        QVERIFY(f.leftNothing());
+    }
+
+    void unreachableHostIsNoNetwork()
+    {
+        Fixture f;
+        const quint16 port = f.server.port();
+        f.server.close();
+        platform::ModelDownloader downloader(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/models/").arg(port)));
+        const Result result = QCoro::waitFor(downloader.download(kFile, f.destination));
+        QVERIFY2(result.error.startsWith("No network connection: cannot reach 127.0.0.1"),
+            qPrintable(result.error));
+        QVERIFY(f.leftNothing());
+    }
+
+    void rejectedFileIsDeleted()
+    {
+        Fixture f;
+        f.serve({ 200, "<html>captive portal</html>" });
+        QString checked;
+        const Result result = f.download([&checked](const QString& path) {
+            checked = path;
+            return QStringLiteral("not a Whisper model file (bad magic)");
+        });
+        QCOMPARE(checked, platform::ModelDownloader::partPathFor(f.destination));
+        QCOMPARE(result.error,
+            QString("The downloaded file ggml-tiny-q8_0.bin is not a usable "
+                    "Whisper model: not a Whisper model file (bad magic)"));
+        QVERIFY(f.leftNothing());
+    }
+
+    void cancelStopsTheTransfer()
+    {
+        Fixture f;
+        f.serve({ 200, {}, {}, Response::Behaviour::neverAnswer });
+        auto token = std::make_shared<platform::CancelToken>();
+        auto task = f.downloader->download(kFile, f.destination, token);
+        QTRY_COMPARE(f.server.requests.size(), 1);
+        token->cancel();
+        const Result result = QCoro::waitFor(task);
+        QVERIFY(result.cancelled && !result.ok);
+        QVERIFY(f.leftNothing());
+    }
+
+    // Two requests for one file: the second waits for the first and then finds it in place,
+    // instead of writing the same partial file at the same time.
+    void secondRequestWaitsForTheFirst()
+    {
+        Fixture f;
+        const QByteArray body = payload(1 << 20);
+        f.serve({ 200, body });
+        platform::ModelDownloader other(f.server.url("/models/"));
+        auto first = f.downloader->download(kFile, f.destination);
+        auto second = other.download(kFile, f.destination);
+        const Result a = QCoro::waitFor(first);
+        const Result b = QCoro::waitFor(second);
+        QVERIFY2(a.ok && b.ok, qPrintable(a.error + b.error));
+        QCOMPARE(f.server.requests.size(), 1);
+        QCOMPARE(contents(f.destination), body);
+    }
+
+    void waitingRequestCanBeCancelled()
+    {
+        Fixture f;
+        f.serve({ 200, {}, {}, Response::Behaviour::neverAnswer });
+        auto firstToken = std::make_shared<platform::CancelToken>();
+        auto secondToken = std::make_shared<platform::CancelToken>();
+        auto first = f.downloader->download(kFile, f.destination, firstToken);
+        auto second = f.downloader->download(kFile, f.destination, secondToken);
+        QTRY_COMPARE(f.server.requests.size(), 1);
+        secondToken->cancel();
+        QVERIFY(QCoro::waitFor(second).cancelled);
+        firstToken->cancel();
+        QVERIFY(QCoro::waitFor(first).cancelled);
+        QCOMPARE(f.server.requests.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestModelDownloader)
+#include "tst_modeldownloader.moc"

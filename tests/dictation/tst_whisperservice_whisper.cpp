@@ -1,0 +1,276 @@
+#include <cmath>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoroTask>
+#include <sndfile.h>
+
+#include "TestModelWriter.h"
+#include "dictation/UserSettings.h"
+#include "dictation/WhisperService.h"
+#include "platform/Clock.h"
+#include "platform/ModelDownloader.h"
+#include "platform/UserDefaults.h"
+#include "platform/WhisperRecognizerFactory.h"
+#include "support/LocalHttpServer.h"
+#include "support/MemorySecretStore.h"
+
+namespace {
+
+// What the generated mini model (seed 1) makes of the fixed recording, on any thread count.
+const QString kExpectedText = QStringLiteral("joporisuriguve gubaze damikamiheposumihenemimi");
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool save(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QList<float> readWav(const QString& path)
+{
+    SF_INFO info {};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file || info.channels != 1 || info.samplerate != 16000) return {};
+    QList<float> samples(info.frames);
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+QString describe(const TranscriptionOutcome& outcome)
+{
+    const auto* error = std::get_if<TranscriptionError>(&outcome);
+    return error ? error->errorDescription() : QString();
+}
+
+// Where the vocabulary of a generated model ends and its tensors begin.
+qint64 endOfVocabulary(const QByteArray& model)
+{
+    auto i32 = [&](qint64 at) {
+        qint32 value;
+        std::memcpy(&value, model.constData() + at, sizeof value);
+        return value;
+    };
+    qint64 at = 4 + 11 * 4;
+    at += 8 + qint64(i32(at)) * i32(at + 4) * 4;
+    const qint32 tokens = i32(at);
+    at += 4;
+    for (qint32 t = 0; t < tokens; ++t)
+        at += 4 + i32(at);
+    return at;
+}
+
+// The real recogniser stack on a temporary models folder, with a loopback model host.
+struct Fixture
+{
+    QTemporaryDir dir;
+    platform::UserDefaults store { dir.path() + "/defaults" };
+    MemorySecretStore secrets;
+    UserSettings settings { store, secrets };
+    LocalHttpServer server;
+    QString models = dir.path() + "/Models";
+    std::unique_ptr<platform::ModelDownloader> downloader;
+    std::unique_ptr<platform::WhisperRecognizerFactory> recognizers;
+    std::unique_ptr<WhisperService> service;
+
+    Fixture()
+    {
+        server.listen();
+        downloader = std::make_unique<platform::ModelDownloader>(server.url("/"));
+        recognizers = std::make_unique<platform::WhisperRecognizerFactory>(*downloader, models);
+        service = std::make_unique<WhisperService>(
+            *recognizers, settings, platform::Clock::system(), models);
+    }
+    QString path(const QString& name) const { return recognizers->modelPath(name); }
+};
+
+} // namespace
+
+class TestWhisperServiceWhisper : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_model;
+    QList<float> m_speech;
+
+private slots:
+    void initTestCase()
+    {
+        const QString path = m_dir.path() + "/mini.bin";
+        const std::string error = testmodel::write(testmodel::mini(), path.toStdString());
+        QVERIFY2(error.empty(), error.c_str());
+        m_model = contents(path);
+        QVERIFY(m_model.size() > 1000000);
+        m_speech = readWav(QStringLiteral(QUILLMAR_TEST_DATA_DIR "/speech-hello.wav"));
+        QCOMPARE(m_speech.size(), 40314);
+    }
+
+    void loadsAndTranscribes()
+    {
+        Fixture f;
+        QVERIFY(save(f.path("tiny"), m_model));
+        QVERIFY(f.service->isModelDownloaded(WhisperModelVariant::tiny));
+        const auto loadError = QCoro::waitFor(f.service->loadModel(WhisperModelVariant::tiny));
+        QVERIFY2(!loadError, qPrintable(loadError ? loadError->errorDescription() : QString()));
+        QCOMPARE(f.service->loadedModel(), WhisperModelVariant::tiny);
+        QCOMPARE(f.service->loadingStatusMessage(), QString("Model loaded successfully!"));
+        QVERIFY(f.server.requests.isEmpty());
+
+        const auto outcome = QCoro::waitFor(f.service->transcribe(m_speech));
+        QVERIFY2(
+            std::holds_alternative<TranscriptionResult>(outcome), qPrintable(describe(outcome)));
+        const auto& result = std::get<TranscriptionResult>(outcome);
+        QCOMPARE(result.text, kExpectedText);
+        QCOMPARE(result.language, QString("en"));
+        QCOMPARE(result.modelUsed, WhisperModelVariant::tiny);
+        QCOMPARE(result.duration, 40314 / 16000.0);
+        QVERIFY(result.processingTime > 0);
+        QVERIFY(result.wordTimestamps);
+        QStringList words;
+        double previousStart = 0;
+        for (const auto& word : *result.wordTimestamps) {
+            words.append(word.word);
+            QVERIFY(std::isfinite(word.start) && std::isfinite(word.end));
+            QVERIFY(word.start >= previousStart && word.end >= word.start);
+            QVERIFY(word.end <= 30.0);
+            QVERIFY(word.probability && *word.probability > 0 && *word.probability <= 1);
+            previousStart = word.start;
+        }
+        QCOMPARE(words.join(' '), kExpectedText);
+    }
+
+    void detectsTheLanguage()
+    {
+        Fixture f;
+        f.settings.setTranscriptionLanguage(TranscriptionLanguage::autoDetect);
+        QVERIFY(save(f.path("tiny"), m_model));
+        QVERIFY(!QCoro::waitFor(f.service->loadModel(WhisperModelVariant::tiny)));
+        const auto outcome = QCoro::waitFor(f.service->transcribe(m_speech));
+        QCOMPARE(std::get<TranscriptionResult>(outcome).language, QString("en"));
+    }
+
+    // Cut or foreign files fail cleanly, and stay where they are: they are the user's files.
+    void damagedFilesFailToLoad_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("garbage") << "garbage"
+                                 << "not a Whisper model file (bad magic)";
+        QTest::newRow("cut in the header") << "header"
+                                           << "the model file is truncated";
+        QTest::newRow("cut in the vocabulary") << "vocabulary"
+                                               << "the model file is truncated";
+        // whisper.cpp itself would load this as an "empty model for testing".
+        QTest::newRow("cut after the vocabulary") << "tensors"
+                                                  << "has 0 of its";
+        // whisper.cpp itself would load this with the last tensor half read.
+        QTest::newRow("cut in the last tensor") << "last"
+                                                << "the model file is truncated";
+        QTest::newRow("extra bytes") << "extra"
+                                     << "the model file is truncated";
+        QTest::newRow("empty") << "empty"
+                               << "bad magic";
+    }
+    void damagedFilesFailToLoad()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
+        QByteArray bytes = m_model;
+        if (damage == "garbage")
+            bytes = QByteArray(100000, 'x');
+        else if (damage == "header")
+            bytes.truncate(20);
+        else if (damage == "vocabulary")
+            bytes.truncate(endOfVocabulary(m_model) - 100);
+        else if (damage == "tensors")
+            bytes.truncate(endOfVocabulary(m_model));
+        else if (damage == "last")
+            bytes.chop(100);
+        else if (damage == "extra")
+            bytes.append("1234567");
+        else if (damage == "empty")
+            bytes.clear();
+
+        Fixture f;
+        QVERIFY(save(f.path("tiny"), bytes));
+        const auto error = QCoro::waitFor(f.service->loadModel(WhisperModelVariant::tiny));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), TranscriptionError::Kind::modelLoadFailed);
+        QVERIFY2(error->detail().contains(reason), qPrintable(error->detail()));
+        QVERIFY(error->detail().contains(f.path("tiny")));
+        QCOMPARE(f.service->loadingStatusMessage(), "Failed: " + error->detail());
+        QVERIFY(!f.service->speechPipeline());
+        QCOMPARE(contents(f.path("tiny")), bytes);
+    }
+
+    // A cancel while whisper.cpp loads and warms up never leaves that model loaded; neither
+    // does a load replaced by another.
+    void cancelledLoadNeverLoads()
+    {
+        Fixture f;
+        QVERIFY(save(f.path("tiny"), m_model));
+        QVERIFY(save(f.path("base"), m_model));
+        auto cancelled = f.service->loadModel(WhisperModelVariant::tiny);
+        f.service->cancelModelLoad();
+        QCOMPARE(QCoro::waitFor(cancelled),
+            TranscriptionError::modelLoadFailed("Transcription cancelled"));
+        QVERIFY(!f.service->speechPipeline());
+        QCOMPARE(f.service->loadedModel(), std::nullopt);
+
+        auto replaced = f.service->loadModel(WhisperModelVariant::tiny);
+        auto replacing = f.service->loadModel(WhisperModelVariant::base);
+        QCOMPARE(QCoro::waitFor(replaced),
+            TranscriptionError::modelLoadFailed("Transcription cancelled"));
+        QCOMPARE(QCoro::waitFor(replacing), std::nullopt);
+        QCOMPARE(f.service->loadedModel(), WhisperModelVariant::base);
+        QVERIFY(f.service->speechPipeline());
+    }
+
+    void downloadsAnAbsentModel()
+    {
+        Fixture f;
+        const QByteArray model = m_model;
+        f.server.route("GET", "/ggml-tiny-q8_0.bin", [model](const auto&) {
+            return LocalHttpServer::Response { 200, model };
+        });
+        QVERIFY(!f.service->isModelDownloaded(WhisperModelVariant::tiny));
+        const auto error = QCoro::waitFor(f.service->loadModel(WhisperModelVariant::tiny));
+        QVERIFY2(!error, qPrintable(error ? error->detail() : QString()));
+        QVERIFY(f.service->isModelDownloaded(WhisperModelVariant::tiny));
+        QCOMPARE(contents(f.path("tiny")), m_model);
+        QVERIFY(!QFileInfo::exists(platform::ModelDownloader::partPathFor(f.path("tiny"))));
+        const auto outcome = QCoro::waitFor(f.service->transcribe(m_speech));
+        QCOMPARE(std::get<TranscriptionResult>(outcome).text, kExpectedText);
+    }
+
+    void downloadedFileThatCannotLoadIsDeleted()
+    {
+        Fixture f;
+        QByteArray cut = m_model;
+        cut.truncate(endOfVocabulary(m_model));
+        f.server.route("GET", "/ggml-base.en-q8_0.bin", [cut](const auto&) {
+            return LocalHttpServer::Response { 200, cut };
+        });
+        const auto error = QCoro::waitFor(f.service->loadModel(WhisperModelVariant::baseEn));
+        QVERIFY(error);
+        QVERIFY2(error->detail().startsWith(
+                     "The downloaded file ggml-base.en-q8_0.bin is not a usable Whisper model"),
+            qPrintable(error->detail()));
+        QVERIFY(!f.service->isModelDownloaded(WhisperModelVariant::baseEn));
+        QVERIFY(!QFileInfo::exists(platform::ModelDownloader::partPathFor(f.path("base.en"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWhisperServiceWhisper)
+#include "tst_whisperservice_whisper.moc"
