@@ -1,23 +1,43 @@
 #include <QApplication>
-#include <QSystemTrayIcon>
 
+#include "dictation/UserSettings.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/Prompter.h"
 #include "platform/TerminationSignals.h"
-#include "ui/AppIcon.h"
+#include "platform/UserDefaults.h"
+#include "shell/PromptSheet.h"
+#include "shell/UpdateService.h"
+#include "ui/AppDelegate.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmar"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLMAR_VERSION));
-    QApplication::setQuitOnLastWindowClosed(false);
+    // Closing the main or the settings window leaves the process in the tray.
+    QApplication::setQuitOnLastWindowClosed(
+        AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
     platform::quitOnTerminationSignals();
 
-    QSystemTrayIcon tray(ui::appIcon());
-    tray.setToolTip(QStringLiteral("Quillmar"));
-    tray.show();
+    // Alerts of every service open as message boxes from here on.
+    PromptSheet prompter;
+    platform::Prompter::install(&prompter);
+
+    AppDelegate delegate(AppDelegate::Environment {
+        UserSettings::shared(),
+        platform::UserDefaults::standard(),
+        platform::Clock::system(),
+        platform::Prompter::shared(),
+        {},
+        {},
+        [] { UpdateService::shared().checkForUpdatesIfNeeded(); },
+        [] { return UpdateService::shared().checkForUpdates(); },
+    });
+    delegate.applicationDidFinishLaunching();
 
     const int code = QApplication::exec();
+    platform::Prompter::install(nullptr);
     platform::logOut(QStringLiteral("[Quillmar] Exiting"));
     return code;
 }

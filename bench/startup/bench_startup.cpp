@@ -1,0 +1,179 @@
+// Start-up of the real application under an X session with a tray host (scripts/test-env):
+// time from process start to the tray icon on screen and to "Initialization complete", and
+// the CPU it uses while idle in the 10 s that follow the model load.
+// Usage: bench_startup [runs]   (QUILLMAR_BUILD_DIR names the build tree)
+
+#include <algorithm>
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <unistd.h>
+
+#include "dictation/UserSettings.h"
+#include "support/AppHome.h"
+
+// Last: Xlib's macros (Bool, None, ...) collide with Qt's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+// A mapped window of ours anywhere in the tree: at start-up that is only the tray icon.
+bool hasViewableWindow(Display* display, Window window, pid_t pid, Atom pidAtom)
+{
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                &count, &after, &data)
+                == Success
+            && data) {
+            const bool ours = count == 1 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
+            XFree(data);
+            if (ours) return true;
+        }
+    }
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &n)) return false;
+    bool found = false;
+    for (unsigned int i = 0; i < n && !found; ++i)
+        found = hasViewableWindow(display, children[i], pid, pidAtom);
+    if (children) XFree(children);
+    return found;
+}
+
+struct ProcStat
+{
+    double cpuSeconds = 0;
+    long voluntarySwitches = 0;
+};
+
+ProcStat readStat(qint64 pid)
+{
+    ProcStat stat;
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QString text = QString::fromLatin1(file.readAll());
+        const QStringList fields
+            = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+        // utime and stime are fields 14 and 15; after the name they are at 11 and 12.
+        if (fields.size() > 12)
+            stat.cpuSeconds
+                = (fields[11].toDouble() + fields[12].toDouble()) / sysconf(_SC_CLK_TCK);
+    }
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                stat.voluntarySwitches = line.mid(24).trimmed().toLong();
+    }
+    return stat;
+}
+
+struct Run
+{
+    double trayMs = -1;
+    double initMs = -1;
+    double idleCpuMs = -1;
+    long idleWakeups = -1;
+};
+
+Run runOnce(const QString& buildDir, Display* display)
+{
+    Run run;
+    AppHome home;
+    if (const QString why = home.placeTestModel(WhisperModelVariant::tiny, buildDir);
+        !why.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(why));
+        return run;
+    }
+    home.editSettings(
+        [](UserSettings& settings) { settings.setSelectedModel(WhisperModelVariant::tiny); });
+
+    QProcess app;
+    app.setProcessEnvironment(home.environment());
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    QElapsedTimer clock;
+    clock.start();
+    app.start(buildDir + QStringLiteral("/src/quillmar"));
+    if (!app.waitForStarted()) return run;
+    QByteArray output;
+    bool loaded = false;
+    while (clock.elapsed() < 30000 && (run.trayMs < 0 || run.initMs < 0 || !loaded)) {
+        app.waitForReadyRead(2);
+        output += app.readAll();
+        if (run.initMs < 0 && output.contains("[AppDelegate] Initialization complete"))
+            run.initMs = clock.nsecsElapsed() / 1e6;
+        if (run.trayMs < 0
+            && hasViewableWindow(
+                display, DefaultRootWindow(display), pid_t(app.processId()), pidAtom))
+            run.trayMs = clock.nsecsElapsed() / 1e6;
+        // The first delivery is the flag at start-up (false); a load then reports true, false.
+        const qsizetype lastTrue = output.lastIndexOf("isModelLoading changed to: true");
+        const qsizetype lastFalse = output.lastIndexOf("isModelLoading changed to: false");
+        loaded = (lastTrue >= 0 && lastFalse > lastTrue)
+            || (lastTrue < 0 && run.initMs >= 0 && clock.elapsed() > run.initMs + 2000);
+    }
+    // Idle: after the model load, nothing should wake the process.
+    QThread::msleep(1000);
+    app.readAll();
+    const ProcStat before = readStat(app.processId());
+    QThread::sleep(10);
+    const ProcStat after = readStat(app.processId());
+    run.idleCpuMs = (after.cpuSeconds - before.cpuSeconds) * 1000.0;
+    run.idleWakeups = after.voluntarySwitches - before.voluntarySwitches;
+    app.terminate();
+    app.waitForFinished(10000);
+    return run;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? -1 : values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const QString buildDir
+        = qEnvironmentVariable("QUILLMAR_BUILD_DIR", QStringLiteral(QUILLMAR_BENCH_BUILD_DIR));
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "no X display: run under scripts/test-env\n");
+        return 2;
+    }
+    QList<double> tray, init, idleCpu, wakeups;
+    for (int i = 0; i < runs; ++i) {
+        const Run run = runOnce(buildDir, display);
+        std::printf("run %d: tray icon %.1f ms, initialization complete %.1f ms, idle CPU %.1f ms "
+                    "/ 10 s, %ld wake-ups / 10 s\n",
+            i + 1, run.trayMs, run.initMs, run.idleCpuMs, run.idleWakeups);
+        std::fflush(stdout);
+        tray.append(run.trayMs);
+        init.append(run.initMs);
+        idleCpu.append(run.idleCpuMs);
+        wakeups.append(double(run.idleWakeups));
+    }
+    std::printf("median of %d: tray icon shown %.1f ms, initialization complete %.1f ms, idle CPU "
+                "%.1f ms per 10 s (%.3f%% of a core), %.0f wake-ups per 10 s\n",
+        runs, median(tray), median(init), median(idleCpu), median(idleCpu) / 100.0,
+        median(wakeups));
+    XCloseDisplay(display);
+    return 0;
+}
