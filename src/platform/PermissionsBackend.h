@@ -21,6 +21,7 @@ public:
     virtual int microphoneAuthorization() = 0;
     // `done` runs exactly once, on any thread.
     virtual void requestMicrophoneAccess(std::function<void(bool granted)> done) = 0;
+    // On the main thread, like the two below.
     virtual bool isAccessibilityTrusted(bool prompt) = 0;
     virtual void openSettings(SettingsPane pane) = 0;
 

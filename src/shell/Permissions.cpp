@@ -100,11 +100,10 @@ bool Permissions::isAccessibilityTrusted(bool prompt)
 
 QCoro::Task<Permissions::Status> Permissions::currentStatus()
 {
-    platform::PermissionsBackend* platform = &backend();
-    co_return co_await QtConcurrent::run([platform] {
-        return Status { statusFromPlatform(platform->microphoneAuthorization()),
-            platform->isAccessibilityTrusted(false) };
-    });
+    const MicrophoneStatus microphone = co_await microphoneStatus();
+    // The trust check shares the process's X11 connection, which belongs to the main thread;
+    // it only reads a flag kept from the connection's set-up.
+    co_return Status { microphone, backend().isAccessibilityTrusted(false) };
 }
 
 void Permissions::openMicrophoneSettings()
