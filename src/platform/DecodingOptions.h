@@ -12,7 +12,7 @@ namespace platform {
 struct DecodingOptions
 {
     enum class Task { transcribe, translate };
-    enum class ChunkingStrategy { none, voiceActivity };
+    enum class ChunkingStrategy { none };
 
     bool verbose = false;
     Task task = Task::transcribe;

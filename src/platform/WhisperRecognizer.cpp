@@ -132,6 +132,8 @@ bool WhisperRecognizer::warmUp(const CancelToken* token, QString* error)
 // - usePrefillCache, windowClipTime, firstTokenLogProbThreshold, prefixTokens: no such stages;
 // - compressionRatioThreshold: whisper.cpp's stand-in is entropy_thold, the entropy of the
 //   last 32 tokens, with the same threshold value.
+// - chunkingStrategy: whisper.cpp's voice-activity chunking needs a model of its own, which is
+//   not shipped; the whole recording goes to one whisper_full call.
 // usePrefillPrompt needs nothing: whisper.cpp always starts with the start, language and
 // task tokens.
 RecognitionOutcome WhisperRecognizer::transcribeNow(
@@ -172,10 +174,10 @@ RecognitionOutcome WhisperRecognizer::transcribeNow(
             + QRegularExpression::escape(QString::fromUtf8(text)).toUtf8();
     }
     params.suppress_regex = suppress.isEmpty() ? nullptr : suppress.constData();
-    params.entropy_thold = float(options.compressionRatioThreshold.value_or(1e9));
+    params.entropy_thold = float(options.compressionRatioThreshold.value_or(0.0)); // 0: never fails
     params.logprob_thold = float(options.logProbThreshold.value_or(-1e9));
     params.no_speech_thold = float(options.noSpeechThreshold.value_or(1.0));
-    params.vad = options.chunkingStrategy == DecodingOptions::ChunkingStrategy::voiceActivity;
+    params.vad = false;
     if (token) {
         params.abort_callback = abortRequested;
         params.abort_callback_user_data = const_cast<CancelToken*>(token);
