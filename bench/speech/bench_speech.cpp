@@ -2,6 +2,7 @@
 // dimensions against whisper.cpp's own whisper-cli, built from the same source with the same
 // thread count, on the same 5 s of espeak-ng speech. Runs alternate between the two so that
 // a busy machine slows both alike. Prints medians, their ratio and the peak memory of each.
+// On a shared machine, run it with a raised priority (nice -n -15) to keep builds out of it.
 //
 // Usage: bench_speech [--runs N] [--threads N]
 
@@ -197,7 +198,32 @@ int main(int argc, char** argv)
         return fail(error->errorDescription());
     const double loadMs = clock.elapsed();
 
-    QList<double> ours, theirs;
+    // whisper-cli loads the model for each run, and its first inference pays for cold caches
+    // that our warm-up has already paid. Its warm time per file is taken from two runs: one
+    // file, and the same file 1 + kExtra times: (T(1 + kExtra) - T(1)) / kExtra.
+    constexpr int kExtra = 4;
+    auto cli = [&](int files, double* inferenceMs, QString* text, long* peak) {
+        QStringList command { QStringLiteral(QUILLMAR_WHISPER_CLI), "-m", modelPath, "-t",
+            QString::number(threads), "-l", "en", "-bs", "1", "-ojf", "-of", dir.path() + "/cli" };
+        for (int f = 0; f < files; ++f)
+            command << "-f" << speech;
+        const Child child = run(command, dir.path());
+        if (!succeeded(child)) return QString::fromUtf8(child.err.right(2000));
+        const double total = timing(child.err, "total"), load = timing(child.err, "load");
+        if (total < 0 || load < 0) return QStringLiteral("no timings printed");
+        *inferenceMs = total - load;
+        *peak = std::max(*peak, child.peakKilobytes);
+        // "[00:00:00.000 --> 00:00:01.000]   text" per segment; the first file's lines.
+        QStringList segments;
+        for (const QString& line : QString::fromUtf8(child.out).split('\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith("[00:00:00.000") && !segments.isEmpty()) break;
+            segments.append(line.mid(line.indexOf(']') + 1).trimmed());
+        }
+        *text = segments.join(' ');
+        return QString();
+    };
+
+    QList<double> ours, theirsWarm, theirsCold;
     QString ourText, theirText;
     long theirPeak = 0;
     for (int i = 0; i < runs; ++i) {
@@ -208,40 +234,37 @@ int main(int argc, char** argv)
             return fail(error->errorDescription());
         ourText = std::get<TranscriptionResult>(outcome).text;
 
-        const Child cli = run({ QStringLiteral(QUILLMAR_WHISPER_CLI), "-m", modelPath, "-f", speech,
-                                  "-t", QString::number(threads), "-l", "en", "-bs", "1", "-ojf",
-                                  "-of", dir.path() + "/cli" },
-            dir.path());
-        if (!succeeded(cli))
-            return fail("whisper-cli failed: " + QString::fromUtf8(cli.err.right(2000)));
-        const double total = timing(cli.err, "total"), load = timing(cli.err, "load");
-        if (total < 0 || load < 0) return fail("whisper-cli printed no timings");
-        theirs.append(total - load);
-        theirPeak = std::max(theirPeak, cli.peakKilobytes);
-        // "[00:00:00.000 --> 00:00:01.000]   text" per segment
-        QStringList segments;
-        for (const QString& line : QString::fromUtf8(cli.out).split('\n', Qt::SkipEmptyParts))
-            segments.append(line.mid(line.indexOf(']') + 1));
-        theirText = segments.join(' ').trimmed();
+        double one = 0, many = 0;
+        QString problem = cli(1, &one, &theirText, &theirPeak);
+        if (problem.isEmpty()) problem = cli(1 + kExtra, &many, &theirText, &theirPeak);
+        if (!problem.isEmpty()) return fail("whisper-cli failed: " + problem);
+        theirsCold.append(one);
+        theirsWarm.append((many - one) / kExtra);
     }
     const long ourPeak = peakOfThisProcessKilobytes();
 
-    const double ourMedian = median(ours), theirMedian = median(theirs);
+    auto list = [](const QList<double>& values) {
+        QString text;
+        for (double v : values)
+            text += QStringLiteral(" %1").arg(v, 0, 'f', 0);
+        return text;
+    };
+    const double ourMedian = median(ours), theirMedian = median(theirsWarm);
     std::printf("bench/speech: generated q8_0 model with the real \"tiny\" dimensions, 5.0 s of "
-                "espeak-ng speech, %d threads, %d runs each, alternating\n",
+                "espeak-ng speech, %d threads, %d rounds\n",
         threads, runs);
-    std::printf("  our load (whisper_init + warm-up):      %8.1f ms\n", loadMs);
-    std::printf("  WhisperService::transcribe, median:      %8.1f ms   (runs:", ourMedian);
-    for (double v : ours)
-        std::printf(" %.0f", v);
-    std::printf(")\n  whisper-cli total - load, median:        %8.1f ms   (runs:", theirMedian);
-    for (double v : theirs)
-        std::printf(" %.0f", v);
-    std::printf(")\n  ratio ours / whisper-cli:                %8.3f   (target <= 1.05)\n",
+    std::printf("  our load (whisper_init + warm-up):         %8.1f ms\n", loadMs);
+    std::printf("  WhisperService::transcribe, median:         %8.1f ms  (runs:%s)\n", ourMedian,
+        qPrintable(list(ours)));
+    std::printf("  whisper-cli per file, warm, median:         %8.1f ms  (runs:%s)\n", theirMedian,
+        qPrintable(list(theirsWarm)));
+    std::printf("  whisper-cli first file, cold, median:       %8.1f ms  (runs:%s)\n",
+        median(theirsCold), qPrintable(list(theirsCold)));
+    std::printf("  ratio ours / whisper-cli warm:              %8.3f  (target <= 1.05)\n",
         ourMedian / theirMedian);
-    std::printf("  real-time factor (ours):                 %8.3f\n", ourMedian / 5000.0);
-    std::printf(
-        "  peak RSS: ours %.1f MB (whole process with Qt, from load on), whisper-cli %.1f MB\n",
+    std::printf("  real-time factor (ours):                    %8.3f\n", ourMedian / 5000.0);
+    std::printf("  peak RSS: ours %.1f MB (whole process with Qt, from the load on), "
+                "whisper-cli %.1f MB\n",
         double(ourPeak) / 1024.0, double(theirPeak) / 1024.0);
     std::printf("  same text: %s\n    ours: \"%s\"\n    cli:  \"%s\"\n",
         ourText == theirText ? "yes" : "no", qPrintable(ourText), qPrintable(theirText));

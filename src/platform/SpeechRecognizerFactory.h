@@ -16,6 +16,7 @@ struct RecognizerOptions
     QString modelName;
     // The only compute-unit choice a CPU build of whisper.cpp has: whether it may use a GPU.
     bool useGPU = true;
+    // whisper.cpp logs its loading and timings to stderr whatever this says.
     bool verbose = true;
     // One short inference right after loading, so the first dictation starts warm.
     bool prewarm = true;

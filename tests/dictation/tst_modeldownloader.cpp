@@ -6,7 +6,9 @@
 
 #include <QCoroTask>
 
+#include "dictation/SettingsEnums.h"
 #include "platform/ModelDownloader.h"
+#include "platform/WhisperModelFile.h"
 #include "support/LocalHttpServer.h"
 
 using Response = LocalHttpServer::Response;
@@ -67,6 +69,25 @@ class TestModelDownloader : public QObject
 {
     Q_OBJECT
 private slots:
+    // q8_0 for every variant but large-v3, which the repository has only up to q5_0.
+    void modelFileNames_data()
+    {
+        QTest::addColumn<WhisperModelVariant>("variant");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("tiny") << WhisperModelVariant::tiny << "ggml-tiny-q8_0.bin";
+        QTest::newRow("base.en") << WhisperModelVariant::baseEn << "ggml-base.en-q8_0.bin";
+        QTest::newRow("large-v2") << WhisperModelVariant::largev2 << "ggml-large-v2-q8_0.bin";
+        QTest::newRow("large-v3") << WhisperModelVariant::largev3 << "ggml-large-v3-q5_0.bin";
+        QTest::newRow("large-v3-turbo")
+            << WhisperModelVariant::largev3Turbo << "ggml-large-v3-turbo-q8_0.bin";
+    }
+    void modelFileNames()
+    {
+        QFETCH(WhisperModelVariant, variant);
+        QFETCH(QString, file);
+        QCOMPARE(platform::WhisperModelFile::fileNameFor(modelName(variant)), file);
+    }
+
     void completeDownloadIsMovedIntoPlace()
     {
         Fixture f;
