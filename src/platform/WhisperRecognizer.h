@@ -34,8 +34,9 @@ public:
     WhisperRecognizer(const WhisperRecognizer&) = delete;
     WhisperRecognizer& operator=(const WhisperRecognizer&) = delete;
 
-    // One short inference, so that the first dictation does not pay for cold memory. Blocking;
-    // a cancelled token stops it inside whisper.cpp. Returns false when cancelled or failed.
+    // One short inference, so that the first dictation does not pay for cold memory. Blocking.
+    // whisper.cpp polls a cancelled token after the encoder pass and after each decoder step.
+    // Returns false when cancelled or failed.
     bool warmUp(const CancelToken* token, QString* error);
 
     // Blocking; `token` may be null.

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/ModelDownloader.h"
 #include "platform/UserDefaults.h"
+#include "platform/WhisperRecognizer.h"
 #include "platform/WhisperRecognizerFactory.h"
 #include "support/LocalHttpServer.h"
 #include "support/MemorySecretStore.h"
@@ -235,6 +236,25 @@ private slots:
         QCOMPARE(QCoro::waitFor(replacing), std::nullopt);
         QCOMPARE(f.service->loadedModel(), WhisperModelVariant::base);
         QVERIFY(f.service->speechPipeline());
+    }
+
+    // A cancelled token ends whisper_full through its abort callback; the model stays usable.
+    void cancelAbortsWhisperFull()
+    {
+        const QString path = m_dir.path() + "/mini.bin";
+        QString error;
+        const auto recognizer = platform::WhisperRecognizer::load(path, {}, &error);
+        QVERIFY2(recognizer, qPrintable(error));
+        platform::CancelToken token;
+        token.cancel();
+        QVERIFY(!recognizer->warmUp(&token, &error));
+        QCOMPARE(error, QString("cancelled"));
+        const auto aborted = recognizer->transcribeNow(m_speech, {}, &token);
+        QCOMPARE(aborted.error, QString("cancelled"));
+        QVERIFY(aborted.results.isEmpty());
+        const auto outcome = recognizer->transcribeNow(m_speech, {});
+        QVERIFY(!outcome.error);
+        QCOMPARE(outcome.results.value(0).text.trimmed(), kExpectedText);
     }
 
     void downloadsAnAbsentModel()
