@@ -17,6 +17,11 @@ bool LocalHttpServer::listen()
     return m_server.listen(QHostAddress::LocalHost, 0);
 }
 
+bool LocalHttpServer::listen(quint16 port)
+{
+    return m_server.listen(QHostAddress::LocalHost, port);
+}
+
 QUrl LocalHttpServer::url(const QString& path) const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));

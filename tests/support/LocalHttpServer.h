@@ -32,6 +32,7 @@ public:
 
     explicit LocalHttpServer(QObject* parent = nullptr);
     bool listen(); // on 127.0.0.1, a free port
+    bool listen(quint16 port); // on 127.0.0.1, this port (a server that starts late)
     quint16 port() const { return m_server.serverPort(); }
     QUrl url(const QString& path = QString()) const;
     void route(const QByteArray& method, const QByteArray& path, Handler handler);

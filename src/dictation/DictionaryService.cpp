@@ -1,0 +1,118 @@
+#include "dictation/DictionaryService.h"
+
+#include "dictation/TextPatterns.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+DictionaryService::DictionaryService(platform::UserDefaults& store, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+{
+    load();
+}
+
+DictionaryService& DictionaryService::shared()
+{
+    static DictionaryService* service = new DictionaryService(platform::UserDefaults::standard());
+    return *service;
+}
+
+void DictionaryService::setWords(const QList<DictionaryWord>& words)
+{
+    m_words = words;
+    listChanged();
+}
+
+QList<DictionaryWord> DictionaryService::words(WordCategory category) const
+{
+    QList<DictionaryWord> result;
+    for (const auto& entry : m_words)
+        if (entry.category == category) result.append(entry);
+    return result;
+}
+
+void DictionaryService::load()
+{
+    if (!m_store.contains(storageKey)) return;
+    const auto bytes = m_store.data(storageKey);
+    const auto decoded = bytes ? DictionaryWord::decodeList(*bytes) : std::nullopt;
+    if (!decoded) {
+        // The next change overwrites the stored value: keep a copy of it first.
+        const QString aside = m_store.keepAside(storageKey);
+        platform::logOut(QStringLiteral(
+            "[DictionaryService] Stored vocabulary could not be read; kept a copy at %1")
+                             .arg(aside));
+        return;
+    }
+    setWords(*decoded);
+}
+
+void DictionaryService::save()
+{
+    m_store.setData(storageKey, DictionaryWord::encodeList(m_words));
+}
+
+void DictionaryService::addWord(
+    const QString& word, const std::optional<QString>& soundsLike, WordCategory category)
+{
+    DictionaryWord entry;
+    entry.id = QUuid::createUuid();
+    entry.word = word;
+    entry.soundsLike = soundsLike;
+    entry.category = category;
+    entry.isEnabled = true;
+    entry.isCorrection = soundsLike.has_value();
+    entry.useCount = 0;
+    m_words.append(entry);
+    listChanged();
+    save();
+}
+
+void DictionaryService::updateWord(const DictionaryWord& entry)
+{
+    for (auto& stored : m_words) {
+        if (stored.id != entry.id) continue;
+        stored = entry;
+        listChanged();
+        save();
+        return;
+    }
+}
+
+void DictionaryService::toggleWord(const DictionaryWord& entry)
+{
+    for (auto& stored : m_words) {
+        if (stored.id != entry.id) continue;
+        stored.isEnabled = !stored.isEnabled;
+        listChanged();
+        save();
+        return;
+    }
+}
+
+QString DictionaryService::applyCorrections(const QString& text) const
+{
+    if (!m_corrections) {
+        m_corrections.emplace();
+        for (const auto& entry : m_words) {
+            // An empty sound-alike would match at every word boundary.
+            if (!entry.isEnabled || !entry.isCorrection || !entry.soundsLike
+                || entry.soundsLike->isEmpty())
+                continue;
+            QRegularExpression pattern = textpatterns::wholeWord(*entry.soundsLike);
+            if (!pattern.isValid()) continue;
+            m_corrections->append({ std::move(pattern), entry.word });
+        }
+    }
+    QString result = text;
+    // In list order: a later entry may correct an earlier one's output again.
+    for (const auto& correction : *m_corrections)
+        result = textpatterns::replaceLiteral(result, correction.pattern, correction.word);
+    return result;
+}
+
+void DictionaryService::listChanged()
+{
+    m_corrections.reset();
+    emit wordsChanged();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QObject>
+#include <QRegularExpression>
+#include <QString>
+
+#include "dictation/DictionaryWord.h"
+
+namespace platform {
+class UserDefaults;
+}
+
+// Keeps the user's custom vocabulary and applies its corrections to dictated text.
+class DictionaryService : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QList<DictionaryWord> words READ words WRITE setWords NOTIFY wordsChanged)
+public:
+    static inline const QString storageKey = QStringLiteral("customVocabulary");
+
+    explicit DictionaryService(platform::UserDefaults& store, QObject* parent = nullptr);
+    static DictionaryService& shared();
+
+    const QList<DictionaryWord>& words() const { return m_words; }
+    // For pages that edit the list directly; they save it themselves.
+    void setWords(const QList<DictionaryWord>& words);
+    QList<DictionaryWord> words(WordCategory category) const;
+
+    void load();
+    void save();
+    void addWord(
+        const QString& word, const std::optional<QString>& soundsLike, WordCategory category);
+    void updateWord(const DictionaryWord& entry);
+    void toggleWord(const DictionaryWord& entry);
+
+    QString applyCorrections(const QString& text) const;
+
+signals:
+    void wordsChanged();
+
+private:
+    struct Correction
+    {
+        QRegularExpression pattern;
+        QString word;
+    };
+    void listChanged();
+
+    platform::UserDefaults& m_store;
+    QList<DictionaryWord> m_words;
+    // Compiled once per list, not per transcript.
+    mutable std::optional<QList<Correction>> m_corrections;
+};

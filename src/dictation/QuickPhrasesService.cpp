@@ -1,0 +1,142 @@
+#include "dictation/QuickPhrasesService.h"
+
+#include "dictation/TextPatterns.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+QuickPhrasesService::QuickPhrasesService(platform::UserDefaults& store, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+{
+    load();
+    if (m_phrases.isEmpty()) loadSamples();
+}
+
+QuickPhrasesService& QuickPhrasesService::shared()
+{
+    static QuickPhrasesService* service
+        = new QuickPhrasesService(platform::UserDefaults::standard());
+    return *service;
+}
+
+void QuickPhrasesService::setPhrases(const QList<QuickPhrase>& phrases)
+{
+    m_phrases = phrases;
+    listChanged();
+}
+
+void QuickPhrasesService::load()
+{
+    if (!m_store.contains(storageKey)) return;
+    const auto bytes = m_store.data(storageKey);
+    const auto decoded = bytes ? QuickPhrase::decodeList(*bytes) : std::nullopt;
+    if (!decoded) {
+        // The built-in shortcuts are about to be saved over it: keep a copy first.
+        const QString aside = m_store.keepAside(storageKey);
+        platform::logOut(QStringLiteral(
+            "[QuickPhrasesService] Stored shortcuts could not be read; kept a copy at %1")
+                             .arg(aside));
+        return;
+    }
+    setPhrases(*decoded);
+}
+
+void QuickPhrasesService::save()
+{
+    m_store.setData(storageKey, QuickPhrase::encodeList(m_phrases));
+}
+
+void QuickPhrasesService::loadSamples()
+{
+    static const struct
+    {
+        const char* trigger;
+        const char* replacement;
+        const char* category;
+    } samples[] = {
+        { "ty", "Thank you", "Common" },
+        { "np", "No problem", "Common" },
+        { "lmk", "Let me know", "Common" },
+        { "imo", "In my opinion", "Common" },
+        { "fyi", "For your information", "Common" },
+        { "asap", "As soon as possible", "Business" },
+        { "eod", "End of day", "Business" },
+        { "eow", "End of week", "Business" },
+        { "ooo", "Out of office", "Business" },
+        { "wfh", "Working from home", "Business" },
+    };
+    QList<QuickPhrase> phrases;
+    for (const auto& sample : samples) {
+        QuickPhrase phrase;
+        phrase.id = QUuid::createUuid();
+        phrase.trigger = QString::fromUtf8(sample.trigger);
+        phrase.replacement = QString::fromUtf8(sample.replacement);
+        phrase.isEnabled = true;
+        phrase.category = QString::fromUtf8(sample.category);
+        phrase.useCount = 0;
+        phrases.append(phrase);
+    }
+    setPhrases(phrases);
+    save();
+}
+
+void QuickPhrasesService::addPhrase(
+    const QString& trigger, const QString& replacement, const std::optional<QString>& category)
+{
+    QuickPhrase phrase;
+    phrase.id = QUuid::createUuid();
+    phrase.trigger = trigger;
+    phrase.replacement = replacement;
+    phrase.isEnabled = true;
+    phrase.category = category;
+    phrase.useCount = 0;
+    m_phrases.append(phrase);
+    listChanged();
+    save();
+}
+
+void QuickPhrasesService::updatePhrase(const QuickPhrase& phrase)
+{
+    for (auto& stored : m_phrases) {
+        if (stored.id != phrase.id) continue;
+        stored = phrase;
+        listChanged();
+        save();
+        return;
+    }
+}
+
+void QuickPhrasesService::togglePhrase(const QuickPhrase& phrase)
+{
+    for (auto& stored : m_phrases) {
+        if (stored.id != phrase.id) continue;
+        stored.isEnabled = !stored.isEnabled;
+        listChanged();
+        save();
+        return;
+    }
+}
+
+QString QuickPhrasesService::expand(const QString& text) const
+{
+    if (!m_expansions) {
+        m_expansions.emplace();
+        for (const auto& phrase : m_phrases) {
+            if (!phrase.isEnabled || phrase.trigger.isEmpty()) continue;
+            QRegularExpression pattern = textpatterns::wholeWord(phrase.trigger);
+            if (!pattern.isValid()) continue;
+            m_expansions->append({ std::move(pattern), phrase.replacement });
+        }
+    }
+    QString result = text;
+    // In list order: a replacement may hold a later shortcut's trigger.
+    for (const auto& expansion : *m_expansions)
+        result = textpatterns::replaceLiteral(result, expansion.pattern, expansion.replacement);
+    return result;
+}
+
+void QuickPhrasesService::listChanged()
+{
+    m_expansions.reset();
+    emit phrasesChanged();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QObject>
+#include <QRegularExpression>
+#include <QString>
+
+#include "dictation/QuickPhrase.h"
+
+namespace platform {
+class UserDefaults;
+}
+
+// Keeps the user's text shortcuts and expands them in dictated text.
+class QuickPhrasesService : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QList<QuickPhrase> phrases READ phrases WRITE setPhrases NOTIFY phrasesChanged)
+public:
+    static inline const QString storageKey = QStringLiteral("quickPhrases");
+
+    // Loads the stored list; an empty or unreadable one is replaced by the built-in shortcuts.
+    explicit QuickPhrasesService(platform::UserDefaults& store, QObject* parent = nullptr);
+    static QuickPhrasesService& shared();
+
+    const QList<QuickPhrase>& phrases() const { return m_phrases; }
+    // For pages that edit the list directly; they save it themselves.
+    void setPhrases(const QList<QuickPhrase>& phrases);
+
+    void load();
+    void save();
+    void loadSamples();
+    void addPhrase(
+        const QString& trigger, const QString& replacement, const std::optional<QString>& category);
+    void updatePhrase(const QuickPhrase& phrase);
+    void togglePhrase(const QuickPhrase& phrase);
+
+    QString expand(const QString& text) const;
+
+signals:
+    void phrasesChanged();
+
+private:
+    struct Expansion
+    {
+        QRegularExpression pattern;
+        QString replacement;
+    };
+    void listChanged();
+
+    platform::UserDefaults& m_store;
+    QList<QuickPhrase> m_phrases;
+    // Compiled once per list, not per transcript.
+    mutable std::optional<QList<Expansion>> m_expansions;
+};

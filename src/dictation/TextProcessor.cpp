@@ -1,0 +1,294 @@
+#include "dictation/TextProcessor.h"
+
+#include <algorithm>
+
+#include <QTextBoundaryFinder>
+
+#include "dictation/DictionaryService.h"
+#include "dictation/QuickPhrasesService.h"
+#include "dictation/TextPatterns.h"
+#include "dictation/UserSettings.h"
+
+namespace {
+
+constexpr auto kNone = QRegularExpression::NoPatternOption;
+constexpr auto kCaseless = QRegularExpression::CaseInsensitiveOption;
+
+struct CompiledRule
+{
+    QRegularExpression pattern;
+    QString replacement;
+};
+
+// Every pattern is compiled once for the life of the process.
+const QList<CompiledRule>& compiledGrammar()
+{
+    static const QList<CompiledRule> rules = [] {
+        QList<CompiledRule> list;
+        for (const auto& rule : TextProcessor::grammarCorrections()) {
+            QRegularExpression re = textpatterns::compile(rule.pattern, rule.options);
+            if (re.isValid()) list.append({ std::move(re), rule.replacement });
+        }
+        return list;
+    }();
+    return rules;
+}
+
+// Phrases longest first, ties in table order; then the words longest first, ties
+// alphabetically, so that "well um" goes before "um" on every run.
+const QList<QRegularExpression>& compiledFillers()
+{
+    static const QList<QRegularExpression> patterns = [] {
+        QList<QRegularExpression> list;
+        QStringList phrases = TextProcessor::fillerPhrases();
+        std::stable_sort(phrases.begin(), phrases.end(),
+            [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        for (const auto& phrase : phrases)
+            list.append(textpatterns::wholeWord(phrase));
+        QStringList words = TextProcessor::fillerWords().values();
+        std::sort(words.begin(), words.end(), [](const QString& a, const QString& b) {
+            return a.size() != b.size() ? a.size() > b.size() : a < b;
+        });
+        // One comma directly after a filler word goes with it.
+        for (const auto& word : words)
+            list.append(textpatterns::wholeWord(word, QStringLiteral("[,]?")));
+        list.removeIf([](const QRegularExpression& re) { return !re.isValid(); });
+        return list;
+    }();
+    return patterns;
+}
+
+const QRegularExpression& multipleWhitespace()
+{
+    static const QRegularExpression re = textpatterns::compile(QStringLiteral("\\s{2,}"), kNone);
+    return re;
+}
+
+char32_t firstCodePoint(QStringView cluster)
+{
+    if (cluster.isEmpty()) return 0;
+    if (cluster.size() > 1 && cluster[0].isHighSurrogate() && cluster[1].isLowSurrogate())
+        return QChar::surrogateToUcs4(cluster[0], cluster[1]);
+    return cluster[0].unicode();
+}
+
+// A Unicode alphabetic character: letters and letter numbers (Roman numerals).
+bool isAlphabetic(char32_t c)
+{
+    return QChar::isLetter(c) || QChar::category(c) == QChar::Number_Letter;
+}
+
+} // namespace
+
+TextProcessor::TextProcessor(DictionaryService& dictionary, QuickPhrasesService& phrases)
+    : m_dictionary(dictionary)
+    , m_phrases(phrases)
+{ }
+
+TextProcessor& TextProcessor::shared()
+{
+    static TextProcessor* processor
+        = new TextProcessor(DictionaryService::shared(), QuickPhrasesService::shared());
+    return *processor;
+}
+
+const QSet<QString>& TextProcessor::fillerWords()
+{
+    static const QSet<QString> words {
+        QStringLiteral("um"),
+        QStringLiteral("uh"),
+        QStringLiteral("er"),
+        QStringLiteral("ah"),
+        QStringLiteral("like"),
+        QStringLiteral("you know"),
+        QStringLiteral("i mean"),
+        QStringLiteral("sort of"),
+        QStringLiteral("kind of"),
+        QStringLiteral("basically"),
+        QStringLiteral("actually"),
+        QStringLiteral("literally"),
+        QStringLiteral("honestly"),
+        QStringLiteral("so yeah"),
+        QStringLiteral("yeah so"),
+        QStringLiteral("right so"),
+        QStringLiteral("well um"),
+        QStringLiteral("um well"),
+        QStringLiteral("erm"),
+        QStringLiteral("hmm"),
+        QStringLiteral("hm"),
+        QStringLiteral("mm"),
+        QStringLiteral("mhm"),
+        QStringLiteral("uhm"),
+        QStringLiteral("umm"),
+    };
+    return words;
+}
+
+const QStringList& TextProcessor::fillerPhrases()
+{
+    static const QStringList phrases {
+        QStringLiteral("you know what i mean"),
+        QStringLiteral("if you know what i mean"),
+        QStringLiteral("you know"),
+        QStringLiteral("i mean"),
+        QStringLiteral("kind of like"),
+        QStringLiteral("sort of like"),
+        QStringLiteral("or something like that"),
+        QStringLiteral("or whatever"),
+        QStringLiteral("and stuff"),
+        QStringLiteral("and things like that"),
+    };
+    return phrases;
+}
+
+const QList<TextProcessor::GrammarRule>& TextProcessor::grammarCorrections()
+{
+    static const QList<GrammarRule> rules {
+        { QStringLiteral("\\s{2,}"), QStringLiteral(" "), kNone },
+        { QStringLiteral("\\bi\\b"), QStringLiteral("I"), kNone },
+        { QStringLiteral("\\bdont\\b"), QStringLiteral("don't"), kCaseless },
+        { QStringLiteral("\\bcant\\b"), QStringLiteral("can't"), kCaseless },
+        { QStringLiteral("\\bwont\\b"), QStringLiteral("won't"), kCaseless },
+        { QStringLiteral("\\bdidnt\\b"), QStringLiteral("didn't"), kCaseless },
+        { QStringLiteral("\\bdoesnt\\b"), QStringLiteral("doesn't"), kCaseless },
+        { QStringLiteral("\\bisnt\\b"), QStringLiteral("isn't"), kCaseless },
+        { QStringLiteral("\\barent\\b"), QStringLiteral("aren't"), kCaseless },
+        { QStringLiteral("\\bwasnt\\b"), QStringLiteral("wasn't"), kCaseless },
+        { QStringLiteral("\\bwerent\\b"), QStringLiteral("weren't"), kCaseless },
+        { QStringLiteral("\\bhavent\\b"), QStringLiteral("haven't"), kCaseless },
+        { QStringLiteral("\\bhasnt\\b"), QStringLiteral("hasn't"), kCaseless },
+        { QStringLiteral("\\bwouldnt\\b"), QStringLiteral("wouldn't"), kCaseless },
+        { QStringLiteral("\\bcouldnt\\b"), QStringLiteral("couldn't"), kCaseless },
+        { QStringLiteral("\\bshouldnt\\b"), QStringLiteral("shouldn't"), kCaseless },
+        { QStringLiteral("\\bim\\b"), QStringLiteral("I'm"), kCaseless },
+        { QStringLiteral("\\bive\\b"), QStringLiteral("I've"), kCaseless },
+        { QStringLiteral("\\bill\\b(?!\\s+(be|have|get|take|make))"), QStringLiteral("I'll"),
+            kCaseless },
+        { QStringLiteral("\\byoure\\b"), QStringLiteral("you're"), kCaseless },
+        { QStringLiteral("\\btheyre\\b"), QStringLiteral("they're"), kCaseless },
+        { QStringLiteral("\\bthats\\b"), QStringLiteral("that's"), kCaseless },
+        { QStringLiteral("\\bwhats\\b"), QStringLiteral("what's"), kCaseless },
+        { QStringLiteral("\\bheres\\b"), QStringLiteral("here's"), kCaseless },
+        { QStringLiteral("\\btheres\\b"), QStringLiteral("there's"), kCaseless },
+        { QStringLiteral("\\blets\\s+(go|do|try|see|make|get|start|begin|check|look)"),
+            QStringLiteral("let's $1"), kCaseless },
+        { QStringLiteral("\\bgonna\\b"), QStringLiteral("going to"), kCaseless },
+        { QStringLiteral("\\bwanna\\b"), QStringLiteral("want to"), kCaseless },
+        { QStringLiteral("\\bgotta\\b"), QStringLiteral("got to"), kCaseless },
+        { QStringLiteral("\\bkinda\\b"), QStringLiteral("kind of"), kCaseless },
+        { QStringLiteral("\\bsorta\\b"), QStringLiteral("sort of"), kCaseless },
+        { QStringLiteral("\\bcoulda\\b"), QStringLiteral("could have"), kCaseless },
+        { QStringLiteral("\\bwoulda\\b"), QStringLiteral("would have"), kCaseless },
+        { QStringLiteral("\\bshoulda\\b"), QStringLiteral("should have"), kCaseless },
+        { QStringLiteral("\\b(\\w+)\\s+\\1\\b"), QStringLiteral("$1"), kCaseless },
+    };
+    return rules;
+}
+
+QString TextProcessor::process(const QString& text, const UserSettings& settings) const
+{
+    QString result = m_dictionary.applyCorrections(text);
+    result = m_phrases.expand(result);
+    if (settings.removeFillersWords()) result = removeFillers(result);
+    if (settings.enableGrammarCorrection()) result = applyGrammarCorrections(result);
+    const WritingStyle style = settings.writingStyle();
+    if (style == WritingStyle::veryCasual)
+        result = result.toLower();
+    else if (settings.capitalizeSentences())
+        result = capitalizeSentences(result);
+    result = applyWritingStyle(result, style);
+    result = cleanupSpacing(result);
+    if (settings.addTrailingSpace() && !result.isEmpty()) result += u' ';
+    return result;
+}
+
+QString TextProcessor::removeFillers(const QString& text)
+{
+    QString result = text;
+    for (const auto& pattern : compiledFillers())
+        result = textpatterns::replaceLiteral(result, pattern, QString());
+    return result;
+}
+
+QString TextProcessor::applyGrammarCorrections(const QString& text)
+{
+    QString result = text;
+    for (const auto& rule : compiledGrammar())
+        result = textpatterns::replaceWithTemplate(result, rule.pattern, rule.replacement);
+    return result;
+}
+
+QString TextProcessor::capitalizeSentences(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    bool capitalizeNext = true;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
+        const QStringView cluster = QStringView(text).mid(start, end - start);
+        start = end;
+        if (capitalizeNext && isAlphabetic(firstCodePoint(cluster))) {
+            // The upper-case form may be longer than the letter ("ß" gives "SS").
+            result += cluster.toString().toUpper();
+            capitalizeNext = false;
+        } else {
+            result += cluster;
+        }
+        if (cluster == u"." || cluster == u"!" || cluster == u"?") capitalizeNext = true;
+    }
+    return result;
+}
+
+QString TextProcessor::applyWritingStyle(const QString& text, WritingStyle style)
+{
+    QString result = text;
+    switch (style) {
+    case WritingStyle::casual:
+        if (result.endsWith(u'.') && !result.contains(u'?')) result.chop(1);
+        break;
+    case WritingStyle::veryCasual:
+        while (result.endsWith(u'.'))
+            result.chop(1);
+        break;
+    case WritingStyle::verbatim:
+    case WritingStyle::clean:
+    case WritingStyle::professional:
+    case WritingStyle::formal:
+    case WritingStyle::technical:
+        break;
+    }
+    return result;
+}
+
+QString TextProcessor::cleanupSpacing(const QString& text)
+{
+    QString result = textpatterns::replaceLiteral(text, multipleWhitespace(), QStringLiteral(" "));
+    result = result.trimmed();
+    result.replace(QStringLiteral(" ,"), QStringLiteral(","));
+    result.replace(QStringLiteral(" ."), QStringLiteral("."));
+    result.replace(QStringLiteral(" !"), QStringLiteral("!"));
+    result.replace(QStringLiteral(" ?"), QStringLiteral("?"));
+    result.replace(QStringLiteral(" :"), QStringLiteral(":"));
+    result.replace(QStringLiteral(" ;"), QStringLiteral(";"));
+    return result;
+}
+
+QString TextProcessor::ensureTerminalPunctuation(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return trimmed;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, trimmed);
+    finder.toEnd();
+    const qsizetype lastStart = finder.toPreviousBoundary();
+    if (QChar::isPunct(firstCodePoint(QStringView(trimmed).mid(lastStart)))) return trimmed;
+    return trimmed + u'.';
+}
+
+QString TextProcessor::applyLocalImprovementRules(const QString& text)
+{
+    QString result = applyGrammarCorrections(text);
+    result = cleanupSpacing(result);
+    result = capitalizeSentences(result);
+    return ensureTerminalPunctuation(result);
+}
