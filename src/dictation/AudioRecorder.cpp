@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <QDir>
+#include <QPointer>
 #include <QFile>
 
 #include <QCoroFuture>
@@ -152,11 +153,16 @@ QCoro::Task<std::optional<TranscriptionError>> AudioRecorder::startRecording()
     }
     m_starting = true;
     m_startAbandoned = false;
+    // The recorder may be destroyed while the start waits; every step after a wait checks.
+    QPointer<AudioRecorder> self(this);
     struct StartingFlag
     {
-        AudioRecorder* recorder;
-        ~StartingFlag() { recorder->m_starting = false; }
-    } startingFlag { this };
+        QPointer<AudioRecorder> recorder;
+        ~StartingFlag()
+        {
+            if (recorder) recorder->m_starting = false;
+        }
+    } startingFlag { self };
 
     log(QStringLiteral("Starting recording..."));
     setLastDiagnosticIssue(std::nullopt);
@@ -168,6 +174,7 @@ QCoro::Task<std::optional<TranscriptionError>> AudioRecorder::startRecording()
     };
 
     const std::optional<AudioDiagnosticIssue> preflightIssue = co_await runPreflightChecks();
+    if (!self) co_return TranscriptionError::cancelled();
     if (m_startAbandoned) co_return abandoned();
     if (preflightIssue) {
         log(QStringLiteral("Pre-flight check failed: ") + preflightIssue->title());
@@ -189,6 +196,7 @@ QCoro::Task<std::optional<TranscriptionError>> AudioRecorder::startRecording()
     QString source;
     if (const auto selected = m_devices.selectedDevice()) {
         source = co_await setInputDevice(selected->id);
+        if (!self) co_return TranscriptionError::cancelled();
         if (m_startAbandoned) co_return abandoned();
     } else {
         source = m_deviceBackend.defaultSource().value_or(QString());
@@ -229,6 +237,7 @@ QCoro::Task<std::optional<TranscriptionError>> AudioRecorder::startRecording()
 
     m_capture = std::move(capture);
     const std::optional<QString> startError = co_await m_capture->start();
+    if (!self) co_return TranscriptionError::cancelled();
     if (m_startAbandoned) {
         stopCapture();
         co_return abandoned();
@@ -258,7 +267,9 @@ QCoro::Task<std::optional<AudioDiagnosticIssue>> AudioRecorder::runPreflightChec
 {
     out(QStringLiteral("Running pre-flight checks..."));
 
+    QPointer<AudioRecorder> self(this);
     const Permissions::MicrophoneStatus status = co_await Permissions::microphoneStatus();
+    if (!self) co_return std::nullopt;
     out(QStringLiteral("Microphone permission: ") + Permissions::name(status));
     if (status == Permissions::MicrophoneStatus::denied
         || status == Permissions::MicrophoneStatus::restricted)
@@ -293,8 +304,10 @@ QCoro::Task<QString> AudioRecorder::setInputDevice(const QString& uniqueID)
         co_return m_deviceBackend.defaultSource().value_or(QString());
     }
     out(QStringLiteral("Found CoreAudio device ID: ") + QString::number(*device));
+    QPointer<AudioRecorder> self(this);
     const platform::SetDefaultOutcome outcome
         = co_await m_deviceBackend.setDefaultSource(sourceName);
+    if (!self) co_return sourceName;
     if (!outcome.ok)
         out(QStringLiteral("Failed to set input device, error: ") + outcome.error);
     else

@@ -29,6 +29,9 @@ public:
     bool isCompleted() const { return m_kind == Kind::completed; }
     bool isError() const { return m_kind == Kind::error; }
 
+    // The case name, with the payload in parentheses for streaming, completed and error.
+    QString description() const;
+
     QString partial() const { return m_partial; }
     const std::optional<TranscriptionResult>& result() const { return m_result; }
     const std::optional<TranscriptionError>& errorValue() const { return m_error; }

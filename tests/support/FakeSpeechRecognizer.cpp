@@ -22,7 +22,10 @@ QCoro::Task<platform::RecognizerCreation> FakeRecognizerFactory::create(
     emit requested();
     while (!answer->recognizer && answer->error.isEmpty())
         co_await qCoro(this, &FakeRecognizerFactory::answered);
-    co_return *answer;
+    // A copy: QCoro's return_value moves from any non-const lvalue, and the test still
+    // reads this answer.
+    const platform::RecognizerCreation result = *answer;
+    co_return result;
 }
 
 int FakeRecognizerFactory::pending() const

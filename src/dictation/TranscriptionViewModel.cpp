@@ -1,0 +1,515 @@
+#include "dictation/TranscriptionViewModel.h"
+
+#include <chrono>
+
+#include <QPointer>
+#include <QTimer>
+
+#include "audio/AudioDeviceService.h"
+#include "dictation/AIService.h"
+#include "dictation/AudioRecorder.h"
+#include "dictation/TextProcessor.h"
+#include "dictation/UserSettings.h"
+#include "dictation/WhisperService.h"
+#include "history/StatisticsService.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/SystemSounds.h"
+#include "platform/UserDefaults.h"
+#include "shell/HotkeyService.h"
+#include "shell/NotificationService.h"
+#include "shell/PasteboardService.h"
+#include "shell/Permissions.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+void out(const QString& line)
+{
+    platform::logOut(line);
+}
+
+void sys(const QString& line)
+{
+    platform::logSystem(line);
+}
+
+// Runs a coroutine from a callback without awaiting it; the task keeps itself alive.
+template<typename Fn>
+void launch(Fn&& fn)
+{
+    QCoro::connect(fn(), qApp, [] {});
+}
+
+} // namespace
+
+TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* parent)
+    : QObject(parent)
+    , m_settings(services.settings)
+    , m_whisper(services.whisperService)
+    , m_hotkeys(services.hotkeyService)
+    , m_pasteboard(services.pasteboardService)
+    , m_devices(services.audioDeviceService)
+    , m_notifications(services.notificationService)
+    , m_ai(services.aiService)
+    , m_textProcessor(services.textProcessor)
+    , m_statistics(services.statisticsService)
+    , m_store(services.store)
+    , m_clock(services.clock)
+    , m_sounds(services.sounds)
+    , m_recorder(std::move(services.recorder))
+{
+    out(QStringLiteral("[TranscriptionViewModel] init() starting..."));
+    platform::rewriteDebugFile(platform::DebugFile::dictation,
+                               QStringLiteral("TranscriptionViewModel init - model loaded: %1")
+                                   .arg(boolText(isModelLoaded())));
+    out(QStringLiteral("[TranscriptionViewModel] Services initialized"));
+
+    connect(m_recorder.get(), &AudioRecorder::currentLevelChanged, this, [this](float level) {
+        m_audioLevel = level;
+        emit audioLevelChanged(level);
+    });
+    connect(m_recorder.get(), &AudioRecorder::recordingDurationChanged, this, [this](double seconds) {
+        m_recordingDuration = seconds;
+        emit recordingDurationChanged(seconds);
+    });
+    connect(&m_whisper, &WhisperService::modelLoadProgressChanged, this,
+            [this](double progress) { setModelLoadingProgress(progress); });
+    connect(&m_whisper, &WhisperService::loadingStatusMessageChanged, this,
+            [this](const QString& message) { setModelLoadingStatusMessage(message); });
+    connect(&m_whisper, &WhisperService::speechPipelineChanged, this, &TranscriptionViewModel::isReadyChanged);
+
+    QPointer<TranscriptionViewModel> self(this);
+    m_recorder->onSilenceDetected = [self] {
+        QTimer::singleShot(0, qApp, [self] {
+            if (!self || self->m_settings.recordingMode() != RecordingMode::voiceActivated
+                || !self->m_state.isRecording())
+                return;
+            launch([self] { return self->stopRecording(); });
+        });
+    };
+    // The recorder has reached the maximum length: it ends like a user stop, in every mode.
+    m_recorder->onMaxDurationReached = [self] {
+        QTimer::singleShot(0, qApp, [self] {
+            if (!self || !self->m_state.isRecording()) return;
+            out(QStringLiteral("[TranscriptionViewModel] Maximum recording duration reached, stopping"));
+            launch([self] { return self->stopRecording(); });
+        });
+    };
+    out(QStringLiteral("[TranscriptionViewModel] Bindings set up"));
+
+    out(QStringLiteral("[TranscriptionViewModel] Setting up hotkey callbacks..."));
+    m_hotkeys.onRecordingStart = [self] {
+        out(QStringLiteral("[TranscriptionViewModel] onRecordingStart callback triggered"));
+        QTimer::singleShot(0, qApp, [self] {
+            if (!self) {
+                out(QStringLiteral("[TranscriptionViewModel] self is nil in onRecordingStart"));
+                return;
+            }
+            out(QStringLiteral("[TranscriptionViewModel] Starting recording from hotkey..."));
+            launch([self] { return self->startRecording(); });
+        });
+    };
+    m_hotkeys.onRecordingStop = [self] {
+        out(QStringLiteral("[TranscriptionViewModel] onRecordingStop callback triggered"));
+        QTimer::singleShot(0, qApp, [self] {
+            if (!self) {
+                out(QStringLiteral("[TranscriptionViewModel] self is nil in onRecordingStop"));
+                return;
+            }
+            out(QStringLiteral("[TranscriptionViewModel] Stopping recording from hotkey..."));
+            launch([self] { return self->stopRecording(); });
+        });
+    };
+    m_hotkeys.onRecordingToggle = [self] {
+        sys(QStringLiteral("[Quillmar] onRecordingToggle callback FIRED"));
+        QTimer::singleShot(0, qApp, [self] {
+            if (!self) return;
+            sys(QStringLiteral("[Quillmar] onRecordingToggle - state: %1, isModelLoaded: %2")
+                    .arg(self->m_state.description(), boolText(self->isModelLoaded())));
+            launch([self] { return self->toggleRecording(); });
+        });
+    };
+    m_hotkeys.onRecordingCancel = [self] {
+        out(QStringLiteral("[TranscriptionViewModel] onRecordingCancel callback triggered"));
+        QTimer::singleShot(0, qApp, [self] {
+            if (self) self->cancelRecording();
+        });
+    };
+    out(QStringLiteral("[TranscriptionViewModel] Hotkey callbacks configured successfully"));
+    out(QStringLiteral("[TranscriptionViewModel] Hotkey callbacks set up"));
+
+    loadHistory();
+    out(QStringLiteral("[TranscriptionViewModel] History loaded: %1 items").arg(m_history.size()));
+    out(QStringLiteral("[TranscriptionViewModel] init() complete - isReady: %1, modelLoaded: %2")
+            .arg(boolText(isReady()), boolText(isModelLoaded())));
+}
+
+TranscriptionViewModel::~TranscriptionViewModel()
+{
+    m_hotkeys.onRecordingStart = nullptr;
+    m_hotkeys.onRecordingStop = nullptr;
+    m_hotkeys.onRecordingToggle = nullptr;
+    m_hotkeys.onRecordingCancel = nullptr;
+}
+
+std::unique_ptr<TranscriptionViewModel> TranscriptionViewModel::createDefault()
+{
+    Services services{UserSettings::shared(),
+                      WhisperService::shared(),
+                      HotkeyService::shared(),
+                      PasteboardService::shared(),
+                      AudioDeviceService::shared(),
+                      NotificationService::shared(),
+                      AIService::shared(),
+                      TextProcessor::shared(),
+                      StatisticsService::shared(),
+                      platform::UserDefaults::standard(),
+                      platform::Clock::system(),
+                      platform::SystemSounds::system(),
+                      std::make_unique<AudioRecorder>()};
+    return std::make_unique<TranscriptionViewModel>(std::move(services));
+}
+
+bool TranscriptionViewModel::isModelLoaded() const
+{
+    return m_whisper.speechPipeline() != nullptr;
+}
+
+bool TranscriptionViewModel::isReady() const
+{
+    return isModelLoaded() && !m_isModelLoading;
+}
+
+void TranscriptionViewModel::setState(const TranscriptionState& state)
+{
+    m_state = state;
+    // Escape is grabbed only while a dictation runs.
+    m_hotkeys.setDictationActive(state.isRecording() || state.isProcessing());
+    emit stateChanged(m_state);
+}
+
+void TranscriptionViewModel::setCurrentTranscription(const QString& text)
+{
+    m_currentTranscription = text;
+    emit currentTranscriptionChanged();
+}
+
+void TranscriptionViewModel::setIsModelLoading(bool loading)
+{
+    m_isModelLoading = loading;
+    emit isModelLoadingChanged(loading);
+    emit isReadyChanged();
+}
+
+void TranscriptionViewModel::setModelLoadingProgress(double progress)
+{
+    m_modelLoadingProgress = progress;
+    emit modelLoadingProgressChanged(progress);
+}
+
+void TranscriptionViewModel::setModelLoadingStatusMessage(const QString& message)
+{
+    m_modelLoadingStatusMessage = message;
+    emit modelLoadingStatusMessageChanged();
+}
+
+void TranscriptionViewModel::setTranscriptionHistory(const QList<TranscriptionResult>& history)
+{
+    m_history = history;
+    emit transcriptionHistoryChanged();
+}
+
+void TranscriptionViewModel::debugLog(const QString& message)
+{
+    platform::appendDebugLine(platform::DebugFile::dictation, message);
+    out(QStringLiteral("[Quillmar] ") + message);
+    sys(QStringLiteral("[Quillmar] ") + message);
+}
+
+void TranscriptionViewModel::startModelLoad()
+{
+    sys(QStringLiteral("[Quillmar] startModelLoad called, isModelLoading: %1").arg(int(m_isModelLoading)));
+    if (m_state.isError()) setState(TranscriptionState::idle());
+    if (m_isModelLoading) {
+        sys(QStringLiteral("[Quillmar] Already loading, skipping"));
+        return;
+    }
+    sys(QStringLiteral("[Quillmar] Setting isModelLoading = true"));
+    setIsModelLoading(true);
+    setModelLoadingProgress(0);
+    QPointer<TranscriptionViewModel> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) launch([self] { return self->loadModelTask(); });
+    });
+}
+
+QCoro::Task<> TranscriptionViewModel::loadModelTask()
+{
+    QPointer<TranscriptionViewModel> self(this);
+    const WhisperModelVariant variant = m_settings.selectedModel();
+    sys(QStringLiteral("[Quillmar] Loading model: %1").arg(rawValue(variant)));
+    sys(QStringLiteral("[Quillmar] This may take several minutes for first-time download..."));
+    const std::optional<TranscriptionError> error = co_await m_whisper.loadModel(variant);
+    if (!self) co_return;
+    if (!error) {
+        sys(QStringLiteral("[Quillmar] Model loaded successfully!"));
+        setModelLoadingProgress(1.0);
+        m_notifications.showNotification(
+            QStringLiteral("Quillmar - Ready"),
+            QStringLiteral("Speech model loaded. Press ⌃⇧Space to start recording."), false);
+    } else {
+        sys(QStringLiteral("[Quillmar] Model load error: %1").arg(error->errorDescription()));
+        setState(TranscriptionState::error(*error));
+        setModelLoadingProgress(0);
+        m_notifications.showNotification(QStringLiteral("Quillmar - Error"), error->errorDescription(), true);
+    }
+    sys(QStringLiteral("[Quillmar] Setting isModelLoading = false"));
+    setIsModelLoading(false);
+}
+
+void TranscriptionViewModel::retryModelLoad()
+{
+    if (m_state.isError()) setState(TranscriptionState::idle());
+    startModelLoad();
+}
+
+void TranscriptionViewModel::cancelModelLoad()
+{
+    sys(QStringLiteral("[Quillmar] cancelModelLoad called"));
+    m_whisper.cancelModelLoad();
+    setIsModelLoading(false);
+    setModelLoadingProgress(0);
+    setModelLoadingStatusMessage(QString());
+}
+
+QCoro::Task<> TranscriptionViewModel::startRecording()
+{
+    QPointer<TranscriptionViewModel> self(this);
+    sys(QStringLiteral("[Quillmar] startRecording ENTRY - state: %1, isModelLoaded: %2")
+            .arg(m_state.description(), boolText(isModelLoaded())));
+    debugLog(QStringLiteral("startRecording called - state: %1, isModelLoaded: %2, isReady: %3")
+                 .arg(m_state.description(), boolText(isModelLoaded()), boolText(isReady())));
+    if (!(m_state.isIdle() || m_state.isCompleted() || m_state.isError())) {
+        debugLog(QStringLiteral("Cannot start recording - state is not idle: %1").arg(m_state.description()));
+        co_return;
+    }
+    if (!isModelLoaded()) {
+        debugLog(QStringLiteral("Cannot start recording - MODEL NOT LOADED (speechPipeline is nil)"));
+        setState(TranscriptionState::error(TranscriptionError::modelNotLoaded()));
+        m_notifications.showNotification(
+            QStringLiteral("Quillmar - Model Not Ready"),
+            QStringLiteral("The speech model is still loading. Please wait a moment and try again."), true);
+        if (!m_isModelLoading) {
+            debugLog(QStringLiteral("Auto-triggering model load..."));
+            m_notifications.showNotification(
+                QStringLiteral("Quillmar - Loading Model"),
+                QStringLiteral("Downloading and loading the speech model. This may take a moment."), false);
+            startModelLoad();
+        }
+        co_return;
+    }
+
+    m_pasteboard.saveActiveApp();
+
+    const Permissions::MicrophoneStatus status = co_await Permissions::microphoneStatus();
+    if (!self) co_return;
+    out(QStringLiteral("[TranscriptionViewModel] Microphone permission status: ") + Permissions::name(status));
+    bool granted = status == Permissions::MicrophoneStatus::authorized;
+    if (status == Permissions::MicrophoneStatus::notDetermined) {
+        out(QStringLiteral("[TranscriptionViewModel] Requesting microphone permission..."));
+        granted = co_await Permissions::requestMicrophonePermission();
+        if (!self) co_return;
+        out(QStringLiteral("[TranscriptionViewModel] Permission granted: ") + boolText(granted));
+    }
+    if (!granted) {
+        out(QStringLiteral("[TranscriptionViewModel] Cannot start recording - microphone permission not granted"));
+        setState(TranscriptionState::error(TranscriptionError::audioCaptureFailed(
+            QStringLiteral("Microphone permission denied. Please enable in System Settings > Privacy & Security > Microphone."))));
+        m_notifications.showNotification(
+            QStringLiteral("Quillmar - Microphone Access Needed"),
+            QStringLiteral("Please enable microphone access in System Settings > Privacy & Security > Microphone."), true);
+        co_return;
+    }
+
+    out(QStringLiteral("[TranscriptionViewModel] Setting state to recording..."));
+    const quint64 generation = ++m_generation;
+    setState(TranscriptionState::recording());
+    setCurrentTranscription(QString());
+    out(QStringLiteral("[TranscriptionViewModel] Calling audioRecorder.startRecording()..."));
+    const std::optional<TranscriptionError> failure = co_await m_recorder->startRecording();
+    // A cancel while the recorder was starting already set idle; its refusal is no error.
+    if (!self || generation != m_generation || !m_state.isRecording()) co_return;
+    if (!failure) {
+        out(QStringLiteral("[TranscriptionViewModel] Recording started successfully!"));
+        co_return;
+    }
+    out(QStringLiteral("[TranscriptionViewModel] Recording failed with TranscriptionError: ")
+        + failure->errorDescription());
+    setState(TranscriptionState::error(*failure));
+    co_await returnToIdleAfterError();
+}
+
+QCoro::Task<> TranscriptionViewModel::returnToIdleAfterError()
+{
+    QPointer<TranscriptionViewModel> self(this);
+    co_await m_clock.sleep(3s);
+    if (self && m_state.isError()) setState(TranscriptionState::idle());
+}
+
+QCoro::Task<> TranscriptionViewModel::stopRecording()
+{
+    const bool recording = m_state.isRecording();
+    out(QStringLiteral("[TranscriptionViewModel] stopRecording called - isRecording: ") + boolText(recording));
+    sys(QStringLiteral("[TranscriptionViewModel] stopRecording called - isRecording: %1").arg(int(recording)));
+    if (!recording) {
+        out(QStringLiteral("[TranscriptionViewModel] Not recording, ignoring stop request"));
+        sys(QStringLiteral("[TranscriptionViewModel] Not recording, ignoring stop request"));
+        co_return;
+    }
+    out(QStringLiteral("[TranscriptionViewModel] Stopping audio recorder..."));
+    sys(QStringLiteral("[TranscriptionViewModel] Stopping audio recorder..."));
+    const std::optional<QList<float>> samples = m_recorder->stopRecording();
+    if (!samples) {
+        const QString line = QStringLiteral("[TranscriptionViewModel] No audio samples returned - recording may have failed or been too short");
+        out(line);
+        sys(line);
+        setState(TranscriptionState::idle());
+        m_sounds.beep();
+        co_return;
+    }
+    const std::optional<QUrl> url = m_recorder->saveAudioFile(*samples);
+    const QString path = url ? url->toLocalFile() : QStringLiteral("nil");
+    out(QStringLiteral("[TranscriptionViewModel] Audio file saved: ") + path);
+    sys(QStringLiteral("[TranscriptionViewModel] Audio file saved: ") + path);
+    out(QStringLiteral("[TranscriptionViewModel] Got %1 audio samples, transcribing...").arg(samples->size()));
+    sys(QStringLiteral("[TranscriptionViewModel] Got %1 audio samples (%2 seconds), transcribing...")
+            .arg(samples->size())
+            .arg(QString::asprintf("%.2f", double(samples->size()) / 16000.0)));
+    co_await transcribe(*samples, url);
+}
+
+QCoro::Task<> TranscriptionViewModel::toggleRecording()
+{
+    const bool recording = m_state.isRecording();
+    out(QStringLiteral("[TranscriptionViewModel] toggleRecording called - isRecording: %1, state: %2")
+            .arg(boolText(recording), m_state.description()));
+    if (recording) {
+        out(QStringLiteral("[TranscriptionViewModel] Currently recording, will stop"));
+        co_await stopRecording();
+    } else {
+        out(QStringLiteral("[TranscriptionViewModel] Not recording, will start"));
+        co_await startRecording();
+    }
+}
+
+void TranscriptionViewModel::cancelRecording()
+{
+    out(QStringLiteral("[AudioRecorder] Cancelling recording..."));
+    m_recorder->stopRecording();
+    setState(TranscriptionState::idle());
+    setCurrentTranscription(QString());
+}
+
+QCoro::Task<> TranscriptionViewModel::transcribe(QList<float> samples, std::optional<QUrl> audioFile)
+{
+    QPointer<TranscriptionViewModel> self(this);
+    // A dictation started after this one owns the state from then on.
+    const quint64 generation = m_generation;
+    const auto isCurrent = [self, generation] { return self && self->m_generation == generation; };
+
+    out(QStringLiteral("[TranscriptionViewModel] transcribe() starting with %1 samples").arg(samples.size()));
+    setState(TranscriptionState::processing());
+    out(QStringLiteral("[TranscriptionViewModel] Calling whisperService.transcribe()..."));
+    const TranscriptionOutcome outcome = co_await m_whisper.transcribe(samples, std::nullopt);
+    if (!self) co_return;
+
+    if (const auto* error = std::get_if<TranscriptionError>(&outcome)) {
+        out(QStringLiteral("[TranscriptionViewModel] Transcription failed with TranscriptionError: ")
+            + error->errorDescription());
+        if (!isCurrent()) co_return;
+        setState(TranscriptionState::error(*error));
+        co_await returnToIdleAfterError();
+        co_return;
+    }
+
+    TranscriptionResult result = std::get<TranscriptionResult>(outcome);
+    const QString raw = result.text;
+    out(QStringLiteral("[TranscriptionViewModel] Transcription result: \"%1...\"").arg(raw.left(100)));
+
+    QString improved;
+    // The switch alone decides, whichever provider is chosen: requiring a Claude key too
+    // would keep Ollama users from ever reaching their local server.
+    if (m_settings.enableAITextImprovement()) {
+        out(QStringLiteral("[TranscriptionViewModel] Using AI service for text improvement..."));
+        improved = co_await m_ai.processText(raw);
+        if (!self) co_return;
+    } else {
+        improved = TextProcessor::applyLocalImprovementRules(raw);
+    }
+    result.improvedText = improved == raw ? std::nullopt : std::optional<QString>(improved);
+    result.audioFileURL = audioFile;
+
+    const bool current = isCurrent();
+    if (current) {
+        setCurrentTranscription(raw);
+        setState(TranscriptionState::completed(result));
+    }
+    out(QStringLiteral("[TranscriptionViewModel] Adding to history..."));
+    addToHistory(result);
+    out(QStringLiteral("[TranscriptionViewModel] History now has %1 items").arg(m_history.size()));
+    m_statistics.record(raw, result.duration);
+    // The text of a dictation that a newer one overtook stays in the history only: pasting it
+    // now would land in the middle of the new recording.
+    if (!current) co_return;
+
+    co_await deliverText(result);
+    if (!self) co_return;
+    if (m_settings.playCompletionSound()) m_sounds.play(QStringLiteral("Pop"));
+    co_await m_clock.sleep(2s);
+    if (self && m_state.isCompleted()) setState(TranscriptionState::idle());
+}
+
+QCoro::Task<> TranscriptionViewModel::deliverText(TranscriptionResult result)
+{
+    const QString text = m_textProcessor.process(result.text, m_settings);
+    if (m_settings.autoPasteEnabled())
+        co_await m_pasteboard.copyAndPaste(text);
+    else if (m_settings.autoCopyToClipboard())
+        m_pasteboard.copyToClipboard(text);
+}
+
+void TranscriptionViewModel::loadHistory()
+{
+    const auto bytes = m_store.data(historyKey);
+    if (!bytes) return;
+    const auto history = TranscriptionResult::decodeList(*bytes);
+    if (!history) {
+        // The next save replaces it: keep the unreadable history aside first.
+        const QString aside = m_store.keepAside(historyKey);
+        out(QStringLiteral("[TranscriptionViewModel] Stored history could not be read; kept a copy at ") + aside);
+        return;
+    }
+    setTranscriptionHistory(*history);
+}
+
+void TranscriptionViewModel::saveHistory()
+{
+    const auto bytes = TranscriptionResult::encodeList(m_history);
+    if (!bytes) return;
+    m_store.setData(historyKey, *bytes);
+}
+
+void TranscriptionViewModel::addToHistory(const TranscriptionResult& result)
+{
+    m_history.prepend(result);
+    if (m_history.size() > maxHistoryCount) m_history.resize(maxHistoryCount);
+    emit transcriptionHistoryChanged();
+    saveHistory();
+}

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <memory>
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include "dictation/TranscriptionResult.h"
+#include "dictation/TranscriptionState.h"
+
+namespace platform {
+class Clock;
+class SystemSounds;
+class UserDefaults;
+} // namespace platform
+
+class AIService;
+class AudioDeviceService;
+class AudioRecorder;
+class HotkeyService;
+class NotificationService;
+class PasteboardService;
+class StatisticsService;
+class TextProcessor;
+class UserSettings;
+class WhisperService;
+
+// Runs one dictation at a time: recorder, speech model, text clean-up, delivery, history.
+// All state lives on the main thread; every asynchronous step reads the state afresh.
+class TranscriptionViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(TranscriptionState state READ state NOTIFY stateChanged)
+    Q_PROPERTY(QString currentTranscription READ currentTranscription NOTIFY currentTranscriptionChanged)
+    Q_PROPERTY(QList<TranscriptionResult> transcriptionHistory READ transcriptionHistory WRITE
+                   setTranscriptionHistory NOTIFY transcriptionHistoryChanged)
+    Q_PROPERTY(float audioLevel READ audioLevel NOTIFY audioLevelChanged)
+    Q_PROPERTY(double recordingDuration READ recordingDuration NOTIFY recordingDurationChanged)
+    Q_PROPERTY(bool isModelLoading READ isModelLoading NOTIFY isModelLoadingChanged)
+    Q_PROPERTY(double modelLoadingProgress READ modelLoadingProgress NOTIFY modelLoadingProgressChanged)
+    Q_PROPERTY(QString modelLoadingStatusMessage READ modelLoadingStatusMessage NOTIFY
+                   modelLoadingStatusMessageChanged)
+    Q_PROPERTY(bool isReady READ isReady NOTIFY isReadyChanged)
+public:
+    static inline const QString historyKey = QStringLiteral("transcriptionHistory");
+    static constexpr int maxHistoryCount = 100;
+
+    // Everything the view model works with; tests pass services built on fake backends.
+    struct Services
+    {
+        UserSettings& settings;
+        WhisperService& whisperService;
+        HotkeyService& hotkeyService;
+        PasteboardService& pasteboardService;
+        AudioDeviceService& audioDeviceService;
+        NotificationService& notificationService;
+        AIService& aiService;
+        TextProcessor& textProcessor;
+        StatisticsService& statisticsService;
+        platform::UserDefaults& store;
+        platform::Clock& clock;
+        platform::SystemSounds& sounds;
+        std::unique_ptr<AudioRecorder> recorder;
+    };
+
+    explicit TranscriptionViewModel(Services services, QObject* parent = nullptr);
+    ~TranscriptionViewModel() override;
+    // The production wiring from the shared services.
+    static std::unique_ptr<TranscriptionViewModel> createDefault();
+
+    TranscriptionState state() const { return m_state; }
+    QString currentTranscription() const { return m_currentTranscription; }
+    const QList<TranscriptionResult>& transcriptionHistory() const { return m_history; }
+    void setTranscriptionHistory(const QList<TranscriptionResult>& history);
+    float audioLevel() const { return m_audioLevel; }
+    double recordingDuration() const { return m_recordingDuration; }
+    bool isModelLoading() const { return m_isModelLoading; }
+    double modelLoadingProgress() const { return m_modelLoadingProgress; }
+    QString modelLoadingStatusMessage() const { return m_modelLoadingStatusMessage; }
+    // A model is loaded and no load is running.
+    bool isReady() const;
+
+    AudioRecorder& audioRecorder() { return *m_recorder; }
+    WhisperService& whisperService() { return m_whisper; }
+    HotkeyService& hotkeyService() { return m_hotkeys; }
+    PasteboardService& pasteboardService() { return m_pasteboard; }
+    AudioDeviceService& audioDeviceService() { return m_devices; }
+
+    void startModelLoad();
+    void retryModelLoad();
+    void cancelModelLoad();
+    QCoro::Task<> startRecording();
+    QCoro::Task<> stopRecording();
+    QCoro::Task<> toggleRecording();
+    void cancelRecording();
+
+    void loadHistory();
+    void saveHistory();
+
+signals:
+    void stateChanged(const TranscriptionState& state);
+    void currentTranscriptionChanged();
+    void transcriptionHistoryChanged();
+    void audioLevelChanged(float level);
+    void recordingDurationChanged(double seconds);
+    void isModelLoadingChanged(bool loading);
+    void modelLoadingProgressChanged(double progress);
+    void modelLoadingStatusMessageChanged();
+    void isReadyChanged();
+
+private:
+    QCoro::Task<> loadModelTask();
+    QCoro::Task<> transcribe(QList<float> samples, std::optional<QUrl> audioFile);
+    QCoro::Task<> deliverText(TranscriptionResult result);
+    QCoro::Task<> returnToIdleAfterError();
+    void addToHistory(const TranscriptionResult& result);
+    void debugLog(const QString& message);
+    void setState(const TranscriptionState& state);
+    void setCurrentTranscription(const QString& text);
+    void setIsModelLoading(bool loading);
+    void setModelLoadingProgress(double progress);
+    void setModelLoadingStatusMessage(const QString& message);
+    bool isModelLoaded() const;
+
+    UserSettings& m_settings;
+    WhisperService& m_whisper;
+    HotkeyService& m_hotkeys;
+    PasteboardService& m_pasteboard;
+    AudioDeviceService& m_devices;
+    NotificationService& m_notifications;
+    AIService& m_ai;
+    TextProcessor& m_textProcessor;
+    StatisticsService& m_statistics;
+    platform::UserDefaults& m_store;
+    platform::Clock& m_clock;
+    platform::SystemSounds& m_sounds;
+    std::unique_ptr<AudioRecorder> m_recorder;
+
+    TranscriptionState m_state;
+    QString m_currentTranscription;
+    QList<TranscriptionResult> m_history;
+    float m_audioLevel = 0;
+    double m_recordingDuration = 0;
+    bool m_isModelLoading = false;
+    double m_modelLoadingProgress = 0;
+    QString m_modelLoadingStatusMessage;
+    // Counts started recordings, so that an overtaken pipeline never writes the state.
+    quint64 m_generation = 0;
+};

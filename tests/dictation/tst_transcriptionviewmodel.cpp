@@ -1,0 +1,663 @@
+#include <functional>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoroTask>
+
+#include "audio/AudioDeviceService.h"
+#include "dictation/AIService.h"
+#include "dictation/AudioRecorder.h"
+#include "dictation/DictionaryService.h"
+#include "dictation/QuickPhrasesService.h"
+#include "dictation/TextProcessor.h"
+#include "dictation/TranscriptionViewModel.h"
+#include "dictation/UserSettings.h"
+#include "dictation/WhisperService.h"
+#include "history/StatisticsService.h"
+#include "platform/GlobalShortcuts.h"
+#include "platform/Log.h"
+#include "platform/SystemSounds.h"
+#include "platform/UserDefaults.h"
+#include "shell/HotkeyService.h"
+#include "shell/NotificationService.h"
+#include "shell/PasteboardService.h"
+#include "support/FakeAccessibilityQuery.h"
+#include "support/FakeAudioCapture.h"
+#include "support/FakeAudioDeviceBackend.h"
+#include "support/FakeClipboard.h"
+#include "support/FakeClock.h"
+#include "support/FakeKeyGrabber.h"
+#include "support/FakeKeyInjector.h"
+#include "support/FakeNotificationCenter.h"
+#include "support/FakePermissionsBackend.h"
+#include "support/FakeSpeechRecognizer.h"
+#include "support/FakeWindowFocus.h"
+#include "support/LocalHttpServer.h"
+#include "support/MemorySecretStore.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class FakeSounds : public platform::SystemSounds {
+public:
+    int beeps = 0;
+    QStringList played;
+    void beep() override { ++beeps; }
+    void play(const QString& name) override { played.append(name); }
+};
+
+// The whole dictation on fakes of the platform layer and the fake clock; real services.
+struct Rig
+{
+    QTemporaryDir dir;
+    platform::UserDefaults store{dir.path() + "/defaults"};
+    MemorySecretStore secrets;
+    UserSettings settings{store, secrets};
+    FakeClock clock{QDateTime(QDate(2026, 3, 9), QTime(10, 0))};
+    FakePermissionsBackend permissions;
+    ScopedPermissionsPlatform permissionsInPlace{permissions};
+    FakeAudioDeviceBackend deviceBackend;
+    std::unique_ptr<AudioDeviceService> devices;
+    FakeAudioCaptureFactory captures;
+    FakeRecognizerFactory recognizers;
+    WhisperService whisper{recognizers, settings, clock, dir.path() + "/models"};
+    FakeKeyGrabber grabber;
+    platform::GlobalShortcuts shortcuts{store, grabber};
+    FakeAccessibilityQuery accessibility;
+    HotkeyService hotkeys{shortcuts, settings, accessibility};
+    FakeClipboard clipboard;
+    FakeWindowFocus windows;
+    FakeKeyInjector keys;
+    PasteboardService pasteboard{settings, store, clock, clipboard, windows, keys, accessibility};
+    FakeNotificationCenter notificationCenter;
+    NotificationService notifications{notificationCenter, [] {}};
+    QNetworkAccessManager network;
+    LocalHttpServer ollama;
+    std::unique_ptr<AIService> ai;
+    DictionaryService dictionary{store};
+    QuickPhrasesService phrases{store};
+    TextProcessor textProcessor{dictionary, phrases};
+    StatisticsService statistics{store, clock};
+    FakeSounds sounds;
+    std::unique_ptr<TranscriptionViewModel> vm;
+    std::shared_ptr<FakeSpeechRecognizer> recognizer;
+    std::vector<QCoro::Task<>> running;
+
+    Rig()
+    {
+        deviceBackend.sourceList = {FakeAudioDeviceBackend::source("mic", "Microphone", 1)};
+        deviceBackend.defaultName = QStringLiteral("mic");
+        devices = std::make_unique<AudioDeviceService>(deviceBackend);
+        ollama.listen();
+        ai = std::make_unique<AIService>(settings, network, clock,
+                                         AIService::Endpoints{ollama.url(), ollama.url()});
+        windows.front = platform::WindowInfo{42, 4242, QStringLiteral("Editor")};
+        vm = makeViewModel();
+    }
+
+    std::unique_ptr<TranscriptionViewModel> makeViewModel()
+    {
+        return std::make_unique<TranscriptionViewModel>(TranscriptionViewModel::Services{
+            settings, whisper, hotkeys, pasteboard, *devices, notifications, *ai, textProcessor,
+            statistics, store, clock, sounds,
+            std::make_unique<AudioRecorder>(*devices, deviceBackend, captures, settings, clock,
+                                            dir.path() + "/Recordings")});
+    }
+
+    // Loads a model whose recogniser answers `text`.
+    void loadModel(const QString& text = QStringLiteral(" hello world"))
+    {
+        vm->startModelLoad();
+        QTRY_COMPARE(recognizers.pending(), 1);
+        recognizer = recognizers.finish(recognizers.requests.size() - 1);
+        answer(text);
+        QTRY_VERIFY(!vm->isModelLoading());
+        QVERIFY(vm->isReady());
+        notificationCenter.posted.clear();
+    }
+
+    void answer(const QString& text)
+    {
+        recognizer->outcome.results = {platform::RecognitionResult{text, "en", {}}};
+    }
+
+    // Starts an operation without waiting for it: the fake clock decides when it ends.
+    void run(QCoro::Task<> task) { running.push_back(std::move(task)); }
+
+    void start()
+    {
+        run(vm->startRecording());
+        QTRY_VERIFY(vm->state().isRecording() || vm->state().isError() || running.back().isReady());
+    }
+
+    void speak(qsizetype samples = 16000)
+    {
+        QTRY_VERIFY(captures.last && captures.last->started);
+        while (samples > 0) {
+            const qsizetype chunk = std::min<qsizetype>(samples, 4096);
+            captures.last->deliver(QList<float>(chunk, 0.2f));
+            samples -= chunk;
+        }
+    }
+
+    // Steps the fake clock a millisecond at a time until the condition holds.
+    void advanceUntil(const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 10000 && !condition(); ++i) clock.advance(1ms);
+        QVERIFY(condition());
+    }
+
+    QStringList notificationTitles() const
+    {
+        QStringList titles;
+        for (const auto& posted : notificationCenter.posted) titles.append(posted.title);
+        return titles;
+    }
+
+    QJsonArray storedHistory()
+    {
+        const auto bytes = store.data(TranscriptionViewModel::historyKey);
+        return bytes ? QJsonDocument::fromJson(*bytes).array() : QJsonArray();
+    }
+};
+
+using Kind = TranscriptionState::Kind;
+using Scenario = std::function<void(Rig&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Scenario)
+
+class TestTranscriptionViewModel : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_state;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
+    }
+
+    // Each row drives the view model through a few events and checks where it ends.
+    void transitions_data()
+    {
+        QTest::addColumn<Scenario>("scenario");
+        QTest::addColumn<Kind>("expected");
+        QTest::addColumn<QString>("errorText");
+        QTest::addColumn<QStringList>("notifications");
+
+        QTest::newRow("start without model, no load running")
+            << Scenario([](Rig& r) {
+                   r.start();
+                   QVERIFY(r.vm->isModelLoading()); // the start asked for a load; idle again
+               })
+            << Kind::idle << QString()
+            << QStringList{"Quillmar - Model Not Ready", "Quillmar - Loading Model"};
+        QTest::newRow("start without model, load running")
+            << Scenario([](Rig& r) {
+                   r.vm->startModelLoad();
+                   r.start();
+               })
+            << Kind::error << "Whisper model not loaded" << QStringList{"Quillmar - Model Not Ready"};
+        QTest::newRow("microphone denied: no timed return")
+            << Scenario([](Rig& r) {
+                   r.loadModel();
+                   r.permissions.authorization = FakePermissionsBackend::kDenied;
+                   r.start();
+                   r.clock.advance(10s);
+               })
+            << Kind::error
+            << "Audio capture failed: Microphone permission denied. Please enable in System Settings > Privacy & Security > Microphone."
+            << QStringList{"Quillmar - Microphone Access Needed"};
+        QTest::newRow("microphone undecided, then refused")
+            << Scenario([](Rig& r) {
+                   r.loadModel();
+                   r.permissions.authorization = FakePermissionsBackend::kNotDetermined;
+                   r.permissions.userGrants = false;
+                   r.start();
+                   QCOMPARE(int(r.permissions.dialogsShown), 1);
+               })
+            << Kind::error
+            << "Audio capture failed: Microphone permission denied. Please enable in System Settings > Privacy & Security > Microphone."
+            << QStringList{"Quillmar - Microphone Access Needed"};
+        QTest::newRow("recorder fails, idle 3 s later")
+            << Scenario([](Rig& r) {
+                   r.loadModel();
+                   r.deviceBackend.sourceList.clear();
+                   r.deviceBackend.announce();
+                   r.start();
+                   QTRY_VERIFY(r.vm->state().isError());
+                   r.clock.advance(2999ms);
+                   QVERIFY(r.vm->state().isError());
+                   r.clock.advance(1ms);
+               })
+            << Kind::idle << QString() << QStringList{};
+        QTest::newRow("stop with too little audio beeps")
+            << Scenario([](Rig& r) {
+                   r.loadModel();
+                   r.start();
+                   r.speak(4000);
+                   r.run(r.vm->stopRecording());
+                   QCOMPARE(r.sounds.beeps, 1);
+                   QCOMPARE(r.recognizer->calls.size(), 0);
+               })
+            << Kind::idle << QString() << QStringList{};
+        QTest::newRow("completed, idle 2 s later")
+            << Scenario([](Rig& r) {
+                   r.loadModel();
+                   r.start();
+                   r.speak();
+                   r.run(r.vm->stopRecording());
+                   QTRY_VERIFY(r.vm->state().isCompleted());
+                   r.advanceUntil([&] { return !r.sounds.played.isEmpty(); }); // delivered
+                   r.clock.advance(1999ms);
+                   QVERIFY(r.vm->state().isCompleted());
+                   r.clock.advance(1ms);
+               })
+            << Kind::idle << QString() << QStringList{};
+        QTest::newRow("no speech: error, idle 3 s later")
+            << Scenario([](Rig& r) {
+                   r.loadModel(QStringLiteral("  "));
+                   r.start();
+                   r.speak();
+                   r.run(r.vm->stopRecording());
+                   QTRY_VERIFY(r.vm->state().isError());
+                   QCOMPARE(r.vm->state().errorValue()->errorDescription(),
+                            QString("Transcription failed: No speech detected"));
+                   QCOMPARE(r.vm->transcriptionHistory().size(), 0);
+                   QCOMPARE(r.statistics.totalTranscriptions(), 0);
+                   r.clock.advance(3s);
+               })
+            << Kind::idle << QString() << QStringList{};
+        QTest::newRow("a new recording outlives the old error's return")
+            << Scenario([](Rig& r) {
+                   r.loadModel();
+                   r.deviceBackend.sourceList.clear();
+                   r.deviceBackend.announce();
+                   r.start();
+                   QTRY_VERIFY(r.vm->state().isError());
+                   r.clock.advance(1s);
+                   r.deviceBackend.sourceList = {FakeAudioDeviceBackend::source("mic", "Microphone", 1)};
+                   r.deviceBackend.announce();
+                   r.start();
+                   QTRY_VERIFY(r.vm->state().isRecording());
+                   r.clock.advance(3s);
+               })
+            << Kind::recording << QString() << QStringList{};
+        QTest::newRow("a new recording outlives the completed return")
+            << Scenario([](Rig& r) {
+                   r.loadModel();
+                   r.start();
+                   r.speak();
+                   r.run(r.vm->stopRecording());
+                   QTRY_VERIFY(r.vm->state().isCompleted());
+                   r.clock.advance(500ms);
+                   r.start();
+                   r.clock.advance(2s);
+               })
+            << Kind::recording << QString() << QStringList{};
+        QTest::newRow("start while recording is ignored")
+            << Scenario([](Rig& r) {
+                   r.loadModel();
+                   r.start();
+                   const int captures = r.captures.createdFor.size();
+                   r.run(r.vm->startRecording());
+                   QCOMPARE(r.captures.createdFor.size(), captures);
+               })
+            << Kind::recording << QString() << QStringList{};
+        QTest::newRow("toggle starts, toggle stops")
+            << Scenario([](Rig& r) {
+                   r.loadModel();
+                   r.run(r.vm->toggleRecording());
+                   QTRY_VERIFY(r.vm->state().isRecording());
+                   r.speak();
+                   r.run(r.vm->toggleRecording());
+                   QTRY_VERIFY(r.vm->state().isCompleted());
+               })
+            << Kind::completed << QString() << QStringList{};
+        QTest::newRow("cancel while recording")
+            << Scenario([](Rig& r) {
+                   r.loadModel();
+                   r.start();
+                   r.speak();
+                   r.vm->cancelRecording();
+                   QVERIFY(!r.vm->audioRecorder().isRecording());
+               })
+            << Kind::idle << QString() << QStringList{};
+        QTest::newRow("cancel while the recorder is starting")
+            << Scenario([](Rig& r) {
+                   r.loadModel();
+                   r.captures.configure = [](FakeAudioCapture& capture, int) { capture.holdStart = true; };
+                   r.run(r.vm->startRecording());
+                   QTRY_VERIFY(r.captures.last && r.vm->state().isRecording());
+                   r.vm->cancelRecording();
+                   r.captures.last->release();
+                   QTRY_VERIFY(r.running.back().isReady());
+               })
+            << Kind::idle << QString() << QStringList{};
+        QTest::newRow("cancel in idle")
+            << Scenario([](Rig& r) { r.vm->cancelRecording(); }) << Kind::idle << QString() << QStringList{};
+        QTest::newRow("cancel in error")
+            << Scenario([](Rig& r) {
+                   r.start();
+                   r.vm->cancelRecording();
+               })
+            << Kind::idle << QString()
+            << QStringList{"Quillmar - Model Not Ready", "Quillmar - Loading Model"};
+        QTest::newRow("cancel while processing: the pipeline still completes")
+            << Scenario([](Rig& r) {
+                   r.loadModel();
+                   r.recognizer->clock = &r.clock;
+                   r.recognizer->duration = 1s;
+                   r.start();
+                   r.speak();
+                   r.run(r.vm->stopRecording());
+                   QTRY_VERIFY(r.vm->state().isProcessing());
+                   r.vm->cancelRecording();
+                   QVERIFY(r.vm->state().isIdle());
+                   r.clock.advance(1s);
+               })
+            << Kind::completed << QString() << QStringList{};
+        // An overtaken pipeline writes no state and pastes nothing; its text stays in history.
+        QTest::newRow("stale pipeline never overwrites a newer dictation")
+            << Scenario([](Rig& r) {
+                   r.loadModel();
+                   r.recognizer->clock = &r.clock;
+                   r.recognizer->duration = 1s;
+                   r.start();
+                   r.speak();
+                   r.run(r.vm->stopRecording());
+                   QTRY_VERIFY(r.vm->state().isProcessing());
+                   r.vm->cancelRecording();
+                   r.start();
+                   QTRY_VERIFY(r.vm->state().isRecording());
+                   r.clock.advance(1s);
+                   QCOMPARE(r.vm->transcriptionHistory().size(), 1);
+                   QVERIFY(r.clipboard.history.isEmpty());
+               })
+            << Kind::recording << QString() << QStringList{};
+    }
+
+    void transitions()
+    {
+        QFETCH(Scenario, scenario);
+        QFETCH(Kind, expected);
+        QFETCH(QString, errorText);
+        QFETCH(QStringList, notifications);
+        Rig rig;
+        scenario(rig);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(rig.vm->state().kind(), expected);
+        if (!errorText.isEmpty()) QCOMPARE(rig.vm->state().errorValue()->errorDescription(), errorText);
+        QCOMPARE(rig.notificationTitles(), notifications);
+    }
+
+    void escapeIsGrabbedOnlyWhileDictating()
+    {
+        Rig rig;
+        rig.loadModel();
+        const auto escapeGrabbed = [&] {
+            for (const auto& combination : rig.grabber.grabbed)
+                if (combination == HotkeyService::defaultCombination(HotkeyService::cancelRecording))
+                    return true;
+            return false;
+        };
+        QVERIFY(!escapeGrabbed());
+        rig.start();
+        QVERIFY(escapeGrabbed());
+        rig.vm->cancelRecording();
+        QVERIFY(!escapeGrabbed());
+    }
+
+    void silenceStopsOnlyInVoiceActivatedMode_data()
+    {
+        QTest::addColumn<RecordingMode>("mode");
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("push to talk") << RecordingMode::pushToTalk << false;
+        QTest::newRow("toggle") << RecordingMode::toggle << false;
+        QTest::newRow("voice activated") << RecordingMode::voiceActivated << true;
+    }
+    void silenceStopsOnlyInVoiceActivatedMode()
+    {
+        QFETCH(RecordingMode, mode);
+        QFETCH(bool, stops);
+        Rig rig;
+        rig.settings.setRecordingMode(mode);
+        rig.loadModel();
+        rig.start();
+        rig.speak();
+        rig.vm->audioRecorder().onSilenceDetected();
+        QTest::qWait(20);
+        if (stops) QTRY_VERIFY(rig.vm->state().isCompleted());
+        else QVERIFY(rig.vm->state().isRecording());
+    }
+
+    void maximumDurationStopsLikeAUserStop()
+    {
+        Rig rig;
+        rig.settings.setMaxRecordingDuration(1.0);
+        rig.loadModel();
+        rig.start();
+        rig.speak(16000);
+        rig.clock.advance(1100ms);
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        QCOMPARE(rig.vm->transcriptionHistory().size(), 1);
+    }
+
+    // auto-paste x auto-copy x trailing space
+    void delivery_data()
+    {
+        QTest::addColumn<bool>("autoPaste");
+        QTest::addColumn<bool>("autoCopy");
+        QTest::addColumn<bool>("trailingSpace");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<int>("pastes");
+        for (const bool paste : {true, false})
+            for (const bool copy : {true, false})
+                for (const bool space : {true, false}) {
+                    const QString text = space ? "Hello world " : "Hello world";
+                    const QString expected = paste || copy ? text : QString();
+                    QTest::addRow("paste=%d copy=%d space=%d", paste, copy, space)
+                        << paste << copy << space << expected << (paste ? 1 : 0);
+                }
+    }
+    void delivery()
+    {
+        QFETCH(bool, autoPaste);
+        QFETCH(bool, autoCopy);
+        QFETCH(bool, trailingSpace);
+        QFETCH(QString, clipboard);
+        QFETCH(int, pastes);
+        Rig rig;
+        rig.settings.setAutoPasteEnabled(autoPaste);
+        rig.settings.setAutoCopyToClipboard(autoCopy);
+        rig.settings.setAddTrailingSpace(trailingSpace);
+        rig.loadModel(QStringLiteral(" hello world"));
+        rig.start();
+        rig.speak();
+        rig.run(rig.vm->stopRecording());
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        rig.clock.advance(2s); // the paste's own waits
+        QTRY_COMPARE(rig.clipboard.text(), clipboard);
+        QCOMPARE(rig.keys.pastes, pastes);
+        // Whatever is delivered, the raw text is in the history and counted.
+        QCOMPARE(rig.vm->currentTranscription(), QString("hello world"));
+        QCOMPARE(rig.vm->transcriptionHistory().first().text, QString("hello world"));
+        QCOMPARE(rig.statistics.totalDictatedWords(), 2);
+        QCOMPARE(rig.sounds.played, QStringList{"Pop"});
+    }
+
+    // The switch alone decides; without it the local rules make the improved text.
+    void aiGate_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<AIProvider>("provider");
+        QTest::addColumn<std::optional<QString>>("key");
+        QTest::addColumn<bool>("asksOllama");
+        QTest::newRow("off") << false << AIProvider::ollama << std::optional<QString>("k") << false;
+        QTest::newRow("on, ollama, no key") << true << AIProvider::ollama << std::optional<QString>() << true;
+        QTest::newRow("on, claude, no key") << true << AIProvider::claude << std::optional<QString>() << false;
+    }
+    void aiGate()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(AIProvider, provider);
+        QFETCH(std::optional<QString>, key);
+        QFETCH(bool, asksOllama);
+        Rig rig;
+        rig.ollama.route("GET", "/api/tags", [](const auto&) {
+            return LocalHttpServer::Response{200, R"({"models":[{"name":"qwen2.5:3b"}]})", {}, {}, -1};
+        });
+        rig.ollama.route("POST", "/api/generate", [](const auto&) {
+            return LocalHttpServer::Response{200, R"({"response":"Hello, AI world!"})", {}, {}, -1};
+        });
+        rig.settings.setEnableAITextImprovement(enabled);
+        rig.settings.setAiProvider(provider);
+        rig.settings.setClaudeAPIKey(key);
+        rig.loadModel(QStringLiteral(" hello world"));
+        rig.start();
+        rig.speak();
+        rig.run(rig.vm->stopRecording());
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        bool asked = false;
+        for (const auto& request : rig.ollama.requests) asked |= request.path == "/api/generate";
+        QCOMPARE(asked, asksOllama);
+        const TranscriptionResult result = *rig.vm->state().result();
+        QCOMPARE(result.improvedText, std::optional<QString>(asksOllama ? "Hello, AI world!" : "Hello world."));
+        // The delivered text never is the improved one.
+        rig.clock.advance(2s);
+        QTRY_COMPARE(rig.clipboard.text(), QString("Hello world "));
+    }
+
+    void improvedTextAbsentWhenUnchanged()
+    {
+        Rig rig;
+        rig.loadModel(QStringLiteral(" Hello world."));
+        rig.start();
+        rig.speak();
+        rig.run(rig.vm->stopRecording());
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        QVERIFY(!rig.vm->transcriptionHistory().first().improvedText);
+        QVERIFY(!rig.storedHistory().first().toObject().contains("improvedText"));
+    }
+
+    void historyKeepsTheNewestHundred()
+    {
+        Rig rig;
+        QList<TranscriptionResult> history;
+        for (int i = 0; i < 120; ++i) {
+            TranscriptionResult result;
+            result.id = QUuid::createUuid();
+            result.text = QString::number(i);
+            history.append(result);
+        }
+        rig.store.setData(TranscriptionViewModel::historyKey, *TranscriptionResult::encodeList(history));
+        rig.vm = rig.makeViewModel();
+        QCOMPARE(rig.vm->transcriptionHistory().size(), 120); // loads whole
+        rig.loadModel(QStringLiteral(" newest"));
+        rig.start();
+        rig.speak();
+        rig.run(rig.vm->stopRecording());
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        QCOMPARE(rig.vm->transcriptionHistory().size(), 100);
+        QCOMPARE(rig.vm->transcriptionHistory().first().text, QString("newest"));
+        QCOMPARE(rig.vm->transcriptionHistory().last().text, QString("98"));
+        QCOMPARE(rig.storedHistory().size(), 100);
+        // The entry points at the WAV on disk, and survives a restart.
+        const QUrl wav = *rig.vm->transcriptionHistory().first().audioFileURL;
+        QVERIFY(QFile::exists(wav.toLocalFile()));
+        rig.vm = rig.makeViewModel();
+        QCOMPARE(rig.vm->transcriptionHistory().first().audioFileURL, std::optional<QUrl>(wav));
+    }
+
+    void unreadableHistoryIsKeptAside()
+    {
+        Rig rig;
+        rig.store.setData(TranscriptionViewModel::historyKey, R"([{"id":"x"}])");
+        rig.vm = rig.makeViewModel();
+        QVERIFY(rig.vm->transcriptionHistory().isEmpty());
+        QCOMPARE(QDir(rig.store.folder()).entryList({"transcriptionHistory.corrupt-*"}).size(), 1);
+    }
+
+    void modelLoadFailureAndCancel()
+    {
+        Rig rig;
+        rig.vm->startModelLoad();
+        QTRY_COMPARE(rig.recognizers.pending(), 1);
+        rig.recognizers.fail(0, QStringLiteral("disk full"));
+        QTRY_VERIFY(!rig.vm->isModelLoading());
+        QVERIFY(rig.vm->state().isError());
+        const QString text = rig.vm->state().errorValue()->errorDescription();
+        QVERIFY2(text.startsWith("Failed to load model: ") && text.count("Failed to load model") == 1, qPrintable(text));
+        QCOMPARE(rig.notificationTitles(), QStringList{"Quillmar - Error"});
+        QCOMPARE(rig.notificationCenter.posted.first().body, text);
+
+        // A retry clears the error at once; a cancel resets the loading fields at once.
+        rig.vm->retryModelLoad();
+        QVERIFY(rig.vm->state().isIdle());
+        QVERIFY(rig.vm->isModelLoading());
+        QTRY_COMPARE(rig.recognizers.requests.size(), 2);
+        rig.vm->cancelModelLoad();
+        QVERIFY(!rig.vm->isModelLoading());
+        QCOMPARE(rig.vm->modelLoadingProgress(), 0.0);
+        rig.recognizers.finish(1); // too late: the load was cancelled
+        QTRY_VERIFY(rig.vm->state().isError());
+        QCOMPARE(rig.vm->state().errorValue()->errorDescription(),
+                 QString("Failed to load model: Transcription cancelled"));
+        QVERIFY(!rig.vm->isReady());
+    }
+
+    void startModelLoadWhileLoadingClearsErrorOnly()
+    {
+        Rig rig;
+        rig.vm->startModelLoad();
+        rig.start(); // error(modelNotLoaded), load already running
+        QVERIFY(rig.vm->state().isError());
+        rig.vm->startModelLoad();
+        QVERIFY(rig.vm->state().isIdle());
+        QTRY_COMPARE(rig.recognizers.requests.size(), 1);
+    }
+
+    void debugFileHasOneLineAfterLaunchThenGrows()
+    {
+        Rig rig;
+        QFile file(platform::debugFilePath(platform::DebugFile::dictation));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().endsWith("] TranscriptionViewModel init - model loaded: false"));
+        file.close();
+        rig.start();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines[1].contains("startRecording called - state: idle, isModelLoaded: false, isReady: false"));
+        QVERIFY(lines[2].contains("Cannot start recording - MODEL NOT LOADED"));
+        QVERIFY(lines[3].contains("Auto-triggering model load..."));
+    }
+
+    void shortcutCallbacksReachTheViewModel()
+    {
+        Rig rig;
+        rig.loadModel();
+        rig.hotkeys.onRecordingToggle();
+        QTRY_VERIFY(rig.vm->state().isRecording());
+        rig.hotkeys.onRecordingCancel();
+        QTRY_VERIFY(rig.vm->state().isIdle());
+        // Callbacks that outlive the view model do nothing.
+        auto toggle = rig.hotkeys.onRecordingToggle;
+        rig.vm.reset();
+        QVERIFY(!rig.hotkeys.onRecordingToggle);
+        toggle();
+        QTest::qWait(10);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTranscriptionViewModel)
+#include "tst_transcriptionviewmodel.moc"
