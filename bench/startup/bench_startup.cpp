@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "dictation/UserSettings.h"
+#include "platform/UserDefaults.h"
 #include "support/AppHome.h"
 
 // Last: Xlib's macros (Bool, None, ...) collide with Qt's names.
@@ -100,6 +101,8 @@ Run runOnce(const QString& buildDir, Display* display)
     }
     home.editSettings(
         [](UserSettings& settings) { settings.setSelectedModel(WhisperModelVariant::tiny); });
+    // No release-feed request leaves this machine.
+    home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
 
     QProcess app;
     app.setProcessEnvironment(home.environment());
