@@ -21,52 +21,9 @@
 #include "platform/UserDefaults.h"
 #include "support/MemorySecretStore.h"
 #include "support/TestEnvironment.h"
+#include "support/TestMicrophone.h"
 
 namespace {
-
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QStringLiteral("failed: ") + QString::fromUtf8(process.readAllStandardError());
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// Spoken words as 16 kHz mono float samples, as the microphone will deliver them.
-QList<float> speech(const QString& folder)
-{
-    const QString wav = folder + QStringLiteral("/speech.wav");
-    const QString raw = folder + QStringLiteral("/speech.f32");
-    run(QStringLiteral("espeak-ng"),
-        { "-w", wav, "Quillmar records this sentence through the pulse audio pipe source." });
-    run(QStringLiteral("sox"), { wav, "-t", "f32", "-r", "16000", "-c", "1", raw });
-    QFile file(raw);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.readAll();
-    QList<float> samples(bytes.size() / 4);
-    std::memcpy(samples.data(), bytes.constData(), size_t(samples.size()) * 4);
-    return samples;
-}
-
-// Writes the samples into the pipe source's FIFO from another thread, as a microphone would.
-void speakInto(const QList<float>& samples)
-{
-    const QByteArray fifo = qgetenv("QUILLMAR_TEST_MIC_FIFO");
-    std::thread([fifo, samples] {
-        const int fd = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        const char* data = reinterpret_cast<const char*>(samples.constData());
-        size_t left = size_t(samples.size()) * 4;
-        while (left > 0) {
-            const ssize_t written = ::write(fd, data, left);
-            if (written <= 0) break;
-            data += written;
-            left -= size_t(written);
-        }
-        ::close(fd);
-    }).detach();
-}
 
 double rmsDb(const QList<float>& samples)
 {
@@ -94,7 +51,8 @@ private slots:
     // Speech fed into the test microphone comes back sample for sample, in the file too.
     void recordsSpeechFromThePipeSource()
     {
-        const QList<float> spoken = speech(m_dir.path());
+        const QList<float> spoken = testmic::speech(
+            m_dir.path(), "Quillmar records this sentence through the pulse audio pipe source.");
         QVERIFY2(spoken.size() > 16000, "espeak-ng and sox made no speech");
 
         platform::UserDefaults store(m_dir.path() + QStringLiteral("/defaults"));
@@ -109,9 +67,9 @@ private slots:
         const auto error = QCoro::waitFor(recorder.startRecording());
         QVERIFY2(!error, error ? qPrintable(error->errorDescription()) : "");
         QVERIFY(recorder.isRecording());
-        QCOMPARE(run(QStringLiteral("pactl"), { "get-default-source" }), QString("mic"));
+        QCOMPARE(testmic::run(QStringLiteral("pactl"), { "get-default-source" }), QString("mic"));
 
-        speakInto(spoken);
+        testmic::speakInto(spoken);
         const double whole = spoken.size() / 16000.0;
         const double chunk = platform::AudioCapture::kBufferFrames / 16000.0;
         QTRY_VERIFY_WITH_TIMEOUT(recorder.recordingDuration() > whole - chunk, 15000);
