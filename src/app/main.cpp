@@ -1,5 +1,7 @@
 #include <QApplication>
 
+#include "audio/AudioDeviceService.h"
+#include "dictation/TranscriptionViewModel.h"
 #include "dictation/UserSettings.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -7,6 +9,7 @@
 #include "platform/TerminationSignals.h"
 #include "platform/UserDefaults.h"
 #include "shell/PromptSheet.h"
+#include "shell/TranscriptionViewModelControl.h"
 #include "shell/UpdateService.h"
 #include "ui/AppDelegate.h"
 
@@ -29,8 +32,11 @@ int main(int argc, char* argv[])
         platform::UserDefaults::standard(),
         platform::Clock::system(),
         platform::Prompter::shared(),
-        {},
-        {},
+        [] {
+            return std::make_unique<TranscriptionViewModelControl>(
+                TranscriptionViewModel::createDefault(), AudioDeviceService::shared());
+        },
+        [](const QString& id) { AudioDeviceService::shared().selectDevice(id); },
         [] { UpdateService::shared().checkForUpdatesIfNeeded(); },
         [] { return UpdateService::shared().checkForUpdates(); },
     });

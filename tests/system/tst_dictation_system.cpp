@@ -1,0 +1,314 @@
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTest>
+
+#include <sndfile.h>
+
+#include <QCoroTask>
+
+#include "dictation/DictionaryService.h"
+#include "dictation/QuickPhrasesService.h"
+#include "dictation/TextProcessor.h"
+#include "dictation/TranscriptionResult.h"
+#include "dictation/UserSettings.h"
+#include "dictation/WhisperService.h"
+#include "platform/Clock.h"
+#include "platform/ModelDownloader.h"
+#include "platform/UserDefaults.h"
+#include "platform/WhisperRecognizerFactory.h"
+#include "support/AppHome.h"
+#include "support/MemorySecretStore.h"
+#include "support/TestEnvironment.h"
+
+namespace {
+
+// A child process whose output is read line by line as it comes.
+class Child
+{
+public:
+    explicit Child(const QString& name)
+        : m_name(name)
+    {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(
+            &m_process, &QProcess::readyRead, [this] { m_output += m_process.readAll(); });
+    }
+    ~Child() { stop(); }
+
+    bool start(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
+    {
+        m_output.clear();
+        m_process.setProcessEnvironment(env);
+        m_process.start(program, arguments);
+        return m_process.waitForStarted();
+    }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) m_process.kill();
+        m_output += m_process.readAll();
+    }
+    QProcess& process() { return m_process; }
+    QString output() const { return QString::fromUtf8(m_output); }
+    // Where the next waitFor starts looking.
+    qsizetype mark() const { return m_output.size(); }
+    // Waits until `text` appears after `from`; returns its position, or -1.
+    qsizetype waitFor(const QByteArray& text, qsizetype from = 0, int timeoutMs = 20000)
+    {
+        QTest::qWaitFor([&] { return m_output.indexOf(text, from) >= 0; }, timeoutMs);
+        return m_output.indexOf(text, from);
+    }
+    // The last "[TextWindow] text: [...]" value.
+    QString lastText() const
+    {
+        const QByteArray tag = "[TextWindow] text: ";
+        const qsizetype at = m_output.lastIndexOf(tag);
+        if (at < 0) return QString();
+        const qsizetype end = m_output.indexOf('\n', at);
+        const QByteArray json = m_output.mid(at + tag.size(), end < 0 ? -1 : end - at - tag.size());
+        return QJsonDocument::fromJson(json).array().at(0).toString();
+    }
+    QString name() const { return m_name; }
+
+private:
+    QString m_name;
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+bool run(const QString& program, const QStringList& arguments, int timeoutMs = 20000)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        return false;
+    }
+    if (process.exitCode() != 0) qWarning().noquote() << program << arguments << process.readAll();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QList<float> readWav(const QString& path)
+{
+    SF_INFO info {};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file) return {};
+    QList<float> samples(info.channels == 1 && info.samplerate == 16000 ? info.frames : 0);
+    if (!samples.isEmpty()) sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+} // namespace
+
+// The real application under Xvfb + openbox, PulseAudio and a private D-Bus: whole
+// dictations from the global shortcut to the text pasted into the window in front.
+class TestDictationSystem : public QObject
+{
+    Q_OBJECT
+private:
+    AppHome m_home;
+    Child m_app { QStringLiteral("quillmar") };
+    Child m_window { QStringLiteral("text window") };
+    QString m_speech;
+    QString m_windowId;
+
+    QList<TranscriptionResult> history()
+    {
+        const auto bytes = m_home.defaults().data(QStringLiteral("transcriptionHistory"));
+        return bytes
+            ? TranscriptionResult::decodeList(*bytes).value_or(QList<TranscriptionResult>())
+            : QList<TranscriptionResult>();
+    }
+    // What the application pastes for a raw transcript under the stored settings.
+    QString processed(const QString& raw)
+    {
+        MemorySecretStore secrets;
+        UserSettings settings(m_home.defaults(), secrets);
+        DictionaryService dictionary(m_home.defaults());
+        QuickPhrasesService phrases(m_home.defaults());
+        QString text = TextProcessor(dictionary, phrases).process(raw, settings);
+        if (settings.addTrailingSpace() && !text.endsWith(QLatin1Char(' ')))
+            text += QLatin1Char(' ');
+        return text;
+    }
+    // The generated model's text for a recording, from our own speech stack in this process.
+    QString transcribedAgain(const QString& wavPath)
+    {
+        MemorySecretStore secrets;
+        UserSettings settings(m_home.defaults(), secrets);
+        const QString models = m_home.dataHome() + "/Quillmar/Models";
+        // Never asked: the model is in place.
+        platform::ModelDownloader downloader(QUrl(QStringLiteral("http://127.0.0.1:9/")));
+        platform::WhisperRecognizerFactory recognizers(downloader, models);
+        WhisperService service(recognizers, settings, platform::Clock::system(), models);
+        if (QCoro::waitFor(service.loadModel(WhisperModelVariant::tiny)))
+            return QStringLiteral("<load failed>");
+        const auto outcome = QCoro::waitFor(service.transcribe(readWav(wavPath)));
+        const auto* result = std::get_if<TranscriptionResult>(&outcome);
+        return result ? result->text : QStringLiteral("<transcription failed>");
+    }
+    void startApp()
+    {
+        QVERIFY(m_app.start(testenv::buildDir() + "/src/quillmar", {}, m_home.environment()));
+        QVERIFY2(m_app.waitFor("[AppDelegate] Initialization complete") >= 0,
+            qPrintable(m_app.output()));
+        // Loaded: the load's flag went up and came down again.
+        const qsizetype up = m_app.waitFor("[AppDelegate] isModelLoading changed to: true");
+        QVERIFY2(up >= 0, qPrintable(m_app.output()));
+        QVERIFY2(m_app.waitFor("[AppDelegate] isModelLoading changed to: false", up) >= 0,
+            qPrintable(m_app.output()));
+        // The text window is still the one in front.
+        QVERIFY(run("xdotool", { "windowactivate", "--sync", m_windowId }));
+    }
+    // The pipe source hands on whatever is written at once and drops it while nobody
+    // records: speak only once the capture runs, after half a second of silence.
+    void speak(qsizetype from)
+    {
+        QVERIFY2(m_app.waitFor("[AudioRecorder] Recording started successfully!", from) >= 0,
+            qPrintable(m_app.output()));
+        const QString fifo = qEnvironmentVariable("QUILLMAR_TEST_MIC_FIFO");
+        QVERIFY(run("sox",
+            { m_speech, "-t", "f32", "-r", "16000", "-c", "1", fifo, "pad", "0.5", "0" }, 30000));
+        // The capture hands samples on some tens of milliseconds after the pipe took them;
+        // a stop right now would come before them.
+        QTest::qWait(500);
+    }
+    void waitForEnd(qsizetype from)
+    {
+        const qsizetype completed = m_app.waitFor("[AppDelegate] -> COMPLETED", from, 60000);
+        QVERIFY2(completed >= 0, qPrintable(m_app.output()));
+        // Delivered: the state returns to idle once the text is pasted.
+        QVERIFY2(m_app.waitFor("[AppDelegate] -> IDLE", completed, 20000) >= 0,
+            qPrintable(m_app.output()));
+    }
+    void checkNewestEntry(int expectedCount, const QString& typedBefore)
+    {
+        const QList<TranscriptionResult> entries = history();
+        QCOMPARE(entries.size(), expectedCount);
+        const TranscriptionResult& newest = entries.first();
+        QVERIFY(newest.audioFileURL);
+        QVERIFY2(QFileInfo::exists(newest.audioFileURL->toLocalFile()),
+            qPrintable(newest.audioFileURL->toString()));
+        QVERIFY(!newest.text.isEmpty());
+        QCOMPARE(newest.text, transcribedAgain(newest.audioFileURL->toLocalFile()));
+        const QString pasted = processed(newest.text);
+        QCOMPARE(QGuiApplication::clipboard()->text(), pasted);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window.lastText(), typedBefore + pasted, 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QUILLMAR_REQUIRE_ENV("x11");
+        QUILLMAR_REQUIRE_ENV("pulse");
+        QUILLMAR_REQUIRE_ENV("dbus");
+        QVERIFY(m_home.isValid());
+        const QString why = m_home.placeTestModel(WhisperModelVariant::tiny, testenv::buildDir());
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        m_home.editSettings([](UserSettings& settings) {
+            settings.setSelectedModel(WhisperModelVariant::tiny);
+            settings.setRecordingMode(RecordingMode::pushToTalk);
+            settings.setRecordingWindowStyle(RecordingWindowStyle::classic);
+            settings.setPlayCompletionSound(false);
+            settings.setEnableSoundEffects(false);
+        });
+        // No release-feed request leaves this machine.
+        m_home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
+
+        m_speech = m_home.path() + "/speech.wav";
+        QVERIFY(run("espeak-ng", { "-w", m_speech, "Send the report by Friday." }));
+
+        QVERIFY(m_window.start(testenv::buildDir() + "/tests/system/quillmar-test-textwindow", {},
+            m_home.environment()));
+        const qsizetype ready = m_window.waitFor("[TextWindow] ready ");
+        QVERIFY2(ready >= 0, qPrintable(m_window.output()));
+        m_windowId = m_window.output().mid(ready + 19).section('\n', 0, 0).trimmed();
+        QVERIFY(run("xdotool", { "windowactivate", "--sync", m_windowId }));
+    }
+
+    void pushToTalkDictation()
+    {
+        startApp();
+        const qsizetype from = m_app.mark();
+        QVERIFY(run("xdotool", { "keydown", "ctrl+shift+space" }));
+        const qsizetype recording = m_app.waitFor("[AppDelegate] -> RECORDING", from);
+        QVERIFY2(recording >= 0, qPrintable(m_app.output()));
+        QVERIFY(m_app.waitFor("[AppDelegate] Showing recording overlay", from) >= 0);
+        speak(recording);
+        // The Classic overlay on screen while the recording runs.
+        const QString artifacts = testenv::buildDir() + "/tests/system/artifacts";
+        QDir().mkpath(artifacts);
+        QVERIFY(run("import", { "-window", "root", artifacts + "/overlay-classic.png" }));
+        QVERIFY(run("xdotool", { "keyup", "ctrl+shift+space" }));
+        waitForEnd(recording);
+        checkNewestEntry(1, QString());
+    }
+
+    void toggleDictation()
+    {
+        const QString before = m_window.lastText();
+        m_app.stop();
+        m_home.editSettings(
+            [](UserSettings& settings) { settings.setRecordingMode(RecordingMode::toggle); });
+        startApp();
+        const qsizetype from = m_app.mark();
+        QVERIFY(run("xdotool", { "key", "ctrl+shift+space" }));
+        const qsizetype recording = m_app.waitFor("[AppDelegate] -> RECORDING", from);
+        QVERIFY2(recording >= 0, qPrintable(m_app.output()));
+        speak(recording);
+        QVERIFY(run("xdotool", { "key", "ctrl+shift+space" }));
+        waitForEnd(recording);
+        checkNewestEntry(2, before);
+    }
+
+    void escapeCancelsARecording()
+    {
+        const QString before = m_window.lastText();
+        const qsizetype from = m_app.mark();
+        QVERIFY(run("xdotool", { "key", "ctrl+shift+space" }));
+        const qsizetype recording = m_app.waitFor("[AppDelegate] -> RECORDING", from);
+        QVERIFY2(recording >= 0, qPrintable(m_app.output()));
+        QVERIFY(run("xdotool", { "key", "Escape" }));
+        QVERIFY2(
+            m_app.waitFor("[AppDelegate] -> IDLE", recording) >= 0, qPrintable(m_app.output()));
+        QVERIFY(m_app.output().indexOf("[AppDelegate] -> PROCESSING", recording) < 0);
+        QCOMPARE(history().size(), 2);
+        QCOMPARE(m_window.lastText(), before);
+    }
+
+    // The application's and the window's output stay beside the screenshot for a look.
+    void cleanup()
+    {
+        const QString artifacts = testenv::buildDir() + "/tests/system/artifacts";
+        QDir().mkpath(artifacts);
+        for (Child* child : { &m_app, &m_window }) {
+            QFile log(artifacts + "/" + QString(QTest::currentTestFunction()) + "-"
+                + child->name().replace(' ', '-') + ".log");
+            if (log.open(QIODevice::WriteOnly)) log.write(child->output().toUtf8());
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        m_app.stop();
+        m_window.stop();
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication app(argc, argv);
+    TestDictationSystem test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_dictation_system.moc"
