@@ -16,7 +16,7 @@
 #include "support/FakeClock.h"
 #include "support/LocalHttpServer.h"
 #include "support/MemorySecretStore.h"
-#include "support/StdoutCapture.h"
+#include "support/LogCapture.h"
 
 using namespace std::chrono_literals;
 using Response = LocalHttpServer::Response;
@@ -159,7 +159,7 @@ private slots:
         AIService& service = fx.start();
         QTRY_COMPARE(service.availableModels(), QStringList { "old" });
 
-        StdoutCapture out;
+        LogCapture out;
         QCoro::waitFor(service.checkOllamaAvailability());
         QCOMPARE(service.isOllamaAvailable(), available);
         QCOMPARE(service.availableModels(), models);
@@ -171,7 +171,7 @@ private slots:
     {
         Fixture fx;
         fx.ollama.close();
-        StdoutCapture out;
+        LogCapture out;
         AIService& service = fx.start();
         QTRY_VERIFY(!out.lines().isEmpty());
         QVERIFY(!service.isOllamaAvailable());
@@ -186,7 +186,7 @@ private slots:
         fx.ollama.route("GET", "/api/tags", [](const auto&) {
             return Response { 200, {}, {}, Response::Behaviour::neverAnswer };
         });
-        StdoutCapture out;
+        LogCapture out;
         AIService& service = fx.start();
         QTRY_COMPARE(fx.ollama.requests.size(), 1);
         fx.clock.advance(4999ms);
@@ -271,7 +271,7 @@ private slots:
         Fixture fx;
         fx.ollama.route("POST", "/api/generate", [&](const auto&) { return response; });
         AIService& service = fx.startWithOllama();
-        StdoutCapture out;
+        LogCapture out;
         QCOMPARE(fx.clean(kTranscript), kLocal);
         QCOMPARE(service.lastError(), std::optional<QString>(error));
         QVERIFY(!service.isProcessing());
@@ -311,7 +311,7 @@ private slots:
     {
         Fixture fx;
         fx.ollama.close();
-        StdoutCapture out;
+        LogCapture out;
         AIService& service = fx.start();
         QTRY_VERIFY(out.text().contains("Ollama not available"));
         QCOMPARE(fx.clean(kTranscript), kLocal);
@@ -329,7 +329,7 @@ private slots:
         Fixture fx;
         const quint16 port = fx.ollama.port();
         fx.ollama.close();
-        StdoutCapture out;
+        LogCapture out;
         AIService& service = fx.start();
         QTRY_VERIFY(out.text().contains("[AIService] Ollama not available: Connection refused"));
         QVERIFY(!service.isOllamaAvailable());
@@ -369,7 +369,7 @@ private slots:
         });
         fx.useClaude(kKey);
         AIService& service = fx.startWithOllama();
-        StdoutCapture out;
+        LogCapture out;
         QCOMPARE(fx.clean(kTranscript), QString("Cleaned."));
         QVERIFY(!service.lastError());
 
@@ -426,7 +426,7 @@ private slots:
         fx.claude.route("POST", "/v1/messages", [&](const auto&) { return response; });
         fx.useClaude(kKey);
         AIService& service = fx.startWithOllama();
-        StdoutCapture out;
+        LogCapture out;
         QCOMPARE(fx.clean(kTranscript), kLocal);
         QCOMPARE(service.lastError(), std::optional<QString>(error));
         QCOMPARE(out.lines(), QStringList { "[AIService] Error: " + error });
@@ -462,7 +462,7 @@ private slots:
         Fixture fx;
         fx.useClaude(key);
         AIService& service = fx.startWithOllama();
-        StdoutCapture out;
+        LogCapture out;
         QCOMPARE(fx.clean(kTranscript), kLocal);
         QVERIFY(!service.lastError());
         QVERIFY(!service.isProcessing());
@@ -496,7 +496,7 @@ private slots:
         const int requests = fx.ollama.requests.size();
         QSignalSpy processing(&service, &AIService::isProcessingChanged);
         QSignalSpy errors(&service, &AIService::lastErrorChanged);
-        StdoutCapture out;
+        LogCapture out;
         QCOMPARE(fx.clean(""), QString(""));
         QCOMPARE(processing.count(), 0);
         QCOMPARE(errors.count(), 0);
