@@ -18,7 +18,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeDictationControl.h"
 #include "support/MemorySecretStore.h"
-#include "support/StdoutCapture.h"
+#include "support/LogCapture.h"
 #include "ui/AppDelegate.h"
 #include "ui/RecordingOverlayView.h"
 #include "windows/MainAppView.h"
@@ -61,7 +61,7 @@ public:
     int answer = 1;
 };
 
-QStringList delegateLines(const StdoutCapture& capture)
+QStringList delegateLines(const LogCapture& capture)
 {
     QStringList lines;
     for (const QString& line : capture.lines())
@@ -169,7 +169,7 @@ private slots:
     void testHostStopsAfterTheFirstTwoLines()
     {
         Fixture f;
-        StdoutCapture capture;
+        LogCapture capture;
         f.make(true).applicationDidFinishLaunching();
         f.settle();
         QCOMPARE(delegateLines(capture),
@@ -184,7 +184,7 @@ private slots:
     {
         Fixture f;
         f.settings.setSelectedInputDeviceID(QStringLiteral("alsa_input.usb"));
-        StdoutCapture capture;
+        LogCapture capture;
         f.launch();
         const QStringList lines = delegateLines(capture);
         const QStringList expectedOrder {
@@ -438,7 +438,7 @@ private slots:
         AppDelegate& delegate = f.launch();
         QMenu* languages = submenu(delegate.menu(), "Languages");
         QCOMPARE(checked(languages), QStringList { "English 🇺🇸" });
-        StdoutCapture capture;
+        LogCapture capture;
         languages->actions().last()->trigger();
         QCOMPARE(checked(languages), QStringList { "Russian 🇷🇺" });
         QCOMPARE(f.settings.transcriptionLanguage(), TranscriptionLanguage::russian);
@@ -578,7 +578,7 @@ private slots:
         QVERIFY(f.store.boolean(AppDelegate::hasShownMicrophoneAlertKey).value_or(false));
 
         // The next launch finds it shown already.
-        StdoutCapture capture;
+        LogCapture capture;
         QCoro::waitFor(delegate.checkPermissions());
         QCOMPARE(f.prompter.alerts.size(), 1);
         QVERIFY(delegateLines(capture).contains("[AppDelegate] Fully granted: false"));
@@ -590,7 +590,7 @@ private slots:
         f.permissions.authorization = platform::PermissionsBackend::kNotDetermined;
         f.permissions.trusted = false;
         AppDelegate& delegate = f.make();
-        StdoutCapture capture;
+        LogCapture capture;
         QCoro::waitFor(delegate.checkPermissions());
         QCOMPARE(f.permissions.requests.load(), 1);
         QCOMPARE(f.permissions.trustPrompts, 1);
@@ -607,7 +607,7 @@ private slots:
     {
         Fixture f;
         AppDelegate& delegate = f.make();
-        StdoutCapture capture;
+        LogCapture capture;
         QCoro::waitFor(delegate.checkPermissions());
         const QStringList lines = delegateLines(capture);
         QVERIFY(lines.contains("[AppDelegate] Microphone permission already authorized"));
