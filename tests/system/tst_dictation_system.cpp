@@ -248,6 +248,11 @@ private slots:
         const QString artifacts = testenv::buildDir() + "/tests/system/artifacts";
         QDir().mkpath(artifacts);
         QVERIFY(run("import", { "-window", "root", artifacts + "/overlay-classic.png" }));
+        // The panel is up and the text window still has the keyboard.
+        QProcess active;
+        active.start("xdotool", { "getactivewindow" });
+        QVERIFY(active.waitForFinished(5000));
+        QCOMPARE(QString::fromLatin1(active.readAllStandardOutput()).trimmed(), m_windowId);
         QVERIFY(run("xdotool", { "keyup", "ctrl+shift+space" }));
         waitForEnd(recording);
         checkNewestEntry(1, QString());
