@@ -155,7 +155,7 @@ void AppDelegate::autoLoadModel()
 void AppDelegate::startModelDownload()
 {
     log(QStringLiteral("startModelDownload called"));
-    if (m_statusMenuItem) m_statusMenuItem->setText(StatusMenuTexts::downloadingModel);
+    if (m_statusMenuItem) m_statusMenuItem->setText(menuTitle(StatusMenuTexts::downloadingModel));
     if (m_viewModel) m_viewModel->startModelLoad();
     waitForModelLoad();
 }

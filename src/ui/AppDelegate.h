@@ -88,6 +88,11 @@ public:
     void showRecordingOverlay();
     void hideRecordingOverlay();
 
+    // Menu titles are set with '&' doubled, since a single one marks a keyboard mnemonic;
+    // this gives a title back as the menu shows it.
+    static QString menuTitle(const QString& title);
+    static QString shownTitle(const QAction* item);
+
     DictationControl* viewModel() const { return m_viewModel.get(); }
     QSystemTrayIcon* statusItem() const { return m_statusItem; }
     QMenu* menu() const { return m_menu; }

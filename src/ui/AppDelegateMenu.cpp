@@ -20,6 +20,17 @@ constexpr const char* kTag = "tag";
 
 } // namespace
 
+QString AppDelegate::menuTitle(const QString& title)
+{
+    return QString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString AppDelegate::shownTitle(const QAction* item)
+{
+    return item ? QString(item->text()).replace(QStringLiteral("&&"), QStringLiteral("&"))
+                : QString();
+}
+
 void AppDelegate::setupStatusBar()
 {
     m_statusItem = new QSystemTrayIcon(this);
@@ -58,27 +69,29 @@ void AppDelegate::setupMenu()
 {
     using namespace StatusMenuTexts;
     m_menu = new QMenu;
-    auto* open = m_menu->addAction(openApp, this, &AppDelegate::showMainAppWindowAction);
+    auto* open = m_menu->addAction(menuTitle(openApp), this, &AppDelegate::showMainAppWindowAction);
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    m_menu->addAction(StatusMenuTexts::checkForUpdates, this, &AppDelegate::checkForUpdates);
+    m_menu->addAction(
+        menuTitle(StatusMenuTexts::checkForUpdates), this, &AppDelegate::checkForUpdates);
     m_menu->addSeparator();
-    m_statusMenuItem = m_menu->addAction(noModelLoaded);
+    m_statusMenuItem = m_menu->addAction(menuTitle(noModelLoaded));
     m_statusMenuItem->setEnabled(false);
     m_menu->addSeparator();
-    m_recordingMenuItem
-        = m_menu->addAction(startRecording, this, &AppDelegate::toggleRecordingMenuAction);
+    m_recordingMenuItem = m_menu->addAction(
+        menuTitle(startRecording), this, &AppDelegate::toggleRecordingMenuAction);
     m_recordingMenuItem->setEnabled(m_viewModel && m_viewModel->isReady());
     m_menu->addSeparator();
     QMenu* languageMenu = buildLanguageMenu();
-    languageMenu->setTitle(languages);
+    languageMenu->setTitle(menuTitle(languages));
     m_menu->addMenu(languageMenu);
-    auto* load = m_menu->addAction(downloadAndLoad, this, &AppDelegate::loadModelClicked);
+    auto* load
+        = m_menu->addAction(menuTitle(downloadAndLoad), this, &AppDelegate::loadModelClicked);
     load->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     load->setProperty(kTag, loadModelTag);
 
-    auto* modelMenu = new QMenu(StatusMenuTexts::selectModel, m_menu);
+    auto* modelMenu = new QMenu(menuTitle(StatusMenuTexts::selectModel), m_menu);
     for (const auto variant : menuModels()) {
-        auto* item = modelMenu->addAction(displayName(variant));
+        auto* item = modelMenu->addAction(menuTitle(displayName(variant)));
         item->setData(QVariant::fromValue(variant));
         item->setCheckable(true);
         item->setChecked(variant == m_env.settings.selectedModel());
@@ -87,8 +100,8 @@ void AppDelegate::setupMenu()
     m_menu->addMenu(modelMenu);
     m_menu->addSeparator();
     // The desktop has no settings command of its own: the window opens from here.
-    m_menu->addAction(StatusMenuTexts::settings, this, &AppDelegate::showSettingsWindow);
-    auto* quitItem = m_menu->addAction(quit, this, &AppDelegate::quitApp);
+    m_menu->addAction(menuTitle(StatusMenuTexts::settings), this, &AppDelegate::showSettingsWindow);
+    auto* quitItem = m_menu->addAction(menuTitle(quit), this, &AppDelegate::quitApp);
     quitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
@@ -97,7 +110,7 @@ QMenu* AppDelegate::buildLanguageMenu()
     auto* menu = new QMenu(m_menu);
     const auto current = m_env.settings.transcriptionLanguage();
     auto addLanguage = [&](TranscriptionLanguage language) {
-        auto* item = menu->addAction(StatusMenuTexts::languageTitle(language));
+        auto* item = menu->addAction(menuTitle(StatusMenuTexts::languageTitle(language)));
         item->setData(QVariant::fromValue(language));
         item->setCheckable(true);
         item->setChecked(rawValue(language) == rawValue(current));
@@ -165,10 +178,10 @@ void AppDelegate::selectModel(QAction* sender)
         }
     }
     if (QAction* load = loadModelItem()) {
-        load->setText(StatusMenuTexts::downloadAndLoad);
+        load->setText(menuTitle(StatusMenuTexts::downloadAndLoad));
         load->setEnabled(true);
     }
-    if (m_statusMenuItem) m_statusMenuItem->setText(StatusMenuTexts::noModelLoaded);
+    if (m_statusMenuItem) m_statusMenuItem->setText(menuTitle(StatusMenuTexts::noModelLoaded));
     if (m_recordingMenuItem) m_recordingMenuItem->setEnabled(false);
 }
 
@@ -177,10 +190,10 @@ void AppDelegate::loadModelClicked()
     log(QStringLiteral("Load Model clicked"));
     if (!m_viewModel) return;
     if (QAction* load = loadModelItem()) {
-        load->setText(StatusMenuTexts::downloading);
+        load->setText(menuTitle(StatusMenuTexts::downloading));
         load->setEnabled(false);
     }
-    if (m_statusMenuItem) m_statusMenuItem->setText(StatusMenuTexts::downloadingModel);
+    if (m_statusMenuItem) m_statusMenuItem->setText(menuTitle(StatusMenuTexts::downloadingModel));
     m_viewModel->startModelLoad();
     waitForModelLoad();
 }
@@ -189,12 +202,14 @@ void AppDelegate::updateModelMenuItems()
 {
     const bool ready = m_viewModel && m_viewModel->isReady();
     if (QAction* load = loadModelItem()) {
-        load->setText(ready ? StatusMenuTexts::modelLoaded : StatusMenuTexts::downloadAndLoad);
+        load->setText(
+            menuTitle(ready ? StatusMenuTexts::modelLoaded : StatusMenuTexts::downloadAndLoad));
         load->setEnabled(!ready);
     }
     if (m_statusMenuItem) {
-        m_statusMenuItem->setText(ready ? StatusMenuTexts::modelStatus(m_viewModel->loadedModel())
-                                        : StatusMenuTexts::loadFailed);
+        m_statusMenuItem->setText(
+            menuTitle(ready ? StatusMenuTexts::modelStatus(m_viewModel->loadedModel())
+                            : StatusMenuTexts::loadFailed));
     }
     if (m_recordingMenuItem) m_recordingMenuItem->setEnabled(ready);
 }
@@ -256,30 +271,31 @@ void AppDelegate::updateMenu()
 {
     setIconLook(ui::IconLook::idle);
     if (m_recordingMenuItem) {
-        m_recordingMenuItem->setText(StatusMenuTexts::startRecording);
+        m_recordingMenuItem->setText(menuTitle(StatusMenuTexts::startRecording));
         m_recordingMenuItem->setEnabled(m_viewModel && m_viewModel->isReady());
     }
     if (m_statusMenuItem) {
-        m_statusMenuItem->setText(
-            StatusMenuTexts::modelStatus(m_viewModel ? m_viewModel->loadedModel() : std::nullopt));
+        m_statusMenuItem->setText(menuTitle(
+            StatusMenuTexts::modelStatus(m_viewModel ? m_viewModel->loadedModel() : std::nullopt)));
     }
 }
 
 void AppDelegate::updateMenuForRecording()
 {
     setIconLook(ui::IconLook::recording);
-    if (m_recordingMenuItem) m_recordingMenuItem->setText(StatusMenuTexts::stopRecording);
-    if (m_statusMenuItem) m_statusMenuItem->setText(StatusMenuTexts::recording);
+    if (m_recordingMenuItem)
+        m_recordingMenuItem->setText(menuTitle(StatusMenuTexts::stopRecording));
+    if (m_statusMenuItem) m_statusMenuItem->setText(menuTitle(StatusMenuTexts::recording));
 }
 
 void AppDelegate::updateMenuForProcessing()
 {
     setIconLook(ui::IconLook::processing);
     if (m_recordingMenuItem) {
-        m_recordingMenuItem->setText(StatusMenuTexts::processing);
+        m_recordingMenuItem->setText(menuTitle(StatusMenuTexts::processing));
         m_recordingMenuItem->setEnabled(false);
     }
-    if (m_statusMenuItem) m_statusMenuItem->setText(StatusMenuTexts::transcribing);
+    if (m_statusMenuItem) m_statusMenuItem->setText(menuTitle(StatusMenuTexts::transcribing));
 }
 
 void AppDelegate::handleTranscriptionComplete(const TranscriptionResult& result)
@@ -293,5 +309,5 @@ void AppDelegate::handleError(const TranscriptionError& error)
     const QString text = StatusMenuTexts::errorText(error);
     log(QStringLiteral("Error: ") + text);
     updateMenu();
-    if (m_statusMenuItem) m_statusMenuItem->setText(QStringLiteral("Error: ") + text);
+    if (m_statusMenuItem) m_statusMenuItem->setText(menuTitle(QStringLiteral("Error: ") + text));
 }

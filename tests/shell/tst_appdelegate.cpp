@@ -147,21 +147,22 @@ private:
     {
         QList<MenuRow> result;
         for (QAction* item : menu->actions())
-            result.append({ item->isSeparator() ? QStringLiteral("---") : item->text(),
-                item->shortcut(), item->isEnabled() });
+            result.append(
+                { item->isSeparator() ? QStringLiteral("---") : AppDelegate::shownTitle(item),
+                    item->shortcut(), item->isEnabled() });
         return result;
     }
     static QMenu* submenu(QMenu* menu, const QString& title)
     {
         for (QAction* item : menu->actions())
-            if (item->menu() && item->text() == title) return item->menu();
+            if (item->menu() && AppDelegate::shownTitle(item) == title) return item->menu();
         return nullptr;
     }
     static QStringList checked(QMenu* menu)
     {
         QStringList result;
         for (QAction* item : menu->actions())
-            if (item->isChecked()) result.append(item->text());
+            if (item->isChecked()) result.append(AppDelegate::shownTitle(item));
         return result;
     }
 
@@ -212,7 +213,7 @@ private slots:
         QVERIFY(f.delegate->statusItem()->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable());
         // Loaded already: no load was started, and the idle look names the model.
         QCOMPARE(f.dictation->startModelLoadCalls, 0);
-        QCOMPARE(f.delegate->statusMenuItem()->text(), QString("Base (English)"));
+        QCOMPARE(AppDelegate::shownTitle(f.delegate->statusMenuItem()), QString("Base (English)"));
         QVERIFY(f.delegate->recordingMenuItem()->isEnabled());
     }
 
@@ -249,6 +250,8 @@ private slots:
             QCOMPARE(got[i].enabled, expected[i].enabled);
         }
         QCOMPARE(delegate.loadModelItem(), menu->actions().at(8));
+        // A single '&' would be taken as a mnemonic and vanish from the shown title.
+        QCOMPARE(delegate.loadModelItem()->text(), QString("Download && Load Model"));
 
         QMenu* languages = submenu(menu, "Languages");
         QStringList titles;
@@ -318,8 +321,8 @@ private slots:
         QCOMPARE(int(delegate.iconLook()), look);
         QCOMPARE(
             delegate.statusItem()->toolTip(), ui::accessibilityDescription(ui::IconLook(look)));
-        QCOMPARE(delegate.statusMenuItem()->text(), statusLine);
-        QCOMPARE(delegate.recordingMenuItem()->text(), recordItem);
+        QCOMPARE(AppDelegate::shownTitle(delegate.statusMenuItem()), statusLine);
+        QCOMPARE(AppDelegate::shownTitle(delegate.recordingMenuItem()), recordItem);
         QCOMPARE(delegate.recordingMenuItem()->isEnabled(), recordEnabled);
         QCOMPARE(bool(delegate.recordingOverlayWindow()), panelShown);
     }
@@ -335,12 +338,13 @@ private slots:
         f.dictation->setLoaded(true, WhisperModelVariant::baseEn);
         f.settle();
         QCOMPARE(delegate.iconLook(), ui::IconLook::processing);
-        QCOMPARE(delegate.statusMenuItem()->text(), QString("Transcribing..."));
+        QCOMPARE(AppDelegate::shownTitle(delegate.statusMenuItem()), QString("Transcribing..."));
         f.dictation->setState(TranscriptionState::idle());
         f.dictation->setLoaded(true, WhisperModelVariant::small);
         f.settle();
         QCOMPARE(delegate.iconLook(), ui::IconLook::idle);
-        QCOMPARE(delegate.statusMenuItem()->text(), QString("Small (Multilingual)"));
+        QCOMPARE(
+            AppDelegate::shownTitle(delegate.statusMenuItem()), QString("Small (Multilingual)"));
     }
 
     void panelPerStyleOneAtATime()
@@ -413,16 +417,17 @@ private slots:
         models->actions().at(1)->trigger();
         QCOMPARE(checked(models), QStringList { "Small (Multilingual)" });
         QCOMPARE(f.settings.selectedModel(), WhisperModelVariant::small);
-        QCOMPARE(delegate.statusMenuItem()->text(), QString("No model loaded"));
+        QCOMPARE(AppDelegate::shownTitle(delegate.statusMenuItem()), QString("No model loaded"));
         QVERIFY(!delegate.recordingMenuItem()->isEnabled());
-        QCOMPARE(delegate.loadModelItem()->text(), QString("Download & Load Model"));
+        QCOMPARE(
+            AppDelegate::shownTitle(delegate.loadModelItem()), QString("Download & Load Model"));
         QVERIFY(delegate.loadModelItem()->isEnabled());
         QCOMPARE(f.dictation->startModelLoadCalls, 0);
 
         // The next change of the speech service shows the loaded model again.
         f.dictation->setLoaded(true, WhisperModelVariant::baseEn);
         f.settle();
-        QCOMPARE(delegate.statusMenuItem()->text(), QString("Base (English)"));
+        QCOMPARE(AppDelegate::shownTitle(delegate.statusMenuItem()), QString("Base (English)"));
         QVERIFY(delegate.recordingMenuItem()->isEnabled());
 
         // A wrong represented object is ignored.
@@ -463,9 +468,10 @@ private slots:
         f.dictation->setLoading(true);
         f.settle();
         delegate.loadModelClicked();
-        QCOMPARE(delegate.loadModelItem()->text(), QString("Downloading..."));
+        QCOMPARE(AppDelegate::shownTitle(delegate.loadModelItem()), QString("Downloading..."));
         QVERIFY(!delegate.loadModelItem()->isEnabled());
-        QCOMPARE(delegate.statusMenuItem()->text(), QString("Downloading model..."));
+        QCOMPARE(
+            AppDelegate::shownTitle(delegate.statusMenuItem()), QString("Downloading model..."));
         QSignalSpy finished(&delegate, &AppDelegate::modelLoadWaitFinished);
         f.clock.advance(std::chrono::milliseconds(1500));
         QCOMPARE(finished.count(), 0);
@@ -476,10 +482,10 @@ private slots:
         f.settle();
         f.clock.advance(std::chrono::milliseconds(500));
         QCOMPARE(finished.count(), 1);
-        QCOMPARE(delegate.loadModelItem()->text(),
+        QCOMPARE(AppDelegate::shownTitle(delegate.loadModelItem()),
             succeeds ? QString("Model Loaded") : QString("Download & Load Model"));
         QCOMPARE(delegate.loadModelItem()->isEnabled(), !succeeds);
-        QCOMPARE(delegate.statusMenuItem()->text(),
+        QCOMPARE(AppDelegate::shownTitle(delegate.statusMenuItem()),
             succeeds ? QString("Small (Multilingual)") : QString("Load failed"));
         QCOMPARE(delegate.recordingMenuItem()->isEnabled(), succeeds);
     }
@@ -503,7 +509,8 @@ private slots:
         AppEvents::shared().post(AppEvents::startModelDownload, object);
         QCOMPARE(f.settings.selectedModel(), selected);
         QCOMPARE(f.dictation->startModelLoadCalls, 1);
-        QCOMPARE(delegate.statusMenuItem()->text(), QString("Downloading model..."));
+        QCOMPARE(
+            AppDelegate::shownTitle(delegate.statusMenuItem()), QString("Downloading model..."));
     }
 
     void mainWindowIsMadeOnceAndKept()
