@@ -1,7 +1,9 @@
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
+#include "dictation/UserSettings.h"
+#include "platform/UserDefaults.h"
+#include "support/AppHome.h"
 #include "support/TestEnvironment.h"
 
 // The real binary under Xvfb: it stays up in the tray and leaves cleanly on SIGTERM.
@@ -11,14 +13,16 @@ private slots:
     void staysUpAndQuitsOnTerm()
     {
         QUILLMAR_REQUIRE_ENV("x11");
-        QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-        env.insert("XDG_DATA_HOME", home.path() + "/data");
-        env.insert("XDG_STATE_HOME", home.path() + "/state");
+        // The model in place and no release-feed check: the run needs no network.
+        AppHome home;
+        QVERIFY(home.isValid());
+        const QString why = home.placeTestModel(WhisperModelVariant::tiny, testenv::buildDir());
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        home.editSettings([](UserSettings& settings) { settings.setSelectedModel(WhisperModelVariant::tiny); });
+        home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
+
         QProcess app;
-        app.setProcessEnvironment(env);
+        app.setProcessEnvironment(home.environment());
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(testenv::buildDir() + "/src/quillmar");
         QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
@@ -27,8 +31,10 @@ private slots:
         QCOMPARE(app.state(), QProcess::Running);
         app.terminate();
         QVERIFY(app.waitForFinished(10000));
+        const QString output = QString::fromUtf8(app.readAll());
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
+        QVERIFY2(output.contains("[AppDelegate] Initialization complete"), qPrintable(output));
     }
 };
 
