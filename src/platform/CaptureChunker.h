@@ -38,6 +38,11 @@ public:
     int framesPerChunk() const { return int(m_pending.size()); }
 
     void push(const char* data, qint64 bytes, const Deliver& deliver);
+    // Delivers the frames gathered towards the next chunk, if any: the end of a recording.
+    void flushPartial(const Deliver& deliver)
+    {
+        if (m_filled > 0) flush(deliver);
+    }
 
     // Room needed for one converted buffer: floor(frames * 16000 / rate) + 1.
     static int convertedCapacity(int frames, double inputRate);

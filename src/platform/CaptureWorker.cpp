@@ -65,6 +65,11 @@ void CaptureWorker::end()
     if (m_sink.isOpen()) m_sink.close();
 }
 
+void CaptureWorker::drain()
+{
+    if (m_chunker) m_chunker->flushPartial(m_deliver);
+}
+
 qint64 CaptureWorker::Sink::writeData(const char* data, qint64 bytes)
 {
     m_worker.m_chunker->push(data, bytes, m_worker.m_deliver);

@@ -27,6 +27,8 @@ public:
     // On the capture thread. Empty when capture runs, else why it could not start.
     QString begin();
     void end();
+    // Hands over the unfinished chunk, so a stop keeps the last moment of speech.
+    void drain();
 
 signals:
     void chunkReady(const QList<float>& samples);

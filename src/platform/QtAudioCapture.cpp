@@ -1,5 +1,7 @@
 #include "platform/QtAudioCapture.h"
 
+#include <QCoreApplication>
+
 #include <QDebug>
 #include <QMediaDevices>
 #include <QPointer>
@@ -143,6 +145,14 @@ QCoro::Task<std::optional<QString>> QtAudioCapture::start()
 
 void QtAudioCapture::stop()
 {
+    // The audio thread still holds part of a chunk, and chunks it has sent may still be
+    // queued here: both are the last words of a dictation. Take them before stopping; the
+    // wait is for the audio thread's next turn only.
+    if (m_worker && m_running) {
+        QMetaObject::invokeMethod(
+            m_worker, [worker = m_worker] { worker->drain(); }, Qt::BlockingQueuedConnection);
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
     m_stopped = true;
     m_running = false;
     shutDown();

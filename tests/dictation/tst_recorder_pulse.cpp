@@ -74,11 +74,13 @@ private slots:
         const double chunk = platform::AudioCapture::kBufferFrames / 16000.0;
         QTRY_VERIFY_WITH_TIMEOUT(recorder.recordingDuration() > whole - chunk, 15000);
         QVERIFY(recorder.peakLevel() > -30);
+        // Every sample has reached the capture by now; the last, unfinished chunk is still
+        // on the audio thread and must not be lost by the stop.
+        QTest::qWait(300);
 
         const auto samples = recorder.stopRecording();
         QVERIFY(samples);
-        QVERIFY2(samples->size() > spoken.size() - platform::AudioCapture::kBufferFrames
-                && samples->size() <= spoken.size(),
+        QVERIFY2(samples->size() == spoken.size(),
             qPrintable(QStringLiteral("%1 of %2").arg(samples->size()).arg(spoken.size())));
         QVERIFY(*samples == spoken.mid(0, samples->size()));
         QVERIFY(rmsDb(*samples) > -40);
