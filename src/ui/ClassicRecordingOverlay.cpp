@@ -10,6 +10,7 @@
 #include "ui/BrandedWaveformView.h"
 #include "ui/KeyboardKey.h"
 #include "ui/OverlayButtons.h"
+#include "ui/OverlayCard.h"
 #include "ui/OverlayColors.h"
 #include "ui/RecordingDot.h"
 #include "ui/WaveformHistory.h"
@@ -157,12 +158,5 @@ QSize ClassicRecordingOverlay::sizeHint() const
 
 void ClassicRecordingOverlay::paintEvent(QPaintEvent*)
 {
-    // The card's shadow would be clipped by its own shape, so only fill and outline are drawn.
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
-    painter.fillPath(card, OverlayColors::windowBackground());
-    painter.setPen(QPen(OverlayColors::gray(0.2), 1));
-    painter.drawPath(card);
+    ui::paintOverlayCard(*this, kRadius);
 }

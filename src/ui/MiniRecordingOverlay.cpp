@@ -9,6 +9,7 @@
 #include "ui/BrandedWaveformView.h"
 #include "ui/KeyboardKey.h"
 #include "ui/OverlayButtons.h"
+#include "ui/OverlayCard.h"
 #include "ui/OverlayColors.h"
 
 namespace {
@@ -70,11 +71,5 @@ QSize MiniRecordingOverlay::sizeHint() const
 
 void MiniRecordingOverlay::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
-    painter.fillPath(card, OverlayColors::windowBackground());
-    painter.setPen(QPen(OverlayColors::gray(0.2), 1));
-    painter.drawPath(card);
+    ui::paintOverlayCard(*this, kRadius);
 }

@@ -146,6 +146,18 @@ struct Rig
         }
     }
 
+    // A dictation whose transcription takes one second of fake time, stopped: processing.
+    void stopIntoOneSecondTranscription()
+    {
+        loadModel();
+        recognizer->clock = &clock;
+        recognizer->duration = 1s;
+        start();
+        speak();
+        run(vm->stopRecording());
+        QTRY_VERIFY(vm->state().isProcessing());
+    }
+
     // Steps the fake clock a millisecond at a time until the condition holds.
     void advanceUntil(const std::function<bool()>& condition)
     {
@@ -352,13 +364,7 @@ private slots:
             << QStringList{"Quillmar - Model Not Ready", "Quillmar - Loading Model"};
         QTest::newRow("cancel while processing: the pipeline still completes")
             << Scenario([](Rig& r) {
-                   r.loadModel();
-                   r.recognizer->clock = &r.clock;
-                   r.recognizer->duration = 1s;
-                   r.start();
-                   r.speak();
-                   r.run(r.vm->stopRecording());
-                   QTRY_VERIFY(r.vm->state().isProcessing());
+                   r.stopIntoOneSecondTranscription();
                    r.vm->cancelRecording();
                    QVERIFY(r.vm->state().isIdle());
                    r.clock.advance(1s);
@@ -367,13 +373,7 @@ private slots:
         // An overtaken pipeline writes no state and pastes nothing; its text stays in history.
         QTest::newRow("stale pipeline never overwrites a newer dictation")
             << Scenario([](Rig& r) {
-                   r.loadModel();
-                   r.recognizer->clock = &r.clock;
-                   r.recognizer->duration = 1s;
-                   r.start();
-                   r.speak();
-                   r.run(r.vm->stopRecording());
-                   QTRY_VERIFY(r.vm->state().isProcessing());
+                   r.stopIntoOneSecondTranscription();
                    r.vm->cancelRecording();
                    r.start();
                    QTRY_VERIFY(r.vm->state().isRecording());
