@@ -203,9 +203,10 @@ QString UserDefaults::keepAside(const QString& key) const
     const QString source = pathFor(key);
     if (!QFile::exists(source)) return {};
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
-    QString target = m_folder + u'/' + fileNameFor(key).chopped(5) + QStringLiteral(".corrupt-") + stamp;
+    const QString base = m_folder + u'/' + fileNameFor(key).chopped(5) + QStringLiteral(".corrupt-") + stamp;
+    QString target = base;
     for (int n = 2; QFile::exists(target); ++n)
-        target = target.section(u'~', 0, 0) + u'~' + QString::number(n);
+        target = base + u'~' + QString::number(n);
     if (!QFile::copy(source, target)) return {};
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return target;
