@@ -1,4 +1,8 @@
+#include <cstdio>
+
 #include <QDirIterator>
+#include <QMetaProperty>
+#include <QProcess>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -8,6 +12,42 @@
 #include "dictation/UserSettings.h"
 #include "platform/UserDefaults.h"
 #include "support/MemorySecretStore.h"
+
+// Every setting by name, as another process reads it back.
+QJsonObject dumpSettings(const UserSettings& settings)
+{
+    QJsonObject values;
+    const QMetaObject* meta = settings.metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        const QVariant value = property.read(&settings);
+        QString text;
+        if (value.typeId() == QMetaType::Bool || value.typeId() == QMetaType::Double)
+            text = value.toString();
+        else if (value.metaType() == QMetaType::fromType<std::optional<QString>>())
+            text = value.value<std::optional<QString>>().value_or(QStringLiteral("<none>"));
+        else if (value.metaType() == QMetaType::fromType<WhisperModelVariant>())
+            text = rawValue(value.value<WhisperModelVariant>());
+        else if (value.metaType() == QMetaType::fromType<RecordingMode>())
+            text = rawValue(value.value<RecordingMode>());
+        else if (value.metaType() == QMetaType::fromType<RecordingWindowStyle>())
+            text = rawValue(value.value<RecordingWindowStyle>());
+        else if (value.metaType() == QMetaType::fromType<TranscriptionLanguage>())
+            text = rawValue(value.value<TranscriptionLanguage>());
+        else if (value.metaType() == QMetaType::fromType<WritingStyle>())
+            text = rawValue(value.value<WritingStyle>());
+        else if (value.metaType() == QMetaType::fromType<AIProvider>())
+            text = rawValue(value.value<AIProvider>());
+        else if (value.metaType() == QMetaType::fromType<OllamaModel>())
+            text = rawValue(value.value<OllamaModel>());
+        else
+            text = QStringLiteral("<unknown type>");
+        values.insert(QString::fromLatin1(property.name()), text);
+    }
+    values.remove("claudeAPIKey");
+    values.insert("claudeAPIKey", "<secret store>");
+    return values;
+}
 
 class TestUserSettings : public QObject {
     Q_OBJECT
@@ -145,6 +185,37 @@ private slots:
         QCOMPARE(s.aiProvider(), AIProvider::claude);
         QCOMPARE(s.ollamaModel(), OllamaModel::gemma2b);
         QCOMPARE(s.claudeAPIKey(), std::optional<QString>("sk-test-123"));
+    }
+
+    // The same record read by another process: every setting but the key (which lives in the
+    // secret store, tested against the real one elsewhere) comes back.
+    void allSettingsRoundTripInANewProcess()
+    {
+        QTemporaryDir dir;
+        MemorySecretStore secrets;
+        platform::UserDefaults store(dir.path());
+        UserSettings s(store, secrets);
+        s.setSelectedModel(WhisperModelVariant::smallEn);
+        s.setRecordingMode(RecordingMode::pushToTalk);
+        s.setRecordingWindowStyle(RecordingWindowStyle::classic);
+        s.setSilenceThreshold(-33.25);
+        s.setTranscriptionLanguage(TranscriptionLanguage::japanese);
+        s.setSelectedInputDeviceID(QString("alsa_input.usb-mic"));
+        s.setWritingStyle(WritingStyle::technical);
+        s.setEnableAITextImprovement(true);
+        s.setOllamaModel(OllamaModel::phi3);
+        s.setShowInDock(false);
+
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"--dump-settings", dir.path()});
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(child.exitCode(), 0);
+        const QJsonObject dumped = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
+        const QJsonObject expected = dumpSettings(s);
+        QCOMPARE(dumped.size(), 35);
+        QVERIFY(!QJsonDocument(dumped).toJson().contains("unknown type"));
+        QCOMPARE(dumped.value("selectedInputDeviceID").toString(), QString("alsa_input.usb-mic"));
+        QCOMPARE(dumped, expected);
     }
 
     void apiKeyNeverReachesAFile()
@@ -347,5 +418,17 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUserSettings)
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--dump-settings") {
+        platform::UserDefaults store(QString::fromLocal8Bit(argv[2]));
+        MemorySecretStore secrets;
+        UserSettings settings(store, secrets);
+        std::fputs(QJsonDocument(dumpSettings(settings)).toJson().constData(), stdout);
+        return 0;
+    }
+    TestUserSettings test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_usersettings.moc"
