@@ -91,7 +91,7 @@ struct Rig
 
     Rig()
     {
-        deviceBackend.sourceList = {FakeAudioDeviceBackend::source("mic", "Microphone", 1)};
+        setMicrophonePresent(true);
         deviceBackend.defaultName = QStringLiteral("mic");
         devices = std::make_unique<AudioDeviceService>(deviceBackend);
         ollama.listen();
@@ -146,15 +146,29 @@ struct Rig
         }
     }
 
+    // Records a second of speech and stops, without waiting for the pipeline.
+    void dictate()
+    {
+        start();
+        speak();
+        run(vm->stopRecording());
+    }
+
+    // The only microphone goes away, or comes back; the device service hears of it.
+    void setMicrophonePresent(bool present)
+    {
+        deviceBackend.sourceList.clear();
+        if (present) deviceBackend.sourceList = {FakeAudioDeviceBackend::source("mic", "Microphone", 1)};
+        deviceBackend.announce();
+    }
+
     // A dictation whose transcription takes one second of fake time, stopped: processing.
     void stopIntoOneSecondTranscription()
     {
         loadModel();
         recognizer->clock = &clock;
         recognizer->duration = 1s;
-        start();
-        speak();
-        run(vm->stopRecording());
+        dictate();
         QTRY_VERIFY(vm->state().isProcessing());
     }
 
@@ -241,8 +255,7 @@ private slots:
         QTest::newRow("recorder fails, idle 3 s later")
             << Scenario([](Rig& r) {
                    r.loadModel();
-                   r.deviceBackend.sourceList.clear();
-                   r.deviceBackend.announce();
+                   r.setMicrophonePresent(false);
                    r.start();
                    QTRY_VERIFY(r.vm->state().isError());
                    r.clock.advance(2999ms);
@@ -263,9 +276,7 @@ private slots:
         QTest::newRow("completed, idle 2 s later")
             << Scenario([](Rig& r) {
                    r.loadModel();
-                   r.start();
-                   r.speak();
-                   r.run(r.vm->stopRecording());
+                   r.dictate();
                    QTRY_VERIFY(r.vm->state().isCompleted());
                    r.advanceUntil([&] { return !r.sounds.played.isEmpty(); }); // delivered
                    r.clock.advance(1999ms);
@@ -276,9 +287,7 @@ private slots:
         QTest::newRow("no speech: error, idle 3 s later")
             << Scenario([](Rig& r) {
                    r.loadModel(QStringLiteral("  "));
-                   r.start();
-                   r.speak();
-                   r.run(r.vm->stopRecording());
+                   r.dictate();
                    QTRY_VERIFY(r.vm->state().isError());
                    QCOMPARE(r.vm->state().errorValue()->errorDescription(),
                             QString("Transcription failed: No speech detected"));
@@ -290,13 +299,11 @@ private slots:
         QTest::newRow("a new recording outlives the old error's return")
             << Scenario([](Rig& r) {
                    r.loadModel();
-                   r.deviceBackend.sourceList.clear();
-                   r.deviceBackend.announce();
+                   r.setMicrophonePresent(false);
                    r.start();
                    QTRY_VERIFY(r.vm->state().isError());
                    r.clock.advance(1s);
-                   r.deviceBackend.sourceList = {FakeAudioDeviceBackend::source("mic", "Microphone", 1)};
-                   r.deviceBackend.announce();
+                   r.setMicrophonePresent(true);
                    r.start();
                    QTRY_VERIFY(r.vm->state().isRecording());
                    r.clock.advance(3s);
@@ -305,9 +312,7 @@ private slots:
         QTest::newRow("a new recording outlives the completed return")
             << Scenario([](Rig& r) {
                    r.loadModel();
-                   r.start();
-                   r.speak();
-                   r.run(r.vm->stopRecording());
+                   r.dictate();
                    QTRY_VERIFY(r.vm->state().isCompleted());
                    r.clock.advance(500ms);
                    r.start();
@@ -479,9 +484,7 @@ private slots:
         rig.settings.setAutoCopyToClipboard(autoCopy);
         rig.settings.setAddTrailingSpace(trailingSpace);
         rig.loadModel(QStringLiteral(" hello world"));
-        rig.start();
-        rig.speak();
-        rig.run(rig.vm->stopRecording());
+        rig.dictate();
         QTRY_VERIFY(rig.vm->state().isCompleted());
         rig.clock.advance(2s); // the paste's own waits
         QTRY_COMPARE(rig.clipboard.text(), clipboard);
@@ -521,9 +524,7 @@ private slots:
         rig.settings.setAiProvider(provider);
         rig.settings.setClaudeAPIKey(key);
         rig.loadModel(QStringLiteral(" hello world"));
-        rig.start();
-        rig.speak();
-        rig.run(rig.vm->stopRecording());
+        rig.dictate();
         QTRY_VERIFY(rig.vm->state().isCompleted());
         bool asked = false;
         for (const auto& request : rig.ollama.requests) asked |= request.path == "/api/generate";
@@ -539,9 +540,7 @@ private slots:
     {
         Rig rig;
         rig.loadModel(QStringLiteral(" Hello world."));
-        rig.start();
-        rig.speak();
-        rig.run(rig.vm->stopRecording());
+        rig.dictate();
         QTRY_VERIFY(rig.vm->state().isCompleted());
         QVERIFY(!rig.vm->transcriptionHistory().first().improvedText);
         QVERIFY(!rig.storedHistory().first().toObject().contains("improvedText"));
@@ -561,9 +560,7 @@ private slots:
         rig.vm = rig.makeViewModel();
         QCOMPARE(rig.vm->transcriptionHistory().size(), 120); // loads whole
         rig.loadModel(QStringLiteral(" newest"));
-        rig.start();
-        rig.speak();
-        rig.run(rig.vm->stopRecording());
+        rig.dictate();
         QTRY_VERIFY(rig.vm->state().isCompleted());
         QCOMPARE(rig.vm->transcriptionHistory().size(), 100);
         QCOMPARE(rig.vm->transcriptionHistory().first().text, QString("newest"));
