@@ -59,7 +59,6 @@ private slots:
     void initTestCase()
     {
         QUILLMAR_REQUIRE_ENV("pulse");
-        QVERIFY(!qEnvironmentVariableIsEmpty("QUILLMAR_TEST_MIC_FIFO"));
         qputenv("XDG_STATE_HOME", m_dir.path().toUtf8());
     }
 

@@ -24,6 +24,8 @@ QString missing(const QString& service)
     if (service == QStringLiteral("pulse")) {
         if (!runs(QStringLiteral("pactl"), {QStringLiteral("info")}))
             return QStringLiteral("no PulseAudio server answers");
+        if (qEnvironmentVariableIsEmpty("QUILLMAR_TEST_MIC_FIFO"))
+            return QStringLiteral("QUILLMAR_TEST_MIC_FIFO (the test microphone) is not set");
         return {};
     }
     if (service == QStringLiteral("dbus")) {

@@ -6,7 +6,8 @@
 namespace testenv {
 
 // Returns an empty string when the service is reachable, otherwise why not.
-QString missing(const QString& service); // "x11", "pulse", "dbus"
+// "x11", "pulse" (with the test microphone), "dbus"
+QString missing(const QString& service);
 QString buildDir();
 QString sourceDir();
 
