@@ -229,8 +229,7 @@ void TranscriptionViewModel::setTranscriptionHistory(const QList<TranscriptionRe
 void TranscriptionViewModel::debugLog(const QString& message)
 {
     platform::appendDebugLine(platform::DebugFile::dictation, message);
-    out(QStringLiteral("[Quillmar] ") + message);
-    sys(QStringLiteral("[Quillmar] ") + message);
+    platform::logBoth(QStringLiteral("[Quillmar] ") + message);
 }
 
 void TranscriptionViewModel::startModelLoad()
@@ -369,25 +368,21 @@ QCoro::Task<> TranscriptionViewModel::stopRecording()
     out(QStringLiteral("[TranscriptionViewModel] stopRecording called - isRecording: ") + boolText(recording));
     sys(QStringLiteral("[TranscriptionViewModel] stopRecording called - isRecording: %1").arg(int(recording)));
     if (!recording) {
-        out(QStringLiteral("[TranscriptionViewModel] Not recording, ignoring stop request"));
-        sys(QStringLiteral("[TranscriptionViewModel] Not recording, ignoring stop request"));
+        platform::logBoth(QStringLiteral("[TranscriptionViewModel] Not recording, ignoring stop request"));
         co_return;
     }
-    out(QStringLiteral("[TranscriptionViewModel] Stopping audio recorder..."));
-    sys(QStringLiteral("[TranscriptionViewModel] Stopping audio recorder..."));
+    platform::logBoth(QStringLiteral("[TranscriptionViewModel] Stopping audio recorder..."));
     const std::optional<QList<float>> samples = m_recorder->stopRecording();
     if (!samples) {
-        const QString line = QStringLiteral("[TranscriptionViewModel] No audio samples returned - recording may have failed or been too short");
-        out(line);
-        sys(line);
+        platform::logBoth(QStringLiteral("[TranscriptionViewModel] No audio samples returned - "
+                                         "recording may have failed or been too short"));
         setState(TranscriptionState::idle());
         m_sounds.beep();
         co_return;
     }
     const std::optional<QUrl> url = m_recorder->saveAudioFile(*samples);
     const QString path = url ? url->toLocalFile() : QStringLiteral("nil");
-    out(QStringLiteral("[TranscriptionViewModel] Audio file saved: ") + path);
-    sys(QStringLiteral("[TranscriptionViewModel] Audio file saved: ") + path);
+    platform::logBoth(QStringLiteral("[TranscriptionViewModel] Audio file saved: ") + path);
     out(QStringLiteral("[TranscriptionViewModel] Got %1 audio samples, transcribing...").arg(samples->size()));
     sys(QStringLiteral("[TranscriptionViewModel] Got %1 audio samples (%2 seconds), transcribing...")
             .arg(samples->size())
