@@ -75,8 +75,11 @@ QString Permissions::name(MicrophoneStatus status)
 QCoro::Task<Permissions::MicrophoneStatus> Permissions::microphoneStatus()
 {
     platform::PermissionsBackend* platform = &backend();
-    const int value
-        = co_await QtConcurrent::run([platform] { return platform->microphoneAuthorization(); });
+    // Started before the co_await: g++ 12 destroys the captures of a lambda written inside a
+    // co_await expression twice, which corrupted `platform` now and then.
+    const QFuture<int> read
+        = QtConcurrent::run([platform] { return platform->microphoneAuthorization(); });
+    const int value = co_await read;
     co_return statusFromPlatform(value);
 }
 
