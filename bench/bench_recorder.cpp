@@ -27,7 +27,7 @@
 
 #include "audio/AudioDeviceService.h"
 #include "dictation/AudioRecorder.h"
-#include "dictation/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "platform/AudioCapture.h"
 #include "platform/Clock.h"
 #include "platform/PulseDeviceBackend.h"

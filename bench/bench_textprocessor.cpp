@@ -14,7 +14,7 @@
 #include "dictation/DictionaryService.h"
 #include "dictation/QuickPhrasesService.h"
 #include "dictation/TextProcessor.h"
-#include "dictation/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
 

@@ -25,7 +25,7 @@
 #include <sndfile.h>
 
 #include "TestModelWriter.h"
-#include "dictation/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "dictation/WhisperService.h"
 #include "platform/Clock.h"
 #include "platform/ModelDownloader.h"

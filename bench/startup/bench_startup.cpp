@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "dictation/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "platform/UserDefaults.h"
 #include "support/AppHome.h"
 

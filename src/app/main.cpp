@@ -2,16 +2,16 @@
 
 #include "audio/AudioDeviceService.h"
 #include "dictation/TranscriptionViewModel.h"
-#include "dictation/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Prompter.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UserDefaults.h"
-#include "shell/PromptSheet.h"
-#include "shell/TranscriptionViewModelControl.h"
-#include "shell/UpdateService.h"
-#include "ui/AppDelegate.h"
+#include "ui/app/PromptSheet.h"
+#include "dictation/TranscriptionViewModelControl.h"
+#include "desktop/UpdateService.h"
+#include "ui/app/AppDelegate.h"
 
 int main(int argc, char* argv[])
 {

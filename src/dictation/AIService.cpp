@@ -9,7 +9,7 @@
 #include <QCoroNetworkReply>
 
 #include "dictation/TextProcessor.h"
-#include "dictation/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 

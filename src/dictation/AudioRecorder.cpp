@@ -12,13 +12,13 @@
 #include <QCoroFuture>
 
 #include "audio/AudioDeviceService.h"
-#include "dictation/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "dictation/WavWriter.h"
 #include "platform/AudioCapture.h"
 #include "platform/AudioDeviceBackend.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
-#include "shell/Permissions.h"
+#include "desktop/Permissions.h"
 
 namespace {
 

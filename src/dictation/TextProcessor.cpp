@@ -7,7 +7,7 @@
 #include "dictation/DictionaryService.h"
 #include "dictation/QuickPhrasesService.h"
 #include "dictation/TextPatterns.h"
-#include "dictation/UserSettings.h"
+#include "settings/UserSettings.h"
 
 namespace {
 

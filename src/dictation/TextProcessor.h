@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "dictation/SettingsEnums.h"
+#include "settings/SettingsEnums.h"
 
 class DictionaryService;
 class QuickPhrasesService;

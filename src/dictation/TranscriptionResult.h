@@ -11,7 +11,7 @@
 #include <QUrl>
 #include <QUuid>
 
-#include "dictation/SettingsEnums.h"
+#include "settings/SettingsEnums.h"
 #include "dictation/WordTimestamp.h"
 
 // One finished transcription: the completed state's payload and the history's element.

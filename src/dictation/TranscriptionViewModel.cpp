@@ -9,17 +9,17 @@
 #include "dictation/AIService.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/TextProcessor.h"
-#include "dictation/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "dictation/WhisperService.h"
 #include "history/StatisticsService.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/SystemSounds.h"
 #include "platform/UserDefaults.h"
-#include "shell/HotkeyService.h"
-#include "shell/NotificationService.h"
-#include "shell/PasteboardService.h"
-#include "shell/Permissions.h"
+#include "desktop/HotkeyService.h"
+#include "desktop/NotificationService.h"
+#include "desktop/PasteboardService.h"
+#include "desktop/Permissions.h"
 
 using namespace std::chrono_literals;
 

@@ -8,7 +8,7 @@
 
 #include <QCoroSignal>
 
-#include "dictation/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/ModelDownloader.h"

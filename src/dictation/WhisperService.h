@@ -11,7 +11,7 @@
 
 #include <QCoroTask>
 
-#include "dictation/SettingsEnums.h"
+#include "settings/SettingsEnums.h"
 #include "dictation/TranscriptionError.h"
 #include "dictation/TranscriptionResult.h"
 #include "platform/DecodingOptions.h"

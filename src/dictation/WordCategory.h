@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/SettingsEnums.h"
+#include "settings/SettingsEnums.h"
 
 // The group of a vocabulary entry; its raw value is its JSON form and identity.
 enum class WordCategory { name, place, technical, medical, legal, brand, other };

@@ -11,7 +11,7 @@
 #include <QCoroTask>
 
 #include "dictation/AIService.h"
-#include "dictation/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeClock.h"
 #include "support/LocalHttpServer.h"

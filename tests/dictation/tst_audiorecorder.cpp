@@ -13,7 +13,7 @@
 
 #include "audio/AudioDeviceService.h"
 #include "dictation/AudioRecorder.h"
-#include "dictation/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeAudioCapture.h"

@@ -6,7 +6,7 @@
 
 #include <QCoroTask>
 
-#include "dictation/SettingsEnums.h"
+#include "settings/SettingsEnums.h"
 #include "platform/ModelDownloader.h"
 #include "platform/WhisperModelFile.h"
 #include "support/LocalHttpServer.h"

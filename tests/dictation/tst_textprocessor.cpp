@@ -4,7 +4,7 @@
 #include "dictation/DictionaryService.h"
 #include "dictation/QuickPhrasesService.h"
 #include "dictation/TextProcessor.h"
-#include "dictation/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "platform/UserDefaults.h"
 #include "support/MemorySecretStore.h"
 

@@ -5,7 +5,7 @@
 
 #include <QCoroTask>
 
-#include "dictation/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "dictation/WhisperService.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeClock.h"

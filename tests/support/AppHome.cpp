@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include "dictation/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "platform/UserDefaults.h"
 #include "platform/WhisperModelFile.h"
 #include "support/MemorySecretStore.h"

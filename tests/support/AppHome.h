@@ -7,7 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "dictation/SettingsEnums.h"
+#include "settings/SettingsEnums.h"
 
 class UserSettings;
 namespace platform {

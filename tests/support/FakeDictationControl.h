@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/DictationControl.h"
+#include "dictation/DictationControl.h"
 
 // A dictation the test sets by hand; operations are counted, never run.
 class FakeDictationControl : public DictationControl

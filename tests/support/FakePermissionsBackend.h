@@ -6,7 +6,7 @@
 #include <QSemaphore>
 
 #include "platform/PermissionsBackend.h"
-#include "shell/Permissions.h"
+#include "desktop/Permissions.h"
 
 // A platform that answers like the real one would: a request asks only while undecided.
 // Its answers may be read from any thread.

@@ -1,7 +1,7 @@
 #include <QProcess>
 #include <QTest>
 
-#include "dictation/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "platform/UserDefaults.h"
 #include "support/AppHome.h"
 #include "support/TestEnvironment.h"

@@ -16,7 +16,7 @@
 #include "dictation/QuickPhrasesService.h"
 #include "dictation/TextProcessor.h"
 #include "dictation/TranscriptionResult.h"
-#include "dictation/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "dictation/WhisperService.h"
 #include "platform/Clock.h"
 #include "platform/ModelDownloader.h"

@@ -1,0 +1,171 @@
+#include "desktop/PasteboardService.h"
+
+#include <chrono>
+
+#include "settings/UserSettings.h"
+#include "platform/AccessibilityQuery.h"
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/KeyInjector.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "desktop/TextTruncation.h"
+
+using namespace std::chrono_literals;
+using platform::logOut;
+using platform::logSystem;
+
+namespace {
+
+QString nameOr(const std::optional<platform::WindowInfo>& window, const QString& fallback)
+{
+    return window && !window->name.isEmpty() ? window->name : fallback;
+}
+
+} // namespace
+
+PasteboardService::PasteboardService(UserSettings& settings, platform::UserDefaults& store,
+    platform::Clock& clock, platform::Clipboard& clipboard, platform::WindowFocus& windows,
+    platform::KeyInjector& keys, platform::AccessibilityQuery& accessibility, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_store(store)
+    , m_clock(clock)
+    , m_clipboard(clipboard)
+    , m_windows(windows)
+    , m_keys(keys)
+    , m_accessibility(accessibility)
+{
+    m_cachedAccessibilityStatus = m_accessibility.isTrusted(false);
+    m_lastAccessibilityCheckMs = m_clock.monotonicMs();
+}
+
+PasteboardService& PasteboardService::shared()
+{
+    static auto* service = new PasteboardService(UserSettings::shared(),
+        platform::UserDefaults::standard(), platform::Clock::system(),
+        platform::Clipboard::system(), platform::WindowFocus::system(),
+        platform::KeyInjector::system(), platform::AccessibilityQuery::system());
+    return *service;
+}
+
+void PasteboardService::saveActiveApp()
+{
+    const auto front = m_windows.frontmostWindow();
+    // Our own windows (the main window, a dialog) are never the paste target.
+    if (front && m_windows.isOwnWindow(*front)) return;
+    m_previousActiveApp = front;
+    logOut(QStringLiteral("[PasteboardService] Saved active app: ")
+        + nameOr(front, QStringLiteral("none")));
+}
+
+void PasteboardService::copyToClipboard(const QString& text)
+{
+    QString delivered = text;
+    if (m_settings.addTrailingSpace() && !delivered.endsWith(u' ')) delivered += u' ';
+    m_clipboard.setText(delivered);
+    m_lastCopiedText = delivered;
+    emit lastCopiedTextChanged(m_lastCopiedText);
+}
+
+bool PasteboardService::hasAccessibilityPermission()
+{
+    const qint64 now = m_clock.monotonicMs();
+    if (m_cachedAccessibilityStatus && m_lastAccessibilityCheckMs
+        && now - *m_lastAccessibilityCheckMs <= qint64(accessibilityCacheTimeout * 1000))
+        return *m_cachedAccessibilityStatus;
+    const bool trusted = m_accessibility.isTrusted(false);
+    m_cachedAccessibilityStatus = trusted;
+    m_lastAccessibilityCheckMs = now;
+    logOut(QStringLiteral("[PasteboardService] Refreshed accessibility cache: ")
+        + (trusted ? QStringLiteral("true") : QStringLiteral("false")));
+    return trusted;
+}
+
+QCoro::Task<> PasteboardService::copyAndPaste(QString text)
+{
+    copyToClipboard(text);
+    if (!m_settings.autoPasteEnabled()) co_return;
+
+    if (!hasAccessibilityPermission()) {
+        logOut(QStringLiteral(
+            "[PasteboardService] Accessibility permission not granted, skipping auto-paste"));
+        if (m_store.boolean(askedAccessibilityKey).value_or(false)) {
+            logOut(QStringLiteral("[PasteboardService] Already prompted for accessibility this "
+                                  "session, not prompting again"));
+        } else {
+            m_store.setBool(askedAccessibilityKey, true);
+            logOut(QStringLiteral("[PasteboardService] Prompting for accessibility permission "
+                                  "(first time this session)"));
+            m_accessibility.isTrusted(true);
+        }
+        co_return;
+    }
+
+    setPasting(true);
+    logOut(QStringLiteral("[PasteboardService] Starting auto-paste sequence..."));
+    logOut(QStringLiteral("[PasteboardService] Previous app: ")
+        + nameOr(m_previousActiveApp, QStringLiteral("none")));
+    logOut(QStringLiteral("[PasteboardService] Clipboard content: ")
+        + (m_lastCopiedText ? firstCharacters(*m_lastCopiedText, 50) : QStringLiteral("nil"))
+        + QStringLiteral("..."));
+
+    if (const auto target = m_previousActiveApp) {
+        logSystem(QStringLiteral("[PasteboardService] Activating app: %1")
+                      .arg(nameOr(target, QStringLiteral("unknown"))));
+        m_windows.activate(*target);
+        bool frontmost = false;
+        for (int attempt = 1; attempt <= 10 && !frontmost; ++attempt) {
+            co_await m_clock.sleep(50ms);
+            // The remembered window itself, not only its application, must be in front.
+            const auto front = m_windows.frontmostWindow();
+            if (front && front->id == target->id) {
+                logSystem(
+                    QStringLiteral("[PasteboardService] App is now frontmost after %1 attempts")
+                        .arg(attempt));
+                frontmost = true;
+            }
+        }
+        if (!frontmost)
+            logSystem(QStringLiteral("[PasteboardService] Warning: App may not be frontmost, but "
+                                     "continuing with paste"));
+        co_await m_clock.sleep(200ms);
+    } else {
+        logSystem(QStringLiteral(
+            "[PasteboardService] No previous app to activate, pasting to current frontmost app"));
+        co_await m_clock.sleep(200ms);
+    }
+
+    logSystem(QStringLiteral("[PasteboardService] Executing paste via XTest..."));
+    postCommandV();
+    co_await m_clock.sleep(150ms);
+
+    logSystem(QStringLiteral("[PasteboardService] Auto-paste completed successfully"));
+    m_previousActiveApp.reset();
+    setPasting(false);
+}
+
+bool PasteboardService::postCommandV()
+{
+    switch (m_keys.preparePasteKeys()) {
+    case platform::KeyInjector::Readiness::noEventSource:
+        logOut(QStringLiteral("[PasteboardService] Failed to create event source"));
+        return false;
+    case platform::KeyInjector::Readiness::noKeyEvents:
+        logOut(QStringLiteral("[PasteboardService] Failed to create key events"));
+        return false;
+    case platform::KeyInjector::Readiness::ready:
+        break;
+    }
+    logOut(QStringLiteral("[PasteboardService] Posting Ctrl+V key events..."));
+    m_keys.postPasteKeys();
+    logOut(QStringLiteral("[PasteboardService] Key events posted"));
+    return true;
+}
+
+void PasteboardService::setPasting(bool value)
+{
+    if (value == m_isPasting) return;
+    m_isPasting = value;
+    emit isPastingChanged(value);
+}

@@ -1,0 +1,120 @@
+#include "desktop/Permissions.h"
+
+#include <atomic>
+#include <memory>
+
+#include <QPromise>
+#include <QtConcurrent>
+
+#include <QCoroFuture>
+
+#include "platform/PermissionsBackend.h"
+
+namespace {
+
+std::atomic<platform::PermissionsBackend*> g_backend { nullptr };
+
+platform::PermissionsBackend& backend()
+{
+    platform::PermissionsBackend* chosen = g_backend.load();
+    return chosen ? *chosen : platform::PermissionsBackend::system();
+}
+
+// Answers exactly once, with false if the platform drops the request without answering.
+struct AccessAnswer
+{
+    QPromise<bool> promise;
+    std::atomic<bool> answered { false };
+
+    AccessAnswer() { promise.start(); }
+    ~AccessAnswer() { answer(false); }
+    void answer(bool granted)
+    {
+        if (answered.exchange(true)) return;
+        promise.addResult(granted);
+        promise.finish();
+    }
+};
+
+} // namespace
+
+void Permissions::setPlatform(platform::PermissionsBackend* backend)
+{
+    g_backend.store(backend);
+}
+
+Permissions::MicrophoneStatus Permissions::statusFromPlatform(int value)
+{
+    switch (value) {
+    case platform::PermissionsBackend::kRestricted:
+        return MicrophoneStatus::restricted;
+    case platform::PermissionsBackend::kDenied:
+        return MicrophoneStatus::denied;
+    case platform::PermissionsBackend::kAuthorized:
+        return MicrophoneStatus::authorized;
+    default:
+        return MicrophoneStatus::notDetermined;
+    }
+}
+
+QString Permissions::name(MicrophoneStatus status)
+{
+    switch (status) {
+    case MicrophoneStatus::notDetermined:
+        return QStringLiteral("notDetermined");
+    case MicrophoneStatus::denied:
+        return QStringLiteral("denied");
+    case MicrophoneStatus::authorized:
+        return QStringLiteral("authorized");
+    case MicrophoneStatus::restricted:
+        return QStringLiteral("restricted");
+    }
+    return {};
+}
+
+QCoro::Task<Permissions::MicrophoneStatus> Permissions::microphoneStatus()
+{
+    platform::PermissionsBackend* platform = &backend();
+    // Started before the co_await: g++ 12 destroys the captures of a lambda written inside a
+    // co_await expression twice, which corrupted `platform` now and then.
+    const QFuture<int> read
+        = QtConcurrent::run([platform] { return platform->microphoneAuthorization(); });
+    const int value = co_await read;
+    co_return statusFromPlatform(value);
+}
+
+QCoro::Task<bool> Permissions::requestMicrophonePermission()
+{
+    platform::PermissionsBackend* platform = &backend();
+    auto answer = std::make_shared<AccessAnswer>();
+    const QFuture<bool> granted = answer->promise.future();
+    // Only the platform's callback keeps the answer alive, so a dropped callback answers false.
+    QThreadPool::globalInstance()->start([platform, answer = std::move(answer)]() mutable {
+        platform->requestMicrophoneAccess(
+            [answer = std::move(answer)](bool value) { answer->answer(value); });
+    });
+    co_return co_await granted;
+}
+
+bool Permissions::isAccessibilityTrusted(bool prompt)
+{
+    return backend().isAccessibilityTrusted(prompt);
+}
+
+QCoro::Task<Permissions::Status> Permissions::currentStatus()
+{
+    const MicrophoneStatus microphone = co_await microphoneStatus();
+    // The trust check shares the process's X11 connection, which belongs to the main thread;
+    // it only reads a flag kept from the connection's set-up.
+    co_return Status { microphone, backend().isAccessibilityTrusted(false) };
+}
+
+void Permissions::openMicrophoneSettings()
+{
+    backend().openSettings(platform::SettingsPane::microphone);
+}
+
+void Permissions::openAccessibilitySettings()
+{
+    backend().openSettings(platform::SettingsPane::accessibility);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include "settings/SettingsEnums.h"
+#include "dictation/TranscriptionState.h"
+
+// What the shell reads of the dictation (the view model, its speech service and the chosen
+// input device) and the operations it calls. The application wires the real view model;
+// tests drive the tray, the menu and the overlay with a fake.
+class DictationControl : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual TranscriptionState state() const = 0;
+    virtual bool isModelLoading() const = 0;
+    // A model is loaded and no load is running.
+    virtual bool isReady() const = 0;
+    // The speech service holds a loaded recogniser.
+    virtual bool isModelLoaded() const = 0;
+    // The variant the speech service has loaded, if it names one.
+    virtual std::optional<WhisperModelVariant> loadedModel() const = 0;
+    virtual float audioLevel() const = 0;
+    virtual double recordingDuration() const = 0;
+    // The name of the input device in use; none when no device is selected.
+    virtual std::optional<QString> selectedDeviceName() const = 0;
+
+    virtual void startModelLoad() = 0;
+    virtual QCoro::Task<> toggleRecording() = 0;
+    virtual QCoro::Task<> stopRecording() = 0;
+    virtual void cancelRecording() = 0;
+
+signals:
+    void stateChanged(const TranscriptionState& state);
+    void isModelLoadingChanged(bool loading);
+    // The speech service announced a change of its published fields.
+    void speechServiceChanged();
+    void audioLevelChanged(float level);
+    void recordingDurationChanged(double seconds);
+    void selectedDeviceChanged();
+};

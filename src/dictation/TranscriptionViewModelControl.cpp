@@ -1,0 +1,88 @@
+#include "dictation/TranscriptionViewModelControl.h"
+
+#include "audio/AudioDeviceService.h"
+#include "dictation/TranscriptionViewModel.h"
+#include "dictation/WhisperService.h"
+
+TranscriptionViewModelControl::TranscriptionViewModelControl(
+    std::unique_ptr<TranscriptionViewModel> viewModel, AudioDeviceService& devices, QObject* parent)
+    : DictationControl(parent)
+    , m_viewModel(std::move(viewModel))
+    , m_devices(devices)
+{
+    TranscriptionViewModel* model = m_viewModel.get();
+    connect(model, &TranscriptionViewModel::stateChanged, this, &DictationControl::stateChanged);
+    connect(model, &TranscriptionViewModel::isModelLoadingChanged, this,
+        &DictationControl::isModelLoadingChanged);
+    connect(model, &TranscriptionViewModel::audioLevelChanged, this,
+        &DictationControl::audioLevelChanged);
+    connect(model, &TranscriptionViewModel::recordingDurationChanged, this,
+        &DictationControl::recordingDurationChanged);
+    connect(&model->whisperService(), &WhisperService::changed, this,
+        &DictationControl::speechServiceChanged);
+    connect(&devices, &AudioDeviceService::selectedDeviceChanged, this,
+        &DictationControl::selectedDeviceChanged);
+}
+
+TranscriptionViewModelControl::~TranscriptionViewModelControl() = default;
+
+TranscriptionState TranscriptionViewModelControl::state() const
+{
+    return m_viewModel->state();
+}
+
+bool TranscriptionViewModelControl::isModelLoading() const
+{
+    return m_viewModel->isModelLoading();
+}
+
+bool TranscriptionViewModelControl::isReady() const
+{
+    return m_viewModel->isReady();
+}
+
+bool TranscriptionViewModelControl::isModelLoaded() const
+{
+    return bool(m_viewModel->whisperService().speechPipeline());
+}
+
+std::optional<WhisperModelVariant> TranscriptionViewModelControl::loadedModel() const
+{
+    return m_viewModel->whisperService().loadedModel();
+}
+
+float TranscriptionViewModelControl::audioLevel() const
+{
+    return m_viewModel->audioLevel();
+}
+
+double TranscriptionViewModelControl::recordingDuration() const
+{
+    return m_viewModel->recordingDuration();
+}
+
+std::optional<QString> TranscriptionViewModelControl::selectedDeviceName() const
+{
+    const auto& device = m_devices.selectedDevice();
+    return device ? std::optional(device->name) : std::nullopt;
+}
+
+void TranscriptionViewModelControl::startModelLoad()
+{
+    m_viewModel->startModelLoad();
+}
+
+QCoro::Task<> TranscriptionViewModelControl::toggleRecording()
+{
+    return m_viewModel->toggleRecording();
+}
+
+QCoro::Task<> TranscriptionViewModelControl::stopRecording()
+{
+    return m_viewModel->stopRecording();
+}
+
+void TranscriptionViewModelControl::cancelRecording()
+{
+    m_viewModel->cancelRecording();
+}

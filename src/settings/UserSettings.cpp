@@ -1,0 +1,468 @@
+#include "settings/UserSettings.h"
+
+#include <QPointer>
+
+#include "settings/SettingsData.h"
+#include "platform/Log.h"
+#include "platform/SecretStore.h"
+#include "platform/UserDefaults.h"
+
+UserSettings::UserSettings(platform::UserDefaults& store, platform::SecretStore& secrets,
+                           QObject* parent)
+    : QObject(parent), m_store(store), m_secrets(secrets)
+{
+    load();
+    if (!m_apiKeyAssigned) loadAPIKeyFromSecrets();
+}
+
+UserSettings& UserSettings::shared()
+{
+    static UserSettings* settings =
+        new UserSettings(platform::UserDefaults::standard(), platform::SecretStore::system());
+    return *settings;
+}
+
+void UserSettings::save()
+{
+    SettingsData data;
+    data.selectedModel = m_selectedModel;
+    data.autoDownloadModel = m_autoDownloadModel;
+    data.recordingMode = m_recordingMode;
+    data.recordingWindowStyle = m_recordingWindowStyle;
+    data.silenceDetection = m_silenceDetection;
+    data.silenceThreshold = m_silenceThreshold;
+    data.silenceDuration = m_silenceDuration;
+    data.minRecordingDuration = m_minRecordingDuration;
+    data.maxRecordingDuration = m_maxRecordingDuration;
+    data.autoPasteEnabled = m_autoPasteEnabled;
+    data.autoCopyToClipboard = m_autoCopyToClipboard;
+    data.addTrailingSpace = m_addTrailingSpace;
+    data.playCompletionSound = m_playCompletionSound;
+    data.enableSoundEffects = m_enableSoundEffects;
+    data.soundEffectsVolume = m_soundEffectsVolume;
+    data.autoIncreaseMicVolume = m_autoIncreaseMicVolume;
+    data.transcriptionLanguage = m_transcriptionLanguage;
+    data.translateToEnglish = m_translateToEnglish;
+    data.showFloatingWindow = m_showFloatingWindow;
+    data.showProcessingStats = m_showProcessingStats;
+    data.useGPUAcceleration = m_useGPUAcceleration;
+    data.streamingTranscription = m_streamingTranscription;
+    data.launchAtLogin = m_launchAtLogin;
+    data.showInDock = m_showInDock;
+    data.selectedInputDeviceID = m_selectedInputDeviceID;
+    data.writingStyle = m_writingStyle;
+    data.autoPunctuation = m_autoPunctuation;
+    data.autoCapitalization = m_autoCapitalization;
+    data.removeFillersWords = m_removeFillersWords;
+    data.enableGrammarCorrection = m_enableGrammarCorrection;
+    data.capitalizeSentences = m_capitalizeSentences;
+    data.enableAITextImprovement = m_enableAITextImprovement;
+    data.aiProvider = m_aiProvider;
+    data.ollamaModel = m_ollamaModel;
+    // The API key is never part of the record: it lives in the secret store.
+    const auto bytes = data.toJson();
+    if (!bytes) return;
+    m_store.setData(storageKey, *bytes);
+}
+
+void UserSettings::load()
+{
+    const auto bytes = m_store.data(storageKey);
+    if (!bytes) return;
+    const auto data = SettingsData::fromJson(*bytes);
+    if (!data) {
+        // Keep a copy: the next assignment overwrites the record with the current settings.
+        const QString aside = m_store.keepAside(storageKey);
+        platform::logOut(QStringLiteral("[UserSettings] Stored settings could not be read; kept a copy at %1").arg(aside));
+        return;
+    }
+    setSelectedModel(data->selectedModel);
+    setAutoDownloadModel(data->autoDownloadModel);
+    setRecordingMode(data->recordingMode);
+    setRecordingWindowStyle(data->recordingWindowStyle);
+    setSilenceDetection(data->silenceDetection);
+    setSilenceThreshold(data->silenceThreshold);
+    setSilenceDuration(data->silenceDuration);
+    setMinRecordingDuration(data->minRecordingDuration);
+    setMaxRecordingDuration(data->maxRecordingDuration);
+    setAutoPasteEnabled(data->autoPasteEnabled);
+    setAutoCopyToClipboard(data->autoCopyToClipboard);
+    setAddTrailingSpace(data->addTrailingSpace);
+    setPlayCompletionSound(data->playCompletionSound);
+    setEnableSoundEffects(data->enableSoundEffects);
+    setSoundEffectsVolume(data->soundEffectsVolume);
+    setAutoIncreaseMicVolume(data->autoIncreaseMicVolume);
+    setTranscriptionLanguage(data->transcriptionLanguage);
+    setTranslateToEnglish(data->translateToEnglish);
+    setShowFloatingWindow(data->showFloatingWindow);
+    setShowProcessingStats(data->showProcessingStats);
+    setUseGPUAcceleration(data->useGPUAcceleration);
+    setStreamingTranscription(data->streamingTranscription);
+    setLaunchAtLogin(data->launchAtLogin);
+    setShowInDock(data->showInDock);
+    setSelectedInputDeviceID(data->selectedInputDeviceID);
+    setWritingStyle(data->writingStyle);
+    setAutoPunctuation(data->autoPunctuation);
+    setAutoCapitalization(data->autoCapitalization);
+    setRemoveFillersWords(data->removeFillersWords);
+    setEnableGrammarCorrection(data->enableGrammarCorrection);
+    setCapitalizeSentences(data->capitalizeSentences);
+    setEnableAITextImprovement(data->enableAITextImprovement.value_or(false));
+    setAiProvider(data->aiProvider.value_or(AIProvider::ollama));
+    setOllamaModel(data->ollamaModel.value_or(OllamaModel::qwen25_3b));
+    // An older record held the key in the clear: move it to the secret store.
+    if (data->claudeAPIKey) setClaudeAPIKey(data->claudeAPIKey);
+}
+
+void UserSettings::resetToDefaults()
+{
+    setSelectedModel(WhisperModelVariant::base);
+    setAutoDownloadModel(true);
+    setRecordingMode(RecordingMode::toggle);
+    setRecordingWindowStyle(RecordingWindowStyle::mini);
+    setSilenceDetection(false);
+    setSilenceThreshold(-40.0);
+    setSilenceDuration(2.0);
+    setMinRecordingDuration(0.5);
+    setMaxRecordingDuration(300.0);
+    setAutoPasteEnabled(true);
+    setAutoCopyToClipboard(true);
+    setAddTrailingSpace(true);
+    setPlayCompletionSound(true);
+    setEnableSoundEffects(true);
+    setSoundEffectsVolume(0.7);
+    setAutoIncreaseMicVolume(false);
+    setTranscriptionLanguage(TranscriptionLanguage::english);
+    setTranslateToEnglish(false);
+    setShowFloatingWindow(true);
+    setShowProcessingStats(false);
+    setUseGPUAcceleration(true);
+    setStreamingTranscription(false);
+    setLaunchAtLogin(false);
+    setShowInDock(true);
+    setSelectedInputDeviceID(std::nullopt);
+    setWritingStyle(WritingStyle::clean);
+    setAutoPunctuation(true);
+    setAutoCapitalization(true);
+    setRemoveFillersWords(true);
+    setEnableGrammarCorrection(false);
+    setCapitalizeSentences(true);
+    setEnableAITextImprovement(false);
+    setAiProvider(AIProvider::ollama);
+    setOllamaModel(OllamaModel::qwen25_3b);
+    setClaudeAPIKey(std::nullopt);
+}
+
+void UserSettings::storeAPIKey()
+{
+    const auto warn = [](bool ok, const QString& error) {
+        if (!ok)
+            platform::logOut(QStringLiteral("[UserSettings] Secret store unavailable (%1): the "
+                                            "Claude API key is kept for this session only")
+                                 .arg(error));
+    };
+    if (m_claudeAPIKey && !m_claudeAPIKey->isEmpty())
+        m_secrets.write(claudeAPIKeySecretName, *m_claudeAPIKey, warn);
+    else
+        m_secrets.remove(claudeAPIKeySecretName, warn);
+}
+
+void UserSettings::loadAPIKeyFromSecrets()
+{
+    QPointer<UserSettings> self(this);
+    m_secrets.read(claudeAPIKeySecretName, [self](std::optional<QString> value, QString error) {
+        if (!self) return;
+        if (!error.isEmpty())
+            platform::logOut(QStringLiteral("[UserSettings] Secret store unavailable (%1)").arg(error));
+        // An assignment made while the store answered wins over the stored key.
+        if (!self->m_apiKeyAssigned && value && !value->isEmpty()) {
+            emit self->objectWillChange();
+            self->m_claudeAPIKey = value;
+            emit self->claudeAPIKeyChanged(self->m_claudeAPIKey);
+        }
+        self->m_secretsLoaded = true;
+        emit self->secretsLoadedChanged();
+    });
+}
+
+void UserSettings::setSelectedModel(WhisperModelVariant value)
+{
+    emit objectWillChange();
+    m_selectedModel = value;
+    emit selectedModelChanged(m_selectedModel);
+    save();
+}
+
+void UserSettings::setAutoDownloadModel(bool value)
+{
+    emit objectWillChange();
+    m_autoDownloadModel = value;
+    emit autoDownloadModelChanged(m_autoDownloadModel);
+    save();
+}
+
+void UserSettings::setRecordingMode(RecordingMode value)
+{
+    emit objectWillChange();
+    m_recordingMode = value;
+    emit recordingModeChanged(m_recordingMode);
+    save();
+}
+
+void UserSettings::setRecordingWindowStyle(RecordingWindowStyle value)
+{
+    emit objectWillChange();
+    m_recordingWindowStyle = value;
+    emit recordingWindowStyleChanged(m_recordingWindowStyle);
+    save();
+}
+
+void UserSettings::setSilenceDetection(bool value)
+{
+    emit objectWillChange();
+    m_silenceDetection = value;
+    emit silenceDetectionChanged(m_silenceDetection);
+    save();
+}
+
+void UserSettings::setSilenceThreshold(double value)
+{
+    emit objectWillChange();
+    m_silenceThreshold = value;
+    emit silenceThresholdChanged(m_silenceThreshold);
+    save();
+}
+
+void UserSettings::setSilenceDuration(double value)
+{
+    emit objectWillChange();
+    m_silenceDuration = value;
+    emit silenceDurationChanged(m_silenceDuration);
+    save();
+}
+
+void UserSettings::setMinRecordingDuration(double value)
+{
+    emit objectWillChange();
+    m_minRecordingDuration = value;
+    emit minRecordingDurationChanged(m_minRecordingDuration);
+    save();
+}
+
+void UserSettings::setMaxRecordingDuration(double value)
+{
+    emit objectWillChange();
+    m_maxRecordingDuration = value;
+    emit maxRecordingDurationChanged(m_maxRecordingDuration);
+    save();
+}
+
+void UserSettings::setAutoPasteEnabled(bool value)
+{
+    emit objectWillChange();
+    m_autoPasteEnabled = value;
+    emit autoPasteEnabledChanged(m_autoPasteEnabled);
+    save();
+}
+
+void UserSettings::setAutoCopyToClipboard(bool value)
+{
+    emit objectWillChange();
+    m_autoCopyToClipboard = value;
+    emit autoCopyToClipboardChanged(m_autoCopyToClipboard);
+    save();
+}
+
+void UserSettings::setAddTrailingSpace(bool value)
+{
+    emit objectWillChange();
+    m_addTrailingSpace = value;
+    emit addTrailingSpaceChanged(m_addTrailingSpace);
+    save();
+}
+
+void UserSettings::setPlayCompletionSound(bool value)
+{
+    emit objectWillChange();
+    m_playCompletionSound = value;
+    emit playCompletionSoundChanged(m_playCompletionSound);
+    save();
+}
+
+void UserSettings::setEnableSoundEffects(bool value)
+{
+    emit objectWillChange();
+    m_enableSoundEffects = value;
+    emit enableSoundEffectsChanged(m_enableSoundEffects);
+    save();
+}
+
+void UserSettings::setSoundEffectsVolume(double value)
+{
+    emit objectWillChange();
+    m_soundEffectsVolume = value;
+    emit soundEffectsVolumeChanged(m_soundEffectsVolume);
+    save();
+}
+
+void UserSettings::setAutoIncreaseMicVolume(bool value)
+{
+    emit objectWillChange();
+    m_autoIncreaseMicVolume = value;
+    emit autoIncreaseMicVolumeChanged(m_autoIncreaseMicVolume);
+    save();
+}
+
+void UserSettings::setTranscriptionLanguage(TranscriptionLanguage value)
+{
+    emit objectWillChange();
+    m_transcriptionLanguage = value;
+    emit transcriptionLanguageChanged(m_transcriptionLanguage);
+    save();
+}
+
+void UserSettings::setTranslateToEnglish(bool value)
+{
+    emit objectWillChange();
+    m_translateToEnglish = value;
+    emit translateToEnglishChanged(m_translateToEnglish);
+    save();
+}
+
+void UserSettings::setShowFloatingWindow(bool value)
+{
+    emit objectWillChange();
+    m_showFloatingWindow = value;
+    emit showFloatingWindowChanged(m_showFloatingWindow);
+    save();
+}
+
+void UserSettings::setShowProcessingStats(bool value)
+{
+    emit objectWillChange();
+    m_showProcessingStats = value;
+    emit showProcessingStatsChanged(m_showProcessingStats);
+    save();
+}
+
+void UserSettings::setUseGPUAcceleration(bool value)
+{
+    emit objectWillChange();
+    m_useGPUAcceleration = value;
+    emit useGPUAccelerationChanged(m_useGPUAcceleration);
+    save();
+}
+
+void UserSettings::setStreamingTranscription(bool value)
+{
+    emit objectWillChange();
+    m_streamingTranscription = value;
+    emit streamingTranscriptionChanged(m_streamingTranscription);
+    save();
+}
+
+void UserSettings::setLaunchAtLogin(bool value)
+{
+    emit objectWillChange();
+    m_launchAtLogin = value;
+    emit launchAtLoginChanged(m_launchAtLogin);
+    save();
+}
+
+void UserSettings::setShowInDock(bool value)
+{
+    emit objectWillChange();
+    m_showInDock = value;
+    emit showInDockChanged(m_showInDock);
+    save();
+}
+
+void UserSettings::setSelectedInputDeviceID(const std::optional<QString>& value)
+{
+    emit objectWillChange();
+    m_selectedInputDeviceID = value;
+    emit selectedInputDeviceIDChanged(m_selectedInputDeviceID);
+    save();
+}
+
+void UserSettings::setWritingStyle(WritingStyle value)
+{
+    emit objectWillChange();
+    m_writingStyle = value;
+    emit writingStyleChanged(m_writingStyle);
+    save();
+}
+
+void UserSettings::setAutoPunctuation(bool value)
+{
+    emit objectWillChange();
+    m_autoPunctuation = value;
+    emit autoPunctuationChanged(m_autoPunctuation);
+    save();
+}
+
+void UserSettings::setAutoCapitalization(bool value)
+{
+    emit objectWillChange();
+    m_autoCapitalization = value;
+    emit autoCapitalizationChanged(m_autoCapitalization);
+    save();
+}
+
+void UserSettings::setRemoveFillersWords(bool value)
+{
+    emit objectWillChange();
+    m_removeFillersWords = value;
+    emit removeFillersWordsChanged(m_removeFillersWords);
+    save();
+}
+
+void UserSettings::setEnableGrammarCorrection(bool value)
+{
+    emit objectWillChange();
+    m_enableGrammarCorrection = value;
+    emit enableGrammarCorrectionChanged(m_enableGrammarCorrection);
+    save();
+}
+
+void UserSettings::setCapitalizeSentences(bool value)
+{
+    emit objectWillChange();
+    m_capitalizeSentences = value;
+    emit capitalizeSentencesChanged(m_capitalizeSentences);
+    save();
+}
+
+void UserSettings::setEnableAITextImprovement(bool value)
+{
+    emit objectWillChange();
+    m_enableAITextImprovement = value;
+    emit enableAITextImprovementChanged(m_enableAITextImprovement);
+    save();
+}
+
+void UserSettings::setAiProvider(AIProvider value)
+{
+    emit objectWillChange();
+    m_aiProvider = value;
+    emit aiProviderChanged(m_aiProvider);
+    save();
+}
+
+void UserSettings::setOllamaModel(OllamaModel value)
+{
+    emit objectWillChange();
+    m_ollamaModel = value;
+    emit ollamaModelChanged(m_ollamaModel);
+    save();
+}
+
+void UserSettings::setClaudeAPIKey(const std::optional<QString>& value)
+{
+    emit objectWillChange();
+    m_claudeAPIKey = value;
+    emit claudeAPIKeyChanged(m_claudeAPIKey);
+    m_apiKeyAssigned = true;
+    storeAPIKey();
+    save();
+}

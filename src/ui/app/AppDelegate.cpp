@@ -1,0 +1,238 @@
+#include "ui/app/AppDelegate.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QTimer>
+
+#include "settings/UserSettings.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/Prompter.h"
+#include "platform/UserDefaults.h"
+#include "desktop/AppEvents.h"
+#include "dictation/DictationControl.h"
+#include "ui/windows/MainAppWindow.h"
+#include "desktop/Permissions.h"
+#include "ui/overlay/RecordingPanelWindow.h"
+#include "ui/app/StatusMenuTexts.h"
+#include "ui/windows/SettingsView.h"
+
+namespace {
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+void log(const QString& message)
+{
+    platform::logOut(QStringLiteral("[AppDelegate] ") + message);
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(Environment environment, QObject* parent)
+    : QObject(parent)
+    , m_env(std::move(environment))
+{ }
+
+AppDelegate::~AppDelegate()
+{
+    // Windows are top-level widgets without a parent: they go with the delegate.
+    delete m_recordingOverlayWindow;
+    delete m_mainAppWindow;
+    delete m_settingsWindow;
+    // The tray icon refers to the menu until it is gone.
+    delete m_statusItem;
+    delete m_menu;
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    log(QStringLiteral("applicationDidFinishLaunching started"));
+    if (m_env.isTestHost) {
+        log(QStringLiteral("Running in test mode - skipping full initialization"));
+        return;
+    }
+
+    if (m_env.makeViewModel) m_viewModel = m_env.makeViewModel();
+    log(QStringLiteral("viewModel initialized"));
+
+    if (const auto deviceID = m_env.settings.selectedInputDeviceID();
+        deviceID && m_env.selectInputDevice)
+        m_env.selectInputDevice(*deviceID);
+
+    setupStatusBar();
+    setupStateObservers();
+
+    m_cancellables.append(connect(&AppEvents::shared(), &AppEvents::posted, this,
+        [this](const QString& name, const QVariant& object) {
+            if (name == AppEvents::startModelDownload) handleModelDownloadRequest(object);
+        }));
+
+    // The permission check starts once this method has returned.
+    QTimer::singleShot(0, this, [self = QPointer<AppDelegate>(this)] {
+        if (self) self->checkPermissions();
+    });
+
+    autoLoadModel();
+    if (m_env.checkForUpdatesIfNeeded) m_env.checkForUpdatesIfNeeded();
+    log(QStringLiteral("Initialization complete"));
+}
+
+void AppDelegate::setupStateObservers()
+{
+    log(QStringLiteral("Setting up state observers..."));
+    if (DictationControl* viewModel = m_viewModel.get()) {
+        // Handled on a later turn of the event loop, in the order of the changes.
+        m_cancellables.append(connect(viewModel, &DictationControl::stateChanged, this,
+            &AppDelegate::onStateDelivered, Qt::QueuedConnection));
+        m_cancellables.append(connect(viewModel, &DictationControl::isModelLoadingChanged, this,
+            &AppDelegate::onModelLoadingDelivered, Qt::QueuedConnection));
+        // A new subscriber gets the current values first, a turn later.
+        const TranscriptionState state = viewModel->state();
+        const bool loading = viewModel->isModelLoading();
+        QMetaObject::invokeMethod(
+            this, [this, state] { onStateDelivered(state); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, loading] { onModelLoadingDelivered(loading); }, Qt::QueuedConnection);
+        m_cancellables.append(connect(
+            viewModel, &DictationControl::speechServiceChanged, this,
+            [this] {
+                platform::logSystem(
+                    QStringLiteral("[AppDelegate] WhisperService changed - isModelLoaded: %1")
+                        .arg(m_viewModel && m_viewModel->isModelLoaded() ? 1 : 0));
+                // The speech service also announces while it transcribes: the recording
+                // and processing looks stay until the dictation moves on.
+                const TranscriptionState state = m_viewModel->state();
+                if (state.isRecording() || state.isProcessing()) return;
+                updateMenu();
+            },
+            Qt::QueuedConnection));
+    }
+    log(QStringLiteral("State observers configured"));
+}
+
+void AppDelegate::onStateDelivered(const TranscriptionState& state)
+{
+    log(QStringLiteral("State changed to: ") + StatusMenuTexts::describe(state));
+    handleStateChange(state);
+}
+
+void AppDelegate::onModelLoadingDelivered(bool loading)
+{
+    log(QStringLiteral("isModelLoading changed to: ") + boolText(loading));
+    if (!loading) updateMenu();
+}
+
+void AppDelegate::handleModelDownloadRequest(const QVariant& object)
+{
+    if (object.metaType() == QMetaType::fromType<WhisperModelVariant>()) {
+        m_env.settings.setSelectedModel(object.value<WhisperModelVariant>());
+        m_env.settings.save();
+    }
+    startModelDownload();
+}
+
+void AppDelegate::autoLoadModel()
+{
+    const bool loaded = m_viewModel && m_viewModel->isModelLoaded();
+    log(QStringLiteral("autoLoadModel called, isModelLoaded: ") + boolText(loaded));
+    platform::logSystem(
+        QStringLiteral("[AppDelegate] autoLoadModel - isModelLoaded: %1, selectedModel: %2")
+            .arg(loaded ? 1 : 0)
+            .arg(rawValue(m_env.settings.selectedModel())));
+    if (!loaded) {
+        platform::logSystem(QStringLiteral("[AppDelegate] Model not loaded, starting download..."));
+        startModelDownload();
+        return;
+    }
+    const auto model = m_viewModel->loadedModel();
+    platform::logSystem(QStringLiteral("[AppDelegate] Model already loaded: ")
+        + (model ? rawValue(*model) : QStringLiteral("unknown")));
+}
+
+void AppDelegate::startModelDownload()
+{
+    log(QStringLiteral("startModelDownload called"));
+    if (m_statusMenuItem) m_statusMenuItem->setText(menuTitle(StatusMenuTexts::downloadingModel));
+    if (m_viewModel) m_viewModel->startModelLoad();
+    waitForModelLoad();
+}
+
+QCoro::Task<> AppDelegate::waitForModelLoad()
+{
+    QPointer<AppDelegate> self(this);
+    platform::Clock& clock = m_env.clock;
+    while (self && self->m_viewModel && self->m_viewModel->isModelLoading())
+        co_await clock.sleep(std::chrono::milliseconds(500));
+    if (!self) co_return;
+    updateModelMenuItems();
+    emit modelLoadWaitFinished();
+}
+
+QCoro::Task<> AppDelegate::checkPermissions()
+{
+    QPointer<AppDelegate> self(this);
+    log(QStringLiteral("Checking permissions..."));
+    const bool trusted = Permissions::isAccessibilityTrusted(false);
+    log(QStringLiteral("Accessibility permission: ") + boolText(trusted));
+    if (!trusted) {
+        log(QStringLiteral("Accessibility not granted - showing instructions..."));
+        Permissions::isAccessibilityTrusted(true);
+    }
+
+    const auto status = co_await Permissions::microphoneStatus();
+    if (!self) co_return;
+    log(QStringLiteral("Microphone permission status: ") + Permissions::name(status));
+    switch (status) {
+    case Permissions::MicrophoneStatus::notDetermined: {
+        log(QStringLiteral("Requesting microphone permission..."));
+        const bool granted = co_await Permissions::requestMicrophonePermission();
+        if (!self) co_return;
+        log(QStringLiteral("Microphone permission granted: ") + boolText(granted));
+        break;
+    }
+    case Permissions::MicrophoneStatus::authorized:
+        log(QStringLiteral("Microphone permission already authorized"));
+        break;
+    case Permissions::MicrophoneStatus::denied:
+    case Permissions::MicrophoneStatus::restricted:
+        if (!m_env.defaults.boolean(hasShownMicrophoneAlertKey).value_or(false)) {
+            log(QStringLiteral("Microphone permission denied - showing alert once"));
+            m_env.defaults.setBool(hasShownMicrophoneAlertKey, true);
+            co_await showPermissionAlert(QStringLiteral("Microphone"));
+            if (!self) co_return;
+        }
+        break;
+    }
+
+    const auto closing = co_await Permissions::currentStatus();
+    if (!self) co_return;
+    log(QStringLiteral("Final permission status - Mic: ") + Permissions::name(closing.microphone)
+        + QStringLiteral(", Accessibility: ") + boolText(closing.accessibility));
+    log(QStringLiteral("Fully granted: ")
+        + boolText(closing.microphone == Permissions::MicrophoneStatus::authorized
+            && closing.accessibility));
+}
+
+QCoro::Task<> AppDelegate::showPermissionAlert(const QString& kind)
+{
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::warning;
+    alert.messageText = kind + QStringLiteral(" Permission Required");
+    alert.informativeText = QStringLiteral("Quillmar needs ") + kind.toLower()
+        + QStringLiteral(" access to work properly. Please grant permission in System Settings.");
+    alert.buttons = { QStringLiteral("Open System Settings"), QStringLiteral("Later") };
+    const int answer = co_await m_env.prompter.showAlert(alert);
+    if (answer != 0) co_return;
+    if (kind == QLatin1String("Microphone"))
+        Permissions::openMicrophoneSettings();
+    else
+        Permissions::openAccessibilitySettings();
+}
+
+void AppDelegate::quitApp()
+{
+    QCoreApplication::quit();
+}

@@ -1,0 +1,152 @@
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QTest>
+
+#include "platform/DBusNotificationCenter.h"
+#include "desktop/NotificationService.h"
+#include "support/LogCapture.h"
+#include "support/TestEnvironment.h"
+
+namespace {
+
+// The desktop's notification server, as far as Quillmar talks to it.
+class FakeNotificationServer : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Call
+    {
+        QString appName;
+        uint replacesId;
+        QString summary;
+        QString body;
+        QVariantMap hints;
+        int timeout;
+    };
+    QList<Call> calls;
+
+public slots:
+    uint Notify(const QString& appName, uint replacesId, const QString& icon,
+        const QString& summary, const QString& body, const QStringList& actions,
+        const QVariantMap& hints, int timeout)
+    {
+        Q_UNUSED(icon);
+        Q_UNUSED(actions);
+        calls.append({ appName, replacesId, summary, body, hints, timeout });
+        return uint(calls.size());
+    }
+    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion)
+    {
+        vendor = "Quillmar tests";
+        version = "1";
+        specVersion = "1.2";
+        return "fake-notifications";
+    }
+};
+
+// The server lives on a connection of its own, so calls really cross the bus.
+struct Server
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-server");
+    FakeNotificationServer object;
+
+    Server()
+    {
+        bus.registerObject(
+            platform::DBusNotificationCenter::path, &object, QDBusConnection::ExportAllSlots);
+        bus.registerService(platform::DBusNotificationCenter::service);
+    }
+    ~Server()
+    {
+        bus.unregisterService(platform::DBusNotificationCenter::service);
+        bus.unregisterObject(platform::DBusNotificationCenter::path);
+    }
+};
+
+} // namespace
+
+class TestNotificationsDBus : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QUILLMAR_REQUIRE_ENV("dbus");
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
+    }
+
+    void firstUseAsksOnceWithoutWaiting()
+    {
+        Server server;
+        platform::DBusNotificationCenter center(QDBusConnection::sessionBus());
+        LogCapture out;
+        NotificationService service(center, [] {});
+        service.showNotification("Quillmar - Ready", "Speech model loaded.", false);
+        QVERIFY(!out.text().contains("Permission granted")); // the answer comes later
+        QTRY_VERIFY(out.lines().contains("[NotificationService] Permission granted: true"));
+        QTRY_COMPARE(server.object.calls.size(), 1);
+    }
+
+    // Nothing replaces an earlier notification: the same text twice is two notifications.
+    void identicalPostsAreTwoNotifications()
+    {
+        Server server;
+        platform::DBusNotificationCenter center(QDBusConnection::sessionBus());
+        NotificationService service(center, [] {});
+        const QString title = "Quillmar - Microphone Access Needed";
+        const QString body = "Please enable microphone access in System Settings > Privacy & "
+                             "Security > Microphone.";
+        service.showNotification(title, body, true);
+        service.showNotification(title, body, true);
+        QTRY_COMPARE(server.object.calls.size(), 2);
+        for (const auto& call : std::as_const(server.object.calls)) {
+            QCOMPARE(call.appName, QString("Quillmar"));
+            QCOMPARE(call.replacesId, 0u);
+            QCOMPARE(call.summary, title);
+            QCOMPARE(call.body, body);
+        }
+    }
+
+    void soundHintAndBeep_data()
+    {
+        QTest::addColumn<bool>("sound");
+        QTest::newRow("with sound") << true;
+        QTest::newRow("without sound") << false;
+    }
+    void soundHintAndBeep()
+    {
+        QFETCH(bool, sound);
+        Server server;
+        platform::DBusNotificationCenter center(QDBusConnection::sessionBus());
+        int beeps = 0;
+        NotificationService service(center, [&beeps] { ++beeps; });
+        service.showNotification(
+            "Quillmar - Model Not Ready", "The speech model is still loading.", sound);
+        QCOMPARE(beeps, sound ? 1 : 0); // at once, not after the server answered
+        QTRY_COMPARE(server.object.calls.size(), 1);
+        const QVariantMap hints = server.object.calls.first().hints;
+        QCOMPARE(hints.value("sound-name").toString(),
+            sound ? QString("message-new-instant") : QString());
+        QCOMPARE(hints.value("suppress-sound").toBool(), !sound);
+    }
+
+    // No notification server: the failures are only printed, the beep still sounds.
+    void noServer()
+    {
+        QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            platform::DBusNotificationCenter::service));
+        platform::DBusNotificationCenter center(QDBusConnection::sessionBus());
+        int beeps = 0;
+        LogCapture out;
+        NotificationService service(center, [&beeps] { ++beeps; });
+        service.showNotification("Quillmar - Error", "Failed to load model: no file", true);
+        QCOMPARE(beeps, 1);
+        QTRY_VERIFY(out.lines().contains("[NotificationService] Permission granted: false"));
+        QVERIFY(out.text().contains("[NotificationService] Permission error: "));
+        QTRY_VERIFY(out.text().contains("[NotificationService] Failed to show notification: "));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNotificationsDBus)
+#include "tst_notifications_dbus.moc"

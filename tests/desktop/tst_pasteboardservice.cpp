@@ -1,0 +1,299 @@
+#include <chrono>
+#include <memory>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "settings/UserSettings.h"
+#include "platform/UserDefaults.h"
+#include "desktop/PasteboardService.h"
+#include "support/FakeAccessibilityQuery.h"
+#include "support/FakeClipboard.h"
+#include "support/FakeClock.h"
+#include "support/FakeKeyInjector.h"
+#include "support/FakeWindowFocus.h"
+#include "support/MemorySecretStore.h"
+#include "support/LogCapture.h"
+
+using namespace std::chrono_literals;
+using platform::WindowInfo;
+
+namespace {
+
+const WindowInfo kEditor { 0x1200007, 4242, "gedit" };
+const WindowInfo kTerminal { 0x1400003, 5151, "XTerm" };
+const WindowInfo kOwnWindow { 0x2600001, 77, "Quillmar" };
+
+struct Rig
+{
+    QTemporaryDir dir;
+    platform::UserDefaults store { dir.path() };
+    MemorySecretStore secrets;
+    UserSettings settings { store, secrets };
+    FakeClock clock;
+    FakeClipboard clipboard;
+    FakeWindowFocus windows;
+    FakeKeyInjector keys;
+    FakeAccessibilityQuery accessibility;
+    std::unique_ptr<PasteboardService> service;
+
+    Rig(bool trusted = true)
+    {
+        accessibility.trusted = trusted;
+        windows.ownWindows = { kOwnWindow.id };
+        windows.checksUntilFrontmost = 1;
+        start();
+    }
+    void start()
+    {
+        service = std::make_unique<PasteboardService>(
+            settings, store, clock, clipboard, windows, keys, accessibility);
+    }
+    // Runs a paste to its end on the fake clock.
+    void paste(const QString& text)
+    {
+        auto task = service->copyAndPaste(text);
+        clock.advance(2s);
+        QVERIFY(task.isReady());
+    }
+};
+
+} // namespace
+
+class TestPasteboardService : public QObject
+{
+    Q_OBJECT
+private slots:
+    void trailingSpace_data()
+    {
+        QTest::addColumn<bool>("setting");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("copied");
+        QTest::newRow("letter") << true << "Hello world"
+                                << "Hello world ";
+        QTest::newRow("space already") << true << "Hello world "
+                                       << "Hello world ";
+        QTest::newRow("line feed") << true << "Hello\n"
+                                   << "Hello\n ";
+        QTest::newRow("tab") << true << "Hello\t"
+                             << "Hello\t ";
+        QTest::newRow("no-break space is not a space") << true << "Hi\u00A0"
+                                                       << "Hi\u00A0 ";
+        QTest::newRow("empty") << true << ""
+                               << " ";
+        QTest::newRow("setting off") << false << "Hello world"
+                                     << "Hello world";
+        QTest::newRow("setting off, empty") << false << ""
+                                            << "";
+    }
+    void trailingSpace()
+    {
+        QFETCH(bool, setting);
+        QFETCH(QString, text);
+        QFETCH(QString, copied);
+        Rig rig;
+        rig.settings.setAddTrailingSpace(setting);
+        QSignalSpy published(rig.service.get(), &PasteboardService::lastCopiedTextChanged);
+        rig.service->copyToClipboard(text);
+        QCOMPARE(rig.clipboard.history, QStringList { copied });
+        QCOMPARE(rig.service->lastCopiedText(), std::optional<QString>(copied));
+        QCOMPARE(published.size(), 1);
+    }
+
+    void autoPasteOffOnlyCopies()
+    {
+        Rig rig;
+        rig.settings.setAutoPasteEnabled(false);
+        rig.windows.front = kEditor;
+        rig.service->saveActiveApp();
+        LogCapture out;
+        rig.paste("Dictated text");
+        QCOMPARE(rig.clipboard.text(), QString("Dictated text "));
+        QCOMPARE(out.text(), QString());
+        QVERIFY(rig.windows.activated.isEmpty());
+        QCOMPARE(rig.keys.pastes, 0);
+    }
+
+    // Without trust the text is only copied; the prompt comes once, also across restarts.
+    void missingTrustPromptsOnce()
+    {
+        Rig rig(false);
+        rig.windows.front = kEditor;
+        rig.service->saveActiveApp();
+        {
+            LogCapture out;
+            rig.paste("first");
+            QCOMPARE(rig.accessibility.prompts, 1);
+            QVERIFY(out.lines().contains("[PasteboardService] Accessibility permission not "
+                                         "granted, skipping auto-paste"));
+            QVERIFY(out.lines().contains("[PasteboardService] Prompting for accessibility "
+                                         "permission (first time this session)"));
+        }
+        QCOMPARE(rig.store.boolean(PasteboardService::askedAccessibilityKey), std::optional(true));
+        QCOMPARE(rig.clipboard.text(), QString("first "));
+        QCOMPARE(rig.keys.pastes, 0);
+        QVERIFY(rig.windows.activated.isEmpty());
+        QCOMPARE(rig.service->previousActiveApp()->id, kEditor.id); // kept for a later paste
+
+        rig.start(); // a restart
+        LogCapture out;
+        rig.paste("second");
+        QCOMPARE(rig.accessibility.prompts, 1);
+        const QStringList lines = out.lines();
+        const auto notGranted = lines.indexOf(
+            "[PasteboardService] Accessibility permission not granted, skipping auto-paste");
+        QVERIFY(notGranted >= 0);
+        QCOMPARE(lines.value(notGranted + 1),
+            QString("[PasteboardService] Already prompted for accessibility this session, "
+                    "not prompting again"));
+    }
+
+    // An answer is reused for 5 s (inclusive), then asked again.
+    void trustAnswerIsCachedForFiveSeconds()
+    {
+        Rig rig(false);
+        QCOMPARE(rig.accessibility.queries, 1); // taken at creation
+        rig.accessibility.trusted = true;
+        rig.clock.advance(5s);
+        rig.paste("a"); // asked exactly 5 s after the answer: the cache still says no
+        QCOMPARE(rig.keys.pastes, 0);
+        QCOMPARE(rig.accessibility.queries, 1);
+
+        LogCapture out;
+        rig.paste("b"); // 2 s later
+        QVERIFY(out.lines().contains("[PasteboardService] Refreshed accessibility cache: true"));
+        QCOMPARE(rig.accessibility.queries, 2);
+        QCOMPARE(rig.keys.pastes, 1);
+    }
+
+    // The remembered window comes to the front at the third check (150 ms); Ctrl+V follows
+    // 200 ms later, and the sequence ends 150 ms after that.
+    void pasteTimingWhenTheWindowComesBack()
+    {
+        Rig rig;
+        rig.windows.front = kEditor;
+        rig.service->saveActiveApp();
+        rig.windows.front = kTerminal;
+        rig.windows.checksUntilFrontmost = 3;
+        QSignalSpy pasting(rig.service.get(), &PasteboardService::isPastingChanged);
+
+        auto task = rig.service->copyAndPaste("Hello");
+        QVERIFY(rig.service->isPasting());
+        QCOMPARE(rig.windows.activated, QList<quint64> { kEditor.id });
+        rig.clock.advance(349ms);
+        QCOMPARE(rig.keys.pastes, 0);
+        rig.clock.advance(1ms);
+        QCOMPARE(rig.keys.pastes, 1);
+        QCOMPARE(rig.windows.frontmostQueries, 1 + 3);
+        rig.clock.advance(149ms);
+        QVERIFY(!task.isReady());
+        rig.clock.advance(1ms);
+        QVERIFY(task.isReady());
+        QVERIFY(!rig.service->isPasting());
+        QVERIFY(!rig.service->previousActiveApp());
+        QCOMPARE(pasting.size(), 2);
+    }
+
+    // Ten checks 50 ms apart, then the paste goes to whatever is in front.
+    void windowThatNeverComesBack()
+    {
+        Rig rig;
+        rig.windows.front = kEditor;
+        rig.service->saveActiveApp();
+        rig.windows.front = kTerminal;
+        rig.windows.checksUntilFrontmost = -1;
+        auto task = rig.service->copyAndPaste("Hello");
+        rig.clock.advance(699ms);
+        QCOMPARE(rig.keys.pastes, 0);
+        rig.clock.advance(1ms);
+        QCOMPARE(rig.keys.pastes, 1);
+        QCOMPARE(rig.windows.frontmostQueries, 1 + 10);
+        rig.clock.advance(150ms);
+        QVERIFY(task.isReady());
+    }
+
+    void noRememberedWindow()
+    {
+        Rig rig;
+        rig.service->saveActiveApp(); // nothing in front
+        QVERIFY(!rig.service->previousActiveApp());
+        auto task = rig.service->copyAndPaste("Hello");
+        rig.clock.advance(199ms);
+        QCOMPARE(rig.keys.pastes, 0);
+        rig.clock.advance(1ms);
+        QCOMPARE(rig.keys.pastes, 1);
+        QVERIFY(rig.windows.activated.isEmpty());
+        rig.clock.advance(150ms);
+        QVERIFY(task.isReady());
+    }
+
+    // Our own window in front keeps whatever was remembered before.
+    void ownWindowIsNeverRemembered()
+    {
+        Rig rig;
+        rig.windows.front = kOwnWindow;
+        rig.service->saveActiveApp();
+        QVERIFY(!rig.service->previousActiveApp());
+        rig.windows.front = kEditor;
+        LogCapture out;
+        rig.service->saveActiveApp();
+        QVERIFY(out.lines().contains("[PasteboardService] Saved active app: gedit"));
+        rig.windows.front = kOwnWindow;
+        rig.service->saveActiveApp();
+        QCOMPARE(rig.service->previousActiveApp()->id, kEditor.id);
+    }
+
+    void clipboardLineShowsFiftyCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString long120 = QString("abcdefghij").repeated(12);
+        QTest::newRow("120 characters") << long120 << long120.left(50) + "...";
+        QTest::newRow("10 characters") << "0123456789"
+                                       << "0123456789 ...";
+        // An emoji with a skin tone is one character: it is shown whole or not at all.
+        const QString thumbs = QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
+        QTest::newRow("emoji at the cut")
+            << QString(49, 'a') + thumbs + "tail" << QString(49, 'a') + thumbs + "...";
+    }
+    void clipboardLineShowsFiftyCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        Rig rig;
+        LogCapture out;
+        rig.paste(text);
+        QVERIFY2(out.lines().contains("[PasteboardService] Clipboard content: " + shown),
+            qPrintable(out.text()));
+    }
+
+    void keyEventsCannotBeMade_data()
+    {
+        QTest::addColumn<platform::KeyInjector::Readiness>("readiness");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no event source") << platform::KeyInjector::Readiness::noEventSource
+                                         << "[PasteboardService] Failed to create event source";
+        QTest::newRow("no key events") << platform::KeyInjector::Readiness::noKeyEvents
+                                       << "[PasteboardService] Failed to create key events";
+    }
+    void keyEventsCannotBeMade()
+    {
+        QFETCH(platform::KeyInjector::Readiness, readiness);
+        QFETCH(QString, line);
+        Rig rig;
+        rig.keys.readiness = readiness;
+        rig.windows.front = kEditor;
+        rig.service->saveActiveApp();
+        LogCapture out;
+        rig.paste("Hello");
+        QVERIFY(out.lines().contains(line));
+        QCOMPARE(rig.keys.pastes, 0);
+        QCOMPARE(rig.clipboard.text(), QString("Hello "));
+        QVERIFY(!rig.service->isPasting());
+        QVERIFY(!rig.service->previousActiveApp());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPasteboardService)
+#include "tst_pasteboardservice.moc"

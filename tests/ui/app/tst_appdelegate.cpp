@@ -1,0 +1,635 @@
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoroTask>
+
+#include "settings/UserSettings.h"
+#include "platform/PermissionsBackend.h"
+#include "platform/Prompter.h"
+#include "platform/UserDefaults.h"
+#include "desktop/AppEvents.h"
+#include "ui/overlay/PanelGeometry.h"
+#include "desktop/Permissions.h"
+#include "support/FakeClock.h"
+#include "support/FakeDictationControl.h"
+#include "support/MemorySecretStore.h"
+#include "support/LogCapture.h"
+#include "ui/app/AppDelegate.h"
+#include "ui/overlay/RecordingOverlayView.h"
+#include "ui/windows/MainAppView.h"
+
+namespace {
+
+class FakePermissions : public platform::PermissionsBackend
+{
+public:
+    int microphoneAuthorization() override { return authorization.load(); }
+    void requestMicrophoneAccess(std::function<void(bool)> done) override
+    {
+        ++requests;
+        done(grant);
+    }
+    bool isAccessibilityTrusted(bool prompt) override
+    {
+        if (prompt) ++trustPrompts;
+        return trusted;
+    }
+    void openSettings(platform::SettingsPane pane) override { opened.append(pane); }
+
+    std::atomic<int> authorization = kAuthorized;
+    std::atomic<int> requests = 0;
+    bool grant = false;
+    bool trusted = true;
+    int trustPrompts = 0;
+    QList<platform::SettingsPane> opened;
+};
+
+class FakePrompter : public platform::Prompter
+{
+public:
+    QCoro::Task<int> showAlert(platform::Alert alert) override
+    {
+        alerts.append(alert);
+        co_return answer;
+    }
+    QList<platform::Alert> alerts;
+    int answer = 1;
+};
+
+QStringList delegateLines(const LogCapture& capture)
+{
+    QStringList lines;
+    for (const QString& line : capture.lines())
+        if (line.startsWith("[AppDelegate]")) lines.append(line);
+    return lines;
+}
+
+struct MenuRow
+{
+    QString text;
+    QKeySequence shortcut;
+    bool enabled;
+};
+
+} // namespace
+
+// The delegate driven by a fake dictation: start-up, the status menu and its text table, the
+// state reactions, the windows and the launch permission check.
+class TestAppDelegate : public QObject
+{
+    Q_OBJECT
+private:
+    struct Fixture
+    {
+        QTemporaryDir dir;
+        platform::UserDefaults store { dir.path() };
+        MemorySecretStore secrets;
+        UserSettings settings { store, secrets };
+        FakeClock clock;
+        FakePrompter prompter;
+        FakePermissions permissions;
+        FakeDictationControl* dictation = nullptr;
+        bool withViewModel = true;
+        int viewModelsMade = 0;
+        QStringList selectedDevices;
+        int launchUpdateChecks = 0;
+        int userUpdateChecks = 0;
+        std::unique_ptr<AppDelegate> delegate;
+
+        Fixture() { Permissions::setPlatform(&permissions); }
+        ~Fixture()
+        {
+            delegate.reset();
+            Permissions::setPlatform(nullptr);
+        }
+
+        AppDelegate& make(bool testHost = false)
+        {
+            AppDelegate::Environment env { settings, store, clock, prompter,
+                [this]() -> std::unique_ptr<DictationControl> {
+                    ++viewModelsMade;
+                    if (!withViewModel) return nullptr;
+                    auto made = std::make_unique<FakeDictationControl>();
+                    dictation = made.get();
+                    dictation->setLoaded(true, WhisperModelVariant::baseEn);
+                    return made;
+                },
+                [this](const QString& id) { selectedDevices.append(id); },
+                [this] { ++launchUpdateChecks; },
+                [this]() -> QCoro::Task<> {
+                    ++userUpdateChecks;
+                    co_return;
+                },
+                testHost };
+            delegate = std::make_unique<AppDelegate>(std::move(env));
+            return *delegate;
+        }
+        // Start-up plus the deliveries that follow it a turn later.
+        AppDelegate& launch()
+        {
+            make().applicationDidFinishLaunching();
+            settle();
+            return *delegate;
+        }
+        void settle()
+        {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        }
+    };
+
+    static QList<MenuRow> rows(QMenu* menu)
+    {
+        QList<MenuRow> result;
+        for (QAction* item : menu->actions())
+            result.append(
+                { item->isSeparator() ? QStringLiteral("---") : AppDelegate::shownTitle(item),
+                    item->shortcut(), item->isEnabled() });
+        return result;
+    }
+    static QMenu* submenu(QMenu* menu, const QString& title)
+    {
+        for (QAction* item : menu->actions())
+            if (item->menu() && AppDelegate::shownTitle(item) == title) return item->menu();
+        return nullptr;
+    }
+    static QStringList checked(QMenu* menu)
+    {
+        QStringList result;
+        for (QAction* item : menu->actions())
+            if (item->isChecked()) result.append(AppDelegate::shownTitle(item));
+        return result;
+    }
+
+private slots:
+    void testHostStopsAfterTheFirstTwoLines()
+    {
+        Fixture f;
+        LogCapture capture;
+        f.make(true).applicationDidFinishLaunching();
+        f.settle();
+        QCOMPARE(delegateLines(capture),
+            QStringList({ "[AppDelegate] applicationDidFinishLaunching started",
+                "[AppDelegate] Running in test mode - skipping full initialization" }));
+        QCOMPARE(f.viewModelsMade, 0);
+        QVERIFY(!f.delegate->statusItem());
+        QCOMPARE(f.launchUpdateChecks, 0);
+    }
+
+    void startUpRunsInOrder()
+    {
+        Fixture f;
+        f.settings.setSelectedInputDeviceID(QStringLiteral("alsa_input.usb"));
+        LogCapture capture;
+        f.launch();
+        const QStringList lines = delegateLines(capture);
+        const QStringList expectedOrder {
+            "[AppDelegate] applicationDidFinishLaunching started",
+            "[AppDelegate] viewModel initialized",
+            "[AppDelegate] Setting up state observers...",
+            "[AppDelegate] State observers configured",
+            "[AppDelegate] autoLoadModel called, isModelLoaded: true",
+            "[AppDelegate] Initialization complete",
+            // The permission task and the first deliveries come after the start-up method.
+            "[AppDelegate] Checking permissions...",
+        };
+        qsizetype at = -1;
+        for (const QString& line : expectedOrder) {
+            const qsizetype next = lines.indexOf(line, at + 1);
+            QVERIFY2(next > at, qPrintable("out of order or missing: " + line));
+            at = next;
+        }
+        QVERIFY(lines.contains("[AppDelegate] State changed to: idle"));
+        QVERIFY(lines.contains("[AppDelegate] -> IDLE: Hiding overlay, updating menu"));
+        QVERIFY(lines.contains("[AppDelegate] isModelLoading changed to: false"));
+        QCOMPARE(f.viewModelsMade, 1);
+        QCOMPARE(f.selectedDevices, QStringList { "alsa_input.usb" });
+        QCOMPARE(f.launchUpdateChecks, 1);
+        QVERIFY(f.delegate->statusItem()->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable());
+        // Loaded already: no load was started, and the idle look names the model.
+        QCOMPARE(f.dictation->startModelLoadCalls, 0);
+        QCOMPARE(AppDelegate::shownTitle(f.delegate->statusMenuItem()), QString("Base (English)"));
+        QVERIFY(f.delegate->recordingMenuItem()->isEnabled());
+    }
+
+    void menuTreeAndItsTexts()
+    {
+        Fixture f;
+        f.settings.setTranscriptionLanguage(TranscriptionLanguage::autoDetect);
+        f.settings.setSelectedModel(WhisperModelVariant::medium);
+        f.withViewModel = false;
+        AppDelegate& delegate = f.launch();
+        QMenu* menu = delegate.menu();
+        QVERIFY(menu);
+        const QList<MenuRow> expected {
+            { "Open Quillmar", QKeySequence("Ctrl+O"), true },
+            { "Check for Updates...", QKeySequence(), true },
+            { "---", QKeySequence(), true },
+            // Without a view model nothing loads: the wait ends at once with "Load failed".
+            { "Load failed", QKeySequence(), false },
+            { "---", QKeySequence(), true },
+            { "Start Recording (⌃⇧Space)", QKeySequence(), false },
+            { "---", QKeySequence(), true },
+            { "Languages", QKeySequence(), true },
+            { "Download & Load Model", QKeySequence("Ctrl+L"), true },
+            { "Select Model", QKeySequence(), true },
+            { "---", QKeySequence(), true },
+            { "Settings...", QKeySequence(), true },
+            { "Quit Quillmar", QKeySequence("Ctrl+Q"), true },
+        };
+        const QList<MenuRow> got = rows(menu);
+        QCOMPARE(got.size(), expected.size());
+        for (int i = 0; i < got.size(); ++i) {
+            QCOMPARE(got[i].text, expected[i].text);
+            QCOMPARE(got[i].shortcut, expected[i].shortcut);
+            QCOMPARE(got[i].enabled, expected[i].enabled);
+        }
+        QCOMPARE(delegate.loadModelItem(), menu->actions().at(8));
+        // A single '&' would be taken as a mnemonic and vanish from the shown title.
+        QCOMPARE(delegate.loadModelItem()->text(), QString("Download && Load Model"));
+
+        QMenu* languages = submenu(menu, "Languages");
+        QStringList titles;
+        for (const MenuRow& row : rows(languages))
+            titles.append(row.text);
+        QCOMPARE(titles,
+            QStringList({ "🌐 Auto-detect", "---", "English 🇺🇸", "Spanish 🇪🇸", "French 🇫🇷",
+                "German 🇩🇪", "Chinese 🇨🇳", "Japanese 🇯🇵", "---", "Arabic 🇸🇦", "Dutch 🇳🇱",
+                "Hindi 🇮🇳", "Italian 🇮🇹", "Korean 🇰🇷", "Portuguese 🇵🇹", "Russian 🇷🇺" }));
+        QCOMPARE(checked(languages), QStringList { "🌐 Auto-detect" });
+
+        QMenu* models = submenu(menu, "Select Model");
+        titles.clear();
+        for (const MenuRow& row : rows(models))
+            titles.append(row.text);
+        QCOMPARE(titles,
+            QStringList({ "Base (English)", "Small (Multilingual)", "Medium (Multilingual)",
+                "Large v3 Turbo (Recommended)" }));
+        QCOMPARE(checked(models), QStringList { "Medium (Multilingual)" });
+    }
+
+    void stateReactions_data()
+    {
+        QTest::addColumn<TranscriptionState>("state");
+        QTest::addColumn<int>("look");
+        QTest::addColumn<QString>("statusLine");
+        QTest::addColumn<QString>("recordItem");
+        QTest::addColumn<bool>("recordEnabled");
+        QTest::addColumn<bool>("panelShown");
+        const auto idle = int(ui::IconLook::idle);
+        TranscriptionResult result;
+        result.text = QStringLiteral("hello");
+        QTest::newRow("idle") << TranscriptionState::idle() << idle << "Base (English)"
+                              << "Start Recording (⌃⇧Space)" << true << false;
+        QTest::newRow("recording")
+            << TranscriptionState::recording() << int(ui::IconLook::recording) << "Recording..."
+            << "Stop Recording (⌃⇧Space)" << true << true;
+        QTest::newRow("processing") << TranscriptionState::processing()
+                                    << int(ui::IconLook::processing) << "Transcribing..."
+                                    << "Processing..." << false << false;
+        QTest::newRow("completed")
+            << TranscriptionState::completed(result) << idle << "Base (English)"
+            << "Start Recording (⌃⇧Space)" << true << false;
+        QTest::newRow("error") << TranscriptionState::error(TranscriptionError::noAudioData())
+                               << idle << "Error: No audio data recorded"
+                               << "Start Recording (⌃⇧Space)" << true << false;
+    }
+    void stateReactions()
+    {
+        QFETCH(TranscriptionState, state);
+        QFETCH(int, look);
+        QFETCH(QString, statusLine);
+        QFETCH(QString, recordItem);
+        QFETCH(bool, recordEnabled);
+        QFETCH(bool, panelShown);
+        Fixture f;
+        f.settings.setRecordingWindowStyle(RecordingWindowStyle::classic);
+        AppDelegate& delegate = f.launch();
+        // The other states come after a whole recording, so each reaction must undo what
+        // recording and processing left.
+        if (!state.isRecording()) {
+            f.dictation->setState(TranscriptionState::recording());
+            f.dictation->setState(TranscriptionState::processing());
+        }
+        f.dictation->setState(state);
+        f.settle();
+        QCOMPARE(int(delegate.iconLook()), look);
+        QCOMPARE(
+            delegate.statusItem()->toolTip(), ui::accessibilityDescription(ui::IconLook(look)));
+        QCOMPARE(AppDelegate::shownTitle(delegate.statusMenuItem()), statusLine);
+        QCOMPARE(AppDelegate::shownTitle(delegate.recordingMenuItem()), recordItem);
+        QCOMPARE(delegate.recordingMenuItem()->isEnabled(), recordEnabled);
+        QCOMPARE(bool(delegate.recordingOverlayWindow()), panelShown);
+    }
+
+    void speechServiceChangesKeepTheDictationsLook()
+    {
+        Fixture f;
+        AppDelegate& delegate = f.launch();
+        f.dictation->setState(TranscriptionState::recording());
+        f.dictation->setState(TranscriptionState::processing());
+        f.settle();
+        // The speech service announces its transcription while the dictation processes.
+        f.dictation->setLoaded(true, WhisperModelVariant::baseEn);
+        f.settle();
+        QCOMPARE(delegate.iconLook(), ui::IconLook::processing);
+        QCOMPARE(AppDelegate::shownTitle(delegate.statusMenuItem()), QString("Transcribing..."));
+        f.dictation->setState(TranscriptionState::idle());
+        f.dictation->setLoaded(true, WhisperModelVariant::small);
+        f.settle();
+        QCOMPARE(delegate.iconLook(), ui::IconLook::idle);
+        QCOMPARE(
+            AppDelegate::shownTitle(delegate.statusMenuItem()), QString("Small (Multilingual)"));
+    }
+
+    void panelPerStyleOneAtATime()
+    {
+        Fixture f;
+        AppDelegate& delegate = f.launch();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        for (const auto style : { RecordingWindowStyle::classic, RecordingWindowStyle::mini }) {
+            f.settings.setRecordingWindowStyle(style);
+            f.dictation->setState(TranscriptionState::recording());
+            f.settle();
+            RecordingPanelWindow* panel = delegate.recordingOverlayWindow();
+            QVERIFY(panel);
+            QVERIFY(panel->isVisible());
+            QVERIFY(panel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+            QVERIFY(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            QVERIFY(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+            // Centred, lower edge 50 above the middle, at least the table's size.
+            const QRect frame = panel->geometry();
+            const QSize table = *PanelGeometry::panelSize(style);
+            QVERIFY(frame.width() >= table.width() && frame.height() >= table.height());
+            QVERIFY(qAbs((frame.x() + frame.width() / 2) - (available.x() + available.width() / 2))
+                <= 1);
+            QVERIFY(qAbs(frame.y() + frame.height() - (available.y() + available.height() / 2 - 50))
+                <= 1);
+            QVERIFY(panel->overlay()->isLevelTimerRunning());
+
+            // Recording again replaces the panel: only one is ever up.
+            f.dictation->setState(TranscriptionState::recording());
+            f.settle();
+            QVERIFY(delegate.recordingOverlayWindow() != panel);
+            int visiblePanels = 0;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (qobject_cast<RecordingPanelWindow*>(widget) && widget->isVisible())
+                    ++visiblePanels;
+            QCOMPARE(visiblePanels, 1);
+            f.dictation->setState(TranscriptionState::idle());
+            f.settle();
+            QVERIFY(!delegate.recordingOverlayWindow());
+        }
+
+        f.settings.setRecordingWindowStyle(RecordingWindowStyle::none);
+        f.dictation->setState(TranscriptionState::recording());
+        f.settle();
+        QVERIFY(!delegate.recordingOverlayWindow());
+        QCOMPARE(delegate.iconLook(), ui::IconLook::recording);
+    }
+
+    void panelButtonsReachTheViewModel()
+    {
+        Fixture f;
+        f.settings.setRecordingWindowStyle(RecordingWindowStyle::mini);
+        AppDelegate& delegate = f.launch();
+        f.dictation->setState(TranscriptionState::recording());
+        f.settle();
+        RecordingPanelWindow* panel = delegate.recordingOverlayWindow();
+        QVERIFY(panel);
+        panel->findChild<QPushButton*>("stopButton")->click();
+        panel->findChild<QPushButton*>("cancelButton")->click();
+        QCOMPARE(f.dictation->stopCalls, 1);
+        QCOMPARE(f.dictation->cancelCalls, 1);
+    }
+
+    void selectingAModelMovesTheMarkAndLoadsNothing()
+    {
+        Fixture f;
+        f.settings.setSelectedModel(WhisperModelVariant::baseEn);
+        AppDelegate& delegate = f.launch();
+        QMenu* models = submenu(delegate.menu(), "Select Model");
+        models->actions().at(1)->trigger();
+        QCOMPARE(checked(models), QStringList { "Small (Multilingual)" });
+        QCOMPARE(f.settings.selectedModel(), WhisperModelVariant::small);
+        QCOMPARE(AppDelegate::shownTitle(delegate.statusMenuItem()), QString("No model loaded"));
+        QVERIFY(!delegate.recordingMenuItem()->isEnabled());
+        QCOMPARE(
+            AppDelegate::shownTitle(delegate.loadModelItem()), QString("Download & Load Model"));
+        QVERIFY(delegate.loadModelItem()->isEnabled());
+        QCOMPARE(f.dictation->startModelLoadCalls, 0);
+
+        // The next change of the speech service shows the loaded model again.
+        f.dictation->setLoaded(true, WhisperModelVariant::baseEn);
+        f.settle();
+        QCOMPARE(AppDelegate::shownTitle(delegate.statusMenuItem()), QString("Base (English)"));
+        QVERIFY(delegate.recordingMenuItem()->isEnabled());
+
+        // A wrong represented object is ignored.
+        QAction stray(QStringLiteral("stray"));
+        stray.setData(QStringLiteral("small"));
+        delegate.selectModel(&stray);
+        QCOMPARE(checked(models), QStringList { "Small (Multilingual)" });
+    }
+
+    void selectingALanguageMovesTheMark()
+    {
+        Fixture f;
+        AppDelegate& delegate = f.launch();
+        QMenu* languages = submenu(delegate.menu(), "Languages");
+        QCOMPARE(checked(languages), QStringList { "English 🇺🇸" });
+        LogCapture capture;
+        languages->actions().last()->trigger();
+        QCOMPARE(checked(languages), QStringList { "Russian 🇷🇺" });
+        QCOMPARE(f.settings.transcriptionLanguage(), TranscriptionLanguage::russian);
+        QVERIFY(delegateLines(capture).contains("[AppDelegate] Language changed to: Russian"));
+        // A change made elsewhere leaves the marks alone.
+        f.settings.setTranscriptionLanguage(TranscriptionLanguage::german);
+        QCOMPARE(checked(languages), QStringList { "Russian 🇷🇺" });
+    }
+
+    void loadWaitPollsUntilTheLoadEnds_data()
+    {
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("loaded") << true;
+        QTest::newRow("failed") << false;
+    }
+    void loadWaitPollsUntilTheLoadEnds()
+    {
+        QFETCH(bool, succeeds);
+        Fixture f;
+        AppDelegate& delegate = f.launch();
+        f.dictation->setLoaded(false, std::nullopt);
+        f.dictation->setLoading(true);
+        f.settle();
+        delegate.loadModelClicked();
+        QCOMPARE(AppDelegate::shownTitle(delegate.loadModelItem()), QString("Downloading..."));
+        QVERIFY(!delegate.loadModelItem()->isEnabled());
+        QCOMPARE(
+            AppDelegate::shownTitle(delegate.statusMenuItem()), QString("Downloading model..."));
+        QSignalSpy finished(&delegate, &AppDelegate::modelLoadWaitFinished);
+        f.clock.advance(std::chrono::milliseconds(1500));
+        QCOMPARE(finished.count(), 0);
+        f.dictation->setLoaded(
+            succeeds, succeeds ? std::optional(WhisperModelVariant::small) : std::nullopt);
+        f.dictation->setLoading(false);
+        // The flag's observer runs first (a turn later), then the next poll ends the wait.
+        f.settle();
+        f.clock.advance(std::chrono::milliseconds(500));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(AppDelegate::shownTitle(delegate.loadModelItem()),
+            succeeds ? QString("Model Loaded") : QString("Download & Load Model"));
+        QCOMPARE(delegate.loadModelItem()->isEnabled(), !succeeds);
+        QCOMPARE(AppDelegate::shownTitle(delegate.statusMenuItem()),
+            succeeds ? QString("Small (Multilingual)") : QString("Load failed"));
+        QCOMPARE(delegate.recordingMenuItem()->isEnabled(), succeeds);
+    }
+
+    void startModelDownloadRequest_data()
+    {
+        QTest::addColumn<QVariant>("object");
+        QTest::addColumn<WhisperModelVariant>("selected");
+        QTest::newRow("a variant") << QVariant::fromValue(WhisperModelVariant::largev3Turbo)
+                                   << WhisperModelVariant::largev3Turbo;
+        QTest::newRow("no object") << QVariant() << WhisperModelVariant::base;
+        QTest::newRow("its raw value as text")
+            << QVariant(QStringLiteral("large-v3-turbo")) << WhisperModelVariant::base;
+    }
+    void startModelDownloadRequest()
+    {
+        QFETCH(QVariant, object);
+        QFETCH(WhisperModelVariant, selected);
+        Fixture f;
+        AppDelegate& delegate = f.launch();
+        AppEvents::shared().post(AppEvents::startModelDownload, object);
+        QCOMPARE(f.settings.selectedModel(), selected);
+        QCOMPARE(f.dictation->startModelLoadCalls, 1);
+        QCOMPARE(
+            AppDelegate::shownTitle(delegate.statusMenuItem()), QString("Downloading model..."));
+    }
+
+    void mainWindowIsMadeOnceAndKept()
+    {
+        Fixture f;
+        AppDelegate& delegate = f.launch();
+        delegate.statusBarButtonClicked(QSystemTrayIcon::Context);
+        delegate.statusBarButtonClicked(QSystemTrayIcon::Unknown);
+        QVERIFY(!delegate.mainAppWindow());
+        delegate.statusBarButtonClicked(QSystemTrayIcon::Trigger);
+        MainAppWindow* window = delegate.mainAppWindow();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->size(), QSize(800, 600));
+        QCOMPARE(window->minimumSize(), QSize(700, 500));
+        window->mainAppView()->setSelectedSection(NavigationSection::history);
+        window->close();
+        QVERIFY(!window->isVisible());
+        delegate.showMainAppWindowAction();
+        QCOMPARE(delegate.mainAppWindow(), window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->mainAppView()->selectedSection(), NavigationSection::history);
+    }
+
+    void noViewModelMeansNoWindows()
+    {
+        Fixture f;
+        f.withViewModel = false;
+        AppDelegate& delegate = f.launch();
+        delegate.showMainAppWindow();
+        delegate.showRecordingOverlay();
+        QVERIFY(!delegate.mainAppWindow());
+        QVERIFY(!delegate.recordingOverlayWindow());
+        delegate.toggleRecordingMenuAction();
+    }
+
+    void menuActionsReachTheirTargets()
+    {
+        Fixture f;
+        AppDelegate& delegate = f.launch();
+        QMenu* menu = delegate.menu();
+        menu->actions().at(1)->trigger();
+        QCOMPARE(f.userUpdateChecks, 1);
+        delegate.recordingMenuItem()->trigger();
+        QCOMPARE(f.dictation->toggleCalls, 1);
+        menu->actions().at(11)->trigger();
+        QVERIFY(delegate.settingsWindow() && delegate.settingsWindow()->isVisible());
+    }
+
+    void deniedMicrophoneAlertsOnce_data()
+    {
+        QTest::addColumn<int>("authorization");
+        QTest::newRow("denied") << int(platform::PermissionsBackend::kDenied);
+        QTest::newRow("restricted") << int(platform::PermissionsBackend::kRestricted);
+    }
+    void deniedMicrophoneAlertsOnce()
+    {
+        QFETCH(int, authorization);
+        Fixture f;
+        f.permissions.authorization = authorization;
+        f.prompter.answer = 0;
+        AppDelegate& delegate = f.make();
+        QCoro::waitFor(delegate.checkPermissions());
+        QCOMPARE(f.prompter.alerts.size(), 1);
+        const platform::Alert& alert = f.prompter.alerts.first();
+        QCOMPARE(alert.messageText, QString("Microphone Permission Required"));
+        QCOMPARE(alert.informativeText,
+            QString("Quillmar needs microphone access to work properly. Please grant "
+                    "permission in System Settings."));
+        QCOMPARE(alert.buttons, QStringList({ "Open System Settings", "Later" }));
+        QCOMPARE(f.permissions.opened.size(), 1);
+        QVERIFY(f.permissions.opened.first() == platform::SettingsPane::microphone);
+        QVERIFY(f.store.boolean(AppDelegate::hasShownMicrophoneAlertKey).value_or(false));
+
+        // The next launch finds it shown already.
+        LogCapture capture;
+        QCoro::waitFor(delegate.checkPermissions());
+        QCOMPARE(f.prompter.alerts.size(), 1);
+        QVERIFY(delegateLines(capture).contains("[AppDelegate] Fully granted: false"));
+    }
+
+    void undecidedMicrophoneIsAskedWithoutAlert()
+    {
+        Fixture f;
+        f.permissions.authorization = platform::PermissionsBackend::kNotDetermined;
+        f.permissions.trusted = false;
+        AppDelegate& delegate = f.make();
+        LogCapture capture;
+        QCoro::waitFor(delegate.checkPermissions());
+        QCOMPARE(f.permissions.requests.load(), 1);
+        QCOMPARE(f.permissions.trustPrompts, 1);
+        QVERIFY(f.prompter.alerts.isEmpty());
+        const QStringList lines = delegateLines(capture);
+        QVERIFY(
+            lines.contains("[AppDelegate] Accessibility not granted - showing instructions..."));
+        QVERIFY(lines.contains("[AppDelegate] Microphone permission granted: false"));
+        QVERIFY(lines.contains(
+            "[AppDelegate] Final permission status - Mic: notDetermined, Accessibility: false"));
+    }
+
+    void grantedPermissionsAreReported()
+    {
+        Fixture f;
+        AppDelegate& delegate = f.make();
+        LogCapture capture;
+        QCoro::waitFor(delegate.checkPermissions());
+        const QStringList lines = delegateLines(capture);
+        QVERIFY(lines.contains("[AppDelegate] Microphone permission already authorized"));
+        QVERIFY(lines.contains("[AppDelegate] Fully granted: true"));
+        QCOMPARE(f.permissions.trustPrompts, 0);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    TestAppDelegate test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_appdelegate.moc"

@@ -1,0 +1,80 @@
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <QCoroTask>
+
+#include "ui/app/PromptSheet.h"
+
+namespace {
+
+platform::Alert updateAlert(const QString& notes)
+{
+    platform::Alert alert;
+    alert.messageText = "Update Available";
+    alert.informativeText = "A new version is available.\n\nWhat's New:\n" + notes;
+    alert.buttons = { "Download Update", "Remind Me Later", "Skip This Version" };
+    return alert;
+}
+
+} // namespace
+
+class TestPromptSheet : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Notes come from the network: markup in them is shown as typed, never rendered.
+    void outsideTextIsPlain()
+    {
+        PromptSheet sheet;
+        QString shownText;
+        Qt::TextFormat format = Qt::AutoText;
+        connect(&sheet, &PromptSheet::shown, this, [&](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+            QVERIFY(label);
+            shownText = label->text();
+            format = label->textFormat();
+            box->buttons().at(1)->click();
+        });
+        const int choice = QCoro::waitFor(
+            sheet.showAlert(updateAlert("<b>Bold</b> <a href=\"https://x.example\">link</a>")));
+        QCOMPARE(choice, 1);
+        QCOMPARE(format, Qt::PlainText);
+        QVERIFY(shownText.contains("<b>Bold</b>"));
+    }
+
+    // The answer is the index of the button in the order given; Escape picks none of three.
+    void buttonsInOrder()
+    {
+        PromptSheet sheet;
+        QStringList titles;
+        QString defaultTitle;
+        bool stillOpenAfterEscape = false;
+        connect(&sheet, &PromptSheet::shown, this, [&](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            for (auto* button : box->buttons())
+                titles << button->text();
+            defaultTitle = box->defaultButton()->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+            stillOpenAfterEscape = box->isVisible();
+            for (auto* button : box->buttons())
+                if (button->text() == "Skip This Version") button->click();
+        });
+        QCOMPARE(QCoro::waitFor(sheet.showAlert(updateAlert("x"))), 2);
+        QVERIFY(titles.contains("Remind Me Later"));
+        QCOMPARE(defaultTitle, QString("Download Update"));
+        QVERIFY(stillOpenAfterEscape);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestPromptSheet test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_promptsheet.moc"

@@ -1,0 +1,232 @@
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "settings/UserSettings.h"
+#include "platform/UserDefaults.h"
+#include "support/FakeClock.h"
+#include "support/FakeDictationControl.h"
+#include "support/MemorySecretStore.h"
+#include "ui/overlay/BrandedWaveformView.h"
+#include "ui/overlay/ClassicRecordingOverlay.h"
+#include "ui/overlay/MiniRecordingOverlay.h"
+#include "ui/overlay/RecordingDot.h"
+#include "ui/overlay/RecordingOverlayView.h"
+#include "ui/overlay/WaveformHistory.h"
+
+// The recording overlay: its level table, bars, duration text and the two layouts.
+class TestOverlay : public QObject
+{
+    Q_OBJECT
+private:
+    struct Fixture
+    {
+        QTemporaryDir dir;
+        platform::UserDefaults store { dir.path() };
+        MemorySecretStore secrets;
+        UserSettings settings { store, secrets };
+        FakeClock clock;
+        FakeDictationControl dictation;
+        int stops = 0;
+        int cancels = 0;
+        std::unique_ptr<RecordingOverlayView> makeOverlay()
+        {
+            return std::make_unique<RecordingOverlayView>(
+                dictation, settings, clock, [this] { ++stops; }, [this] { ++cancels; });
+        }
+    };
+
+private slots:
+    void levelFromDecibels_data()
+    {
+        QTest::addColumn<float>("decibels");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("-60 dB") << -60.0f << 0.0;
+        QTest::newRow("-50 dB, the floor") << -50.0f << 0.0;
+        QTest::newRow("-48 dB: 0.044 is below the cut") << -48.0f << 0.0;
+        QTest::newRow("-47 dB") << -47.0f << 3.0 / 45.0;
+        QTest::newRow("-27.5 dB") << -27.5f << 0.5;
+        QTest::newRow("-5 dB") << -5.0f << 1.0;
+        QTest::newRow("0 dB is limited to 1") << 0.0f << 1.0;
+        QTest::newRow("NaN reads as silence") << std::numeric_limits<float>::quiet_NaN() << 0.0;
+    }
+    void levelFromDecibels()
+    {
+        QFETCH(float, decibels);
+        QFETCH(double, stored);
+        WaveformHistory history;
+        history.push(decibels);
+        QCOMPARE(history.levels().size(), WaveformHistory::barCount);
+        QVERIFY(qAbs(history.levels().last() - stored) < 1e-6);
+    }
+
+    void historyScrollsAndKeepsItsLength()
+    {
+        WaveformHistory history;
+        QVERIFY(std::all_of(
+            history.levels().begin(), history.levels().end(), [](double v) { return v == 0.0; }));
+        history.push(-27.5f);
+        for (int i = 0; i < 59; ++i)
+            history.push(-60.0f);
+        QCOMPARE(history.levels().size(), 60);
+        QCOMPARE(history.levels().first(), 0.5);
+        history.push(-60.0f);
+        QCOMPARE(history.levels().first(), 0.0);
+        QCOMPARE(history.levels().size(), 60);
+    }
+
+    void barColourAndHeight_data()
+    {
+        QTest::addColumn<double>("level");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<QColor>("colour");
+        QColor gray(142, 142, 147);
+        gray.setAlphaF(0.4f);
+        QColor full;
+        full.setRgbF(62 / 255.0f, 207 / 255.0f, 160 / 255.0f, 1.0f);
+        QColor middle;
+        const double g = 3.0 / 45.0 * 0.4 + 0.6;
+        middle.setRgbF(float(g * 62 / 255.0), float(g * 207 / 255.0), 160 / 255.0f, 1.0f);
+        QTest::newRow("silent: gray line 2 high") << 0.0 << 2.0 << gray;
+        QTest::newRow("just under the threshold") << 0.0499 << 2.0 << gray;
+        QTest::newRow("-47 dB") << 3.0 / 45.0 << 70 * 0.85 * std::sqrt(3.0 / 45.0) << middle;
+        QTest::newRow("full level: primary colour at 0.85 H") << 1.0 << 70 * 0.85 << full;
+        QTest::newRow("tiny bar is at least 6 high") << 0.05 << 13.3 << QColor();
+    }
+    void barColourAndHeight()
+    {
+        QFETCH(double, level);
+        QFETCH(double, height);
+        QFETCH(QColor, colour);
+        const double drawn = BrandedWaveformView::barHeight(level, 70, 0.05, 2);
+        QVERIFY2(qAbs(drawn - height) < 0.01, qPrintable(QString::number(drawn)));
+        if (colour.isValid()) QCOMPARE(BrandedWaveformView::barColor(level, 0.05), colour);
+        // On a short view the coloured bar keeps its minimum height.
+        if (level >= 0.05) QCOMPARE(BrandedWaveformView::barHeight(level, 4, 0.05, 2), 6.0);
+    }
+
+    void barsGrowToTheirHeightAfterAChange()
+    {
+        BrandedWaveformView view(4, 3, 0.05, 2);
+        view.resize(500, 70);
+        view.show();
+        view.setLevels(QList<double>(60, 0.0));
+        QTRY_COMPARE(view.shownHeights().size(), 60);
+        view.setLevels(QList<double>(60, 1.0));
+        // Only the event loop paints: the bars must get there without another change.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !view.shownHeights().isEmpty() && qAbs(view.shownHeights().first() - 70 * 0.85) < 0.01,
+            2000);
+    }
+
+    void formatsDuration_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "0:00";
+        QTest::newRow("fraction is truncated") << 75.9 << "1:15";
+        QTest::newRow("no hour wrap") << 3600.0 << "60:00";
+        QTest::newRow("just under a minute") << 59.99 << "0:59";
+    }
+    void formatsDuration()
+    {
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(formatDuration(seconds), text);
+    }
+
+    void layoutFollowsTheStyleAndKeepsTheLevels()
+    {
+        Fixture f;
+        f.settings.setRecordingWindowStyle(RecordingWindowStyle::mini);
+        auto overlay = f.makeOverlay();
+        QVERIFY(qobject_cast<MiniRecordingOverlay*>(overlay->content()));
+        overlay->show();
+        f.dictation.setAudioLevel(-27.5f);
+        f.clock.advance(std::chrono::milliseconds(RecordingOverlayView::levelIntervalMs));
+        QCOMPARE(overlay->waveformLevels().last(), 0.5);
+
+        f.settings.setRecordingWindowStyle(RecordingWindowStyle::classic);
+        auto* classic = qobject_cast<ClassicRecordingOverlay*>(overlay->content());
+        QVERIFY(classic);
+        QCOMPARE(classic->waveform()->levels().last(), 0.5);
+        QCOMPARE(overlay->waveformLevels().size(), 60);
+
+        f.settings.setRecordingWindowStyle(RecordingWindowStyle::none);
+        QVERIFY(!overlay->content());
+    }
+
+    void levelTimerRunsOnlyWhileShown()
+    {
+        Fixture f;
+        auto overlay = f.makeOverlay();
+        QVERIFY(!overlay->isLevelTimerRunning());
+        overlay->show();
+        QVERIFY(overlay->isLevelTimerRunning());
+        f.dictation.setAudioLevel(0.0f);
+        // About 30 entries a second: one second scrolls 30 loud levels in.
+        f.clock.advance(std::chrono::milliseconds(1000));
+        const auto& levels = overlay->waveformLevels();
+        QCOMPARE(std::count(levels.begin(), levels.end(), 1.0), 30);
+        overlay->hide();
+        QVERIFY(!overlay->isLevelTimerRunning());
+        f.clock.advance(std::chrono::milliseconds(1000));
+        QCOMPARE(std::count(levels.begin(), levels.end(), 1.0), 30);
+    }
+
+    void classicShowsTimeDeviceAndDot()
+    {
+        Fixture f;
+        f.settings.setRecordingWindowStyle(RecordingWindowStyle::classic);
+        auto overlay = f.makeOverlay();
+        auto* classic = qobject_cast<ClassicRecordingOverlay*>(overlay->content());
+        QVERIFY(classic);
+        QCOMPARE(classic->deviceText(), QString("Default Microphone"));
+        QCOMPARE(classic->elapsedText(), QString("0:00"));
+        QVERIFY(!classic->recordingDot()->isPulsing());
+
+        f.dictation.setDeviceName(QStringLiteral("USB <b>Mic</b>"));
+        f.dictation.setDuration(75.9);
+        f.dictation.setState(TranscriptionState::recording());
+        QCOMPARE(classic->deviceText(), QString("USB <b>Mic</b>"));
+        QCOMPARE(classic->elapsedText(), QString("1:15"));
+        QVERIFY(classic->recordingDot()->isPulsing());
+        f.dictation.setState(TranscriptionState::processing());
+        QVERIFY(!classic->recordingDot()->isPulsing());
+    }
+
+    void buttonsCallTheirCallbacksOnce_data()
+    {
+        QTest::addColumn<RecordingWindowStyle>("style");
+        QTest::newRow("Classic") << RecordingWindowStyle::classic;
+        QTest::newRow("Mini") << RecordingWindowStyle::mini;
+    }
+    void buttonsCallTheirCallbacksOnce()
+    {
+        QFETCH(RecordingWindowStyle, style);
+        Fixture f;
+        f.settings.setRecordingWindowStyle(style);
+        auto overlay = f.makeOverlay();
+        auto* stop = overlay->findChild<QPushButton*>("stopButton");
+        auto* cancel = overlay->findChild<QPushButton*>("cancelButton");
+        QVERIFY(stop && cancel);
+        QCOMPARE(stop->focusPolicy(), Qt::NoFocus);
+        stop->click();
+        QCOMPARE(f.stops, 1);
+        QCOMPARE(f.cancels, 0);
+        cancel->click();
+        QCOMPARE(f.cancels, 1);
+        QCOMPARE(f.stops, 1);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestOverlay test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_overlay.moc"
