@@ -1,0 +1,5 @@
+#include "desktop/PasteboardService.h"
+
+#include <QtWidgets/QApplication>
+
+#include "settings/UserSettings.h"

@@ -1,0 +1,4 @@
+#include "history/UsageChart.h"
+
+#include <QPainter>
+#include <QWidget>

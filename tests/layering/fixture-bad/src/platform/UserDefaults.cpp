@@ -1,0 +1,5 @@
+#include "platform/UserDefaults.h"
+
+#include <QSaveFile>
+
+#include "settings/UserSettings.h"

@@ -1,0 +1,4 @@
+#include "settings/UserSettings.h"
+
+#include "platform/UserDefaults.h"
+#include "ui/kit/Theme.h"

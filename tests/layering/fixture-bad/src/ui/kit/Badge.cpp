@@ -1,0 +1,6 @@
+#include "ui/kit/Badge.h"
+
+#include <QLabel>
+
+#include "dictation/TranscriptionState.h"
+#include "platform/Clock.h"

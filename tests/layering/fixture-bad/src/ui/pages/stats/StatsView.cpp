@@ -1,0 +1,5 @@
+#include "ui/pages/stats/StatsView.h"
+
+#include <QChartView>
+
+#include "ui/windows/MainAppView.h"

@@ -1,0 +1,3 @@
+#include "account/SignInService.h"
+
+#include "platform/SecretStore.h"

@@ -1,0 +1,4 @@
+#include "audio/AudioDeviceService.h"
+
+#include "platform/AudioDeviceBackend.h"
+#include "settings/UserSettings.h"

@@ -1,0 +1,3 @@
+#include "models/ModelCatalog.h"
+
+#include "settings/SettingsEnums.h"
