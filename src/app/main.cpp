@@ -1,18 +1,38 @@
 #include <QApplication>
 
 #include "audio/AudioDeviceService.h"
-#include "dictation/TranscriptionViewModel.h"
-#include "settings/UserSettings.h"
-#include "platform/Clock.h"
-#include "platform/Log.h"
-#include "platform/Prompter.h"
-#include "platform/TerminationSignals.h"
-#include "platform/UserDefaults.h"
-#include "ui/app/PromptSheet.h"
-#include "dictation/TranscriptionViewModelControl.h"
+#include "desktop/AppEvents.h"
+#include "desktop/HotkeyService.h"
+#include "desktop/NotificationService.h"
+#include "desktop/PasteboardService.h"
 #include "desktop/UpdateService.h"
+#include "dictation/AIService.h"
+#include "dictation/AudioRecorder.h"
+#include "dictation/DictionaryService.h"
+#include "dictation/QuickPhrasesService.h"
+#include "dictation/TextProcessor.h"
+#include "dictation/TranscriptionViewModel.h"
+#include "dictation/TranscriptionViewModelControl.h"
+#include "dictation/WhisperService.h"
+#include "history/StatisticsService.h"
+#include "platform/AudioCapture.h"
+#include "platform/AudioDeviceBackend.h"
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/GlobalShortcuts.h"
+#include "platform/KeyInjector.h"
+#include "platform/Log.h"
+#include "platform/SystemAccessibilityQuery.h"
+#include "platform/SystemSounds.h"
+#include "platform/TerminationSignals.h"
+#include "platform/UrlOpener.h"
+#include "platform/UserDefaults.h"
+#include "platform/WindowFocus.h"
+#include "settings/UserSettings.h"
 #include "ui/app/AppDelegate.h"
+#include "ui/app/PromptSheet.h"
 
+// The composition root: every shared service is made here, once, and handed down.
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
@@ -23,27 +43,43 @@ int main(int argc, char* argv[])
         AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
     platform::quitOnTerminationSignals();
 
-    // Alerts of every service open as message boxes from here on.
+    auto& store = platform::UserDefaults::standard();
+    auto& clock = platform::Clock::system();
+    auto& settings = UserSettings::shared();
+    auto& devices = AudioDeviceService::shared();
     PromptSheet prompter;
-    platform::Prompter::install(&prompter);
+    AppEvents events;
+    platform::SystemAccessibilityQuery accessibility(prompter);
+    HotkeyService hotkeys(platform::GlobalShortcuts::shared(), settings, accessibility);
+    PasteboardService pasteboard(settings, store, clock, platform::Clipboard::system(),
+        platform::WindowFocus::system(), platform::KeyInjector::system(), accessibility);
+    UpdateService updates(store, clock, prompter, platform::UrlOpener::system(),
+        QStringLiteral(QUILLMAR_UPDATE_FEED_URL), QStringLiteral(QUILLMAR_VERSION));
+
+    const PageServices pages { settings, store, clock, prompter, platform::Clipboard::system(),
+        events, devices, StatisticsService::shared(), DictionaryService::shared(),
+        QuickPhrasesService::shared() };
 
     AppDelegate delegate(AppDelegate::Environment {
-        UserSettings::shared(),
-        platform::UserDefaults::standard(),
-        platform::Clock::system(),
-        platform::Prompter::shared(),
-        [] {
+        pages,
+        [&]() -> std::unique_ptr<DictationControl> {
+            TranscriptionViewModel::Services services { settings, WhisperService::shared(),
+                hotkeys, pasteboard, devices, NotificationService::shared(), AIService::shared(),
+                TextProcessor::shared(), StatisticsService::shared(), store, clock,
+                platform::SystemSounds::system(),
+                std::make_unique<AudioRecorder>(devices, platform::AudioDeviceBackend::system(),
+                    platform::AudioCaptureFactory::system(), settings, clock,
+                    AudioRecorder::defaultRecordingsFolder()) };
             return std::make_unique<TranscriptionViewModelControl>(
-                TranscriptionViewModel::createDefault(), AudioDeviceService::shared());
+                std::make_unique<TranscriptionViewModel>(std::move(services)), devices);
         },
-        [](const QString& id) { AudioDeviceService::shared().selectDevice(id); },
-        [] { UpdateService::shared().checkForUpdatesIfNeeded(); },
-        [] { return UpdateService::shared().checkForUpdates(); },
+        [&](const QString& id) { devices.selectDevice(id); },
+        [&] { updates.checkForUpdatesIfNeeded(); },
+        [&] { return updates.checkForUpdates(); },
     });
     delegate.applicationDidFinishLaunching();
 
     const int code = QApplication::exec();
-    platform::Prompter::install(nullptr);
     platform::logOut(QStringLiteral("[Quillmar] Exiting"));
     return code;
 }

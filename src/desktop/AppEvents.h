@@ -14,7 +14,6 @@ public:
     static inline const QString startModelDownload = QStringLiteral("StartModelDownload");
 
     using QObject::QObject;
-    static AppEvents& shared();
 
     void post(const QString& name, const QVariant& object = QVariant());
 

@@ -62,13 +62,6 @@ HotkeyService::HotkeyService(platform::GlobalShortcuts& shortcuts, UserSettings&
                   .arg(accessibility.isTrusted(false) ? 1 : 0));
 }
 
-HotkeyService& HotkeyService::shared()
-{
-    static auto* service = new HotkeyService(platform::GlobalShortcuts::shared(),
-        UserSettings::shared(), platform::AccessibilityQuery::system());
-    return *service;
-}
-
 void HotkeyService::storeDefaults()
 {
     // A stored combination, the user's or an earlier default, stays as it is.

@@ -31,7 +31,6 @@ public:
 
     HotkeyService(platform::GlobalShortcuts& shortcuts, UserSettings& settings,
         platform::AccessibilityQuery& accessibility, QObject* parent = nullptr);
-    static HotkeyService& shared();
 
     bool isHotkeyPressed() const { return m_isHotkeyPressed; }
     bool isPushToTalkActive() const { return m_isPushToTalkActive; }

@@ -40,15 +40,6 @@ PasteboardService::PasteboardService(UserSettings& settings, platform::UserDefau
     m_lastAccessibilityCheckMs = m_clock.monotonicMs();
 }
 
-PasteboardService& PasteboardService::shared()
-{
-    static auto* service = new PasteboardService(UserSettings::shared(),
-        platform::UserDefaults::standard(), platform::Clock::system(),
-        platform::Clipboard::system(), platform::WindowFocus::system(),
-        platform::KeyInjector::system(), platform::AccessibilityQuery::system());
-    return *service;
-}
-
 void PasteboardService::saveActiveApp()
 {
     const auto front = m_windows.frontmostWindow();

@@ -36,7 +36,6 @@ public:
     PasteboardService(UserSettings& settings, platform::UserDefaults& store, platform::Clock& clock,
         platform::Clipboard& clipboard, platform::WindowFocus& windows, platform::KeyInjector& keys,
         platform::AccessibilityQuery& accessibility, QObject* parent = nullptr);
-    static PasteboardService& shared();
 
     std::optional<QString> lastCopiedText() const { return m_lastCopiedText; }
     bool isPasting() const { return m_isPasting; }

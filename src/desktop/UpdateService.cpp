@@ -66,14 +66,6 @@ UpdateService::UpdateService(platform::UserDefaults& store, platform::Clock& clo
     if (!m_store.contains(autoCheckEnabledKey)) m_store.setBool(autoCheckEnabledKey, true);
 }
 
-UpdateService& UpdateService::shared()
-{
-    static auto* service = new UpdateService(platform::UserDefaults::standard(),
-        platform::Clock::system(), platform::Prompter::shared(), platform::UrlOpener::system(),
-        QStringLiteral(QUILLMAR_UPDATE_FEED_URL), QStringLiteral(QUILLMAR_VERSION));
-    return *service;
-}
-
 std::optional<QDateTime> UpdateService::lastCheckDate() const
 {
     return m_store.date(lastCheckKey);

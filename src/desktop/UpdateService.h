@@ -57,7 +57,6 @@ public:
         platform::Prompter& prompter, platform::UrlOpener& opener, QString updateCheckURL,
         QString currentVersion, QObject* parent = nullptr);
     // The feed address and the version are fixed when the product is built.
-    static UpdateService& shared();
 
     bool isCheckingForUpdates() const { return m_isCheckingForUpdates; }
     bool updateAvailable() const { return m_updateAvailable; }

@@ -107,12 +107,6 @@ AudioRecorder::AudioRecorder(AudioDeviceService& devices,
     log(QStringLiteral("Initialized"));
 }
 
-AudioRecorder::AudioRecorder(QObject* parent)
-    : AudioRecorder(AudioDeviceService::shared(), platform::AudioDeviceBackend::system(),
-        platform::AudioCaptureFactory::system(), UserSettings::shared(), platform::Clock::system(),
-        defaultRecordingsFolder(), parent)
-{ }
-
 AudioRecorder::~AudioRecorder()
 {
     m_levelUpdateTimer.reset();

@@ -47,8 +47,6 @@ public:
     AudioRecorder(AudioDeviceService& devices, platform::AudioDeviceBackend& deviceBackend,
         platform::AudioCaptureFactory& captureFactory, UserSettings& settings,
         platform::Clock& clock, const QString& recordingsFolder, QObject* parent = nullptr);
-    // The production wiring.
-    explicit AudioRecorder(QObject* parent = nullptr);
     ~AudioRecorder() override;
 
     // <data>/Quillmar/Recordings, with <data> = $XDG_DATA_HOME or ~/.local/share.

@@ -159,24 +159,6 @@ TranscriptionViewModel::~TranscriptionViewModel()
     m_hotkeys.onRecordingCancel = nullptr;
 }
 
-std::unique_ptr<TranscriptionViewModel> TranscriptionViewModel::createDefault()
-{
-    Services services{UserSettings::shared(),
-                      WhisperService::shared(),
-                      HotkeyService::shared(),
-                      PasteboardService::shared(),
-                      AudioDeviceService::shared(),
-                      NotificationService::shared(),
-                      AIService::shared(),
-                      TextProcessor::shared(),
-                      StatisticsService::shared(),
-                      platform::UserDefaults::standard(),
-                      platform::Clock::system(),
-                      platform::SystemSounds::system(),
-                      std::make_unique<AudioRecorder>()};
-    return std::make_unique<TranscriptionViewModel>(std::move(services));
-}
-
 bool TranscriptionViewModel::isModelLoaded() const
 {
     return m_whisper.speechPipeline() != nullptr;

@@ -68,8 +68,6 @@ public:
 
     explicit TranscriptionViewModel(Services services, QObject* parent = nullptr);
     ~TranscriptionViewModel() override;
-    // The production wiring from the shared services.
-    static std::unique_ptr<TranscriptionViewModel> createDefault();
 
     TranscriptionState state() const { return m_state; }
     QString currentTranscription() const { return m_currentTranscription; }

@@ -12,7 +12,6 @@ public:
     // is not waited for.
     virtual bool isTrusted(bool prompt) = 0;
 
-    static AccessibilityQuery& system();
 };
 
 } // namespace platform

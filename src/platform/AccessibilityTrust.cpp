@@ -10,7 +10,7 @@ bool isAccessibilityTrusted()
 {
     // Under Wayland, XTEST of an XWayland server reaches X clients only.
     if (qEnvironmentVariable("XDG_SESSION_TYPE") == QStringLiteral("wayland")) return false;
-    const auto* connection = X11Connection::shared();
+    const auto* connection = X11Connection::forProcess();
     return connection && connection->hasXTest();
 }
 

@@ -8,7 +8,7 @@ namespace platform {
 
 void beep()
 {
-    auto* connection = X11Connection::shared();
+    auto* connection = X11Connection::forProcess();
     if (!connection) return;
     XBell(connection->display(), 0);
     XFlush(connection->display());

@@ -29,7 +29,7 @@ class Turns : public QObject
 {
     Q_OBJECT
 public:
-    static Turns& shared()
+    static Turns& ofProcess()
     {
         static auto* turns = new Turns;
         return *turns;
@@ -101,7 +101,7 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::download(
     QString fileName, QString destination, std::shared_ptr<CancelToken> token, Verifier verify)
 {
     if (!token) token = std::make_shared<CancelToken>();
-    Turns& turns = Turns::shared();
+    Turns& turns = Turns::ofProcess();
     while (turns.busy.contains(destination)) {
         const auto wake = connect(token.get(), &CancelToken::cancelled, &turns, &Turns::released);
         co_await qCoro(&turns, &Turns::released);

@@ -24,10 +24,6 @@ public:
     // The index of the button that closed the alert, or -1 when it was closed otherwise.
     virtual QCoro::Task<int> showAlert(Alert alert) = 0;
 
-    // The prompter installed by the application (windows live outside this library). Until
-    // one is installed, alerts are logged and answered with -1.
-    static Prompter& shared();
-    static void install(Prompter* prompter);
 };
 
 } // namespace platform

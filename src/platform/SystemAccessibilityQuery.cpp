@@ -1,14 +1,13 @@
-#include "platform/AccessibilityQuery.h"
+#include "platform/SystemAccessibilityQuery.h"
 
 #include "platform/AccessibilityTrust.h"
 #include "platform/Prompter.h"
 
 namespace platform {
+
 namespace {
 
-// Linux has no grant to ask for: what a user can change is the session type, so the
-// prompt says that and where the text went.
-QCoro::Task<> explainMissingTrust()
+QCoro::Task<> explainMissingTrust(Prompter& prompter)
 {
     Alert alert;
     alert.style = Alert::Style::warning;
@@ -18,26 +17,20 @@ QCoro::Task<> explainMissingTrust()
         "session with the XTEST extension. Your text is copied to the clipboard: paste it "
         "with Ctrl+V.");
     alert.buttons = { QStringLiteral("OK") };
-    co_await Prompter::shared().showAlert(alert);
+    co_await prompter.showAlert(alert);
 }
-
-class SystemAccessibilityQuery : public AccessibilityQuery
-{
-public:
-    bool isTrusted(bool prompt) override
-    {
-        const bool trusted = isAccessibilityTrusted();
-        if (!trusted && prompt) explainMissingTrust();
-        return trusted;
-    }
-};
 
 } // namespace
 
-AccessibilityQuery& AccessibilityQuery::system()
+SystemAccessibilityQuery::SystemAccessibilityQuery(Prompter& prompter)
+    : m_prompter(prompter)
+{ }
+
+bool SystemAccessibilityQuery::isTrusted(bool prompt)
 {
-    static SystemAccessibilityQuery query;
-    return query;
+    const bool trusted = isAccessibilityTrusted();
+    if (!trusted && prompt) explainMissingTrust(m_prompter);
+    return trusted;
 }
 
 } // namespace platform

@@ -37,7 +37,7 @@ int handleXError(Display* display, XErrorEvent* event)
 
 } // namespace
 
-X11Connection* X11Connection::shared()
+X11Connection* X11Connection::forProcess()
 {
     static X11Connection* connection = []() -> X11Connection* {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) return nullptr;

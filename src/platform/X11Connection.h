@@ -16,8 +16,9 @@ class X11Connection : public QObject
 {
     Q_OBJECT
 public:
-    // Null when there is no X11 display (no DISPLAY, or it cannot be opened).
-    static X11Connection* shared();
+    // The process's one connection, opened on first use; null when there is no X11 display
+    // (no DISPLAY, or it cannot be opened).
+    static X11Connection* forProcess();
     ~X11Connection() override;
 
     _XDisplay* display() const { return m_display; }

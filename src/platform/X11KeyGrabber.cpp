@@ -37,7 +37,7 @@ X11KeyGrabber::~X11KeyGrabber()
 
 X11KeyGrabber& X11KeyGrabber::shared()
 {
-    static auto* grabber = new X11KeyGrabber(X11Connection::shared());
+    static auto* grabber = new X11KeyGrabber(X11Connection::forProcess());
     return *grabber;
 }
 

@@ -10,7 +10,7 @@ namespace platform {
 
 KeyInjector& KeyInjector::system()
 {
-    static X11KeyInjector injector(X11Connection::shared());
+    static X11KeyInjector injector(X11Connection::forProcess());
     return injector;
 }
 

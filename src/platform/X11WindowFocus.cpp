@@ -48,7 +48,7 @@ QString utf8Property(Display* display, Window window, Atom property, Atom type)
 
 WindowFocus& WindowFocus::system()
 {
-    static X11WindowFocus focus(X11Connection::shared());
+    static X11WindowFocus focus(X11Connection::forProcess());
     return focus;
 }
 

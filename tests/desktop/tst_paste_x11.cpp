@@ -5,6 +5,8 @@
 
 #include <QCoroTask>
 
+#include "platform/SystemAccessibilityQuery.h"
+#include "support/FakePrompter.h"
 #include "settings/UserSettings.h"
 #include "platform/AccessibilityQuery.h"
 #include "platform/Clipboard.h"
@@ -64,12 +66,14 @@ private slots:
         platform::UserDefaults store(dir.path());
         MemorySecretStore secrets;
         UserSettings settings(store, secrets);
-        auto* x11 = platform::X11Connection::shared();
+        auto* x11 = platform::X11Connection::forProcess();
         QVERIFY(x11);
         platform::X11WindowFocus windows(x11);
         platform::X11KeyInjector keys(x11);
+        FakePrompter prompter;
+        platform::SystemAccessibilityQuery accessibility(prompter);
         PasteboardService service(settings, store, platform::Clock::system(),
-            platform::Clipboard::system(), windows, keys, platform::AccessibilityQuery::system());
+            platform::Clipboard::system(), windows, keys, accessibility);
 
         Target editor("Paste target A");
         Target other("Paste target B");
@@ -98,7 +102,7 @@ private slots:
 
     void ownProcessWindowIsNotRemembered()
     {
-        platform::X11WindowFocus windows(platform::X11Connection::shared());
+        platform::X11WindowFocus windows(platform::X11Connection::forProcess());
         const platform::WindowInfo own { 1, QCoreApplication::applicationPid(), "tst_paste_x11" };
         QVERIFY(windows.isOwnWindow(own));
     }

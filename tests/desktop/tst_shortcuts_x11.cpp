@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "platform/SystemAccessibilityQuery.h"
+#include "support/FakePrompter.h"
 #include "settings/UserSettings.h"
 #include "platform/AccessibilityQuery.h"
 #include "platform/GlobalShortcuts.h"
@@ -65,8 +67,10 @@ struct Rig
     platform::UserDefaults store { dir.path() };
     MemorySecretStore secrets;
     UserSettings settings { store, secrets };
-    platform::X11KeyGrabber keyboard { platform::X11Connection::shared() };
+    platform::X11KeyGrabber keyboard { platform::X11Connection::forProcess() };
     platform::GlobalShortcuts shortcuts { store, keyboard };
+    FakePrompter prompter;
+    platform::SystemAccessibilityQuery accessibility { prompter };
     std::unique_ptr<HotkeyService> service;
     QStringList calls;
 
@@ -74,7 +78,7 @@ struct Rig
     {
         settings.setRecordingMode(mode);
         service = std::make_unique<HotkeyService>(
-            shortcuts, settings, platform::AccessibilityQuery::system());
+            shortcuts, settings, accessibility);
         service->onRecordingStart = [this] { calls << "start"; };
         service->onRecordingStop = [this] { calls << "stop"; };
         service->onRecordingToggle = [this] { calls << "toggle"; };
@@ -91,7 +95,7 @@ private slots:
     void initTestCase()
     {
         QUILLMAR_REQUIRE_ENV("x11");
-        QVERIFY(platform::X11Connection::shared());
+        QVERIFY(platform::X11Connection::forProcess());
     }
 
     // Held past the auto-repeat delay, the key still gives one press and one release.

@@ -58,14 +58,14 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_env.makeViewModel) m_viewModel = m_env.makeViewModel();
     log(QStringLiteral("viewModel initialized"));
 
-    if (const auto deviceID = m_env.settings.selectedInputDeviceID();
+    if (const auto deviceID = m_env.services.settings.selectedInputDeviceID();
         deviceID && m_env.selectInputDevice)
         m_env.selectInputDevice(*deviceID);
 
     setupStatusBar();
     setupStateObservers();
 
-    m_cancellables.append(connect(&AppEvents::shared(), &AppEvents::posted, this,
+    m_cancellables.append(connect(&m_env.services.events, &AppEvents::posted, this,
         [this](const QString& name, const QVariant& object) {
             if (name == AppEvents::startModelDownload) handleModelDownloadRequest(object);
         }));
@@ -128,8 +128,8 @@ void AppDelegate::onModelLoadingDelivered(bool loading)
 void AppDelegate::handleModelDownloadRequest(const QVariant& object)
 {
     if (object.metaType() == QMetaType::fromType<WhisperModelVariant>()) {
-        m_env.settings.setSelectedModel(object.value<WhisperModelVariant>());
-        m_env.settings.save();
+        m_env.services.settings.setSelectedModel(object.value<WhisperModelVariant>());
+        m_env.services.settings.save();
     }
     startModelDownload();
 }
@@ -141,7 +141,7 @@ void AppDelegate::autoLoadModel()
     platform::logSystem(
         QStringLiteral("[AppDelegate] autoLoadModel - isModelLoaded: %1, selectedModel: %2")
             .arg(loaded ? 1 : 0)
-            .arg(rawValue(m_env.settings.selectedModel())));
+            .arg(rawValue(m_env.services.settings.selectedModel())));
     if (!loaded) {
         platform::logSystem(QStringLiteral("[AppDelegate] Model not loaded, starting download..."));
         startModelDownload();
@@ -163,7 +163,7 @@ void AppDelegate::startModelDownload()
 QCoro::Task<> AppDelegate::waitForModelLoad()
 {
     QPointer<AppDelegate> self(this);
-    platform::Clock& clock = m_env.clock;
+    platform::Clock& clock = m_env.services.clock;
     while (self && self->m_viewModel && self->m_viewModel->isModelLoading())
         co_await clock.sleep(std::chrono::milliseconds(500));
     if (!self) co_return;
@@ -198,9 +198,9 @@ QCoro::Task<> AppDelegate::checkPermissions()
         break;
     case Permissions::MicrophoneStatus::denied:
     case Permissions::MicrophoneStatus::restricted:
-        if (!m_env.defaults.boolean(hasShownMicrophoneAlertKey).value_or(false)) {
+        if (!m_env.services.store.boolean(hasShownMicrophoneAlertKey).value_or(false)) {
             log(QStringLiteral("Microphone permission denied - showing alert once"));
-            m_env.defaults.setBool(hasShownMicrophoneAlertKey, true);
+            m_env.services.store.setBool(hasShownMicrophoneAlertKey, true);
             co_await showPermissionAlert(QStringLiteral("Microphone"));
             if (!self) co_return;
         }
@@ -224,7 +224,7 @@ QCoro::Task<> AppDelegate::showPermissionAlert(const QString& kind)
     alert.informativeText = QStringLiteral("Quillmar needs ") + kind.toLower()
         + QStringLiteral(" access to work properly. Please grant permission in System Settings.");
     alert.buttons = { QStringLiteral("Open System Settings"), QStringLiteral("Later") };
-    const int answer = co_await m_env.prompter.showAlert(alert);
+    const int answer = co_await m_env.services.prompter.showAlert(alert);
     if (answer != 0) co_return;
     if (kind == QLatin1String("Microphone"))
         Permissions::openMicrophoneSettings();

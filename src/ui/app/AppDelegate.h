@@ -13,6 +13,7 @@
 #include "ui/windows/MainAppWindow.h"
 #include "ui/overlay/RecordingPanelWindow.h"
 #include "ui/app/AppIcon.h"
+#include "ui/windows/PageServices.h"
 #include "ui/windows/SettingsView.h"
 
 class DictationControl;
@@ -35,10 +36,7 @@ public:
     // What the delegate works with; tests pass fakes, the application the shared services.
     struct Environment
     {
-        UserSettings& settings;
-        platform::UserDefaults& defaults;
-        platform::Clock& clock;
-        platform::Prompter& prompter;
+        PageServices services;
         // Creates the dictation view model (it installs the shortcuts and loads the history).
         std::function<std::unique_ptr<DictationControl>()> makeViewModel;
         std::function<void(const QString& id)> selectInputDevice;

@@ -94,7 +94,7 @@ void AppDelegate::setupMenu()
         auto* item = modelMenu->addAction(menuTitle(displayName(variant)));
         item->setData(QVariant::fromValue(variant));
         item->setCheckable(true);
-        item->setChecked(variant == m_env.settings.selectedModel());
+        item->setChecked(variant == m_env.services.settings.selectedModel());
         connect(item, &QAction::triggered, this, [this, item] { selectModel(item); });
     }
     m_menu->addMenu(modelMenu);
@@ -108,7 +108,7 @@ void AppDelegate::setupMenu()
 QMenu* AppDelegate::buildLanguageMenu()
 {
     auto* menu = new QMenu(m_menu);
-    const auto current = m_env.settings.transcriptionLanguage();
+    const auto current = m_env.services.settings.transcriptionLanguage();
     auto addLanguage = [&](TranscriptionLanguage language) {
         auto* item = menu->addAction(menuTitle(StatusMenuTexts::languageTitle(language)));
         item->setData(QVariant::fromValue(language));
@@ -152,8 +152,8 @@ void AppDelegate::selectLanguage(QAction* sender)
     if (!sender || sender->data().metaType() != QMetaType::fromType<TranscriptionLanguage>())
         return;
     const auto language = sender->data().value<TranscriptionLanguage>();
-    m_env.settings.setTranscriptionLanguage(language);
-    m_env.settings.save();
+    m_env.services.settings.setTranscriptionLanguage(language);
+    m_env.services.settings.save();
     log(QStringLiteral("Language changed to: ") + displayName(language));
     if (QMenu* menu = menuOf(sender)) {
         for (QAction* item : menu->actions()) {
@@ -168,8 +168,8 @@ void AppDelegate::selectModel(QAction* sender)
 {
     if (!sender || sender->data().metaType() != QMetaType::fromType<WhisperModelVariant>()) return;
     const auto variant = sender->data().value<WhisperModelVariant>();
-    m_env.settings.setSelectedModel(variant);
-    m_env.settings.save();
+    m_env.services.settings.setSelectedModel(variant);
+    m_env.services.settings.save();
     if (QMenu* menu = menuOf(sender)) {
         for (QAction* item : menu->actions()) {
             const bool same = item->data().metaType() == QMetaType::fromType<WhisperModelVariant>()

@@ -27,7 +27,7 @@ void AppDelegate::showMainAppWindow()
 {
     if (!m_mainAppWindow) {
         if (!m_viewModel) return;
-        m_mainAppWindow = new MainAppWindow;
+        m_mainAppWindow = new MainAppWindow(m_env.services, *m_viewModel);
         connect(m_mainAppWindow, &MainAppWindow::settingsRequested, this,
             &AppDelegate::showSettingsWindow);
     }
@@ -45,7 +45,7 @@ void AppDelegate::showSettingsWindow()
 void AppDelegate::showRecordingOverlay()
 {
     if (!m_viewModel) return;
-    if (m_env.settings.recordingWindowStyle() == RecordingWindowStyle::none) return;
+    if (m_env.services.settings.recordingWindowStyle() == RecordingWindowStyle::none) return;
     hideRecordingOverlay();
     log(QStringLiteral("Showing recording overlay"));
 
@@ -57,8 +57,8 @@ void AppDelegate::showRecordingOverlay()
         if (self && self->m_viewModel) self->m_viewModel->cancelRecording();
     };
     auto* overlay
-        = new RecordingOverlayView(*m_viewModel, m_env.settings, m_env.clock, onStop, onCancel);
-    const auto size = PanelGeometry::panelSize(m_env.settings.recordingWindowStyle());
+        = new RecordingOverlayView(*m_viewModel, m_env.services.settings, m_env.services.clock, onStop, onCancel);
+    const auto size = PanelGeometry::panelSize(m_env.services.settings.recordingWindowStyle());
     if (!size) {
         delete overlay;
         return;

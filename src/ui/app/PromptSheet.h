@@ -5,7 +5,7 @@
 #include "platform/Prompter.h"
 
 // Alerts as application-modal message boxes that do not block the event loop. The
-// application installs one with platform::Prompter::install at start-up.
+// application makes one at start-up and hands it to every service that asks the user.
 class PromptSheet : public QObject, public platform::Prompter
 {
     Q_OBJECT

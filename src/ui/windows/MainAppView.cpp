@@ -5,8 +5,11 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
-MainAppView::MainAppView(QWidget* parent)
+MainAppView::MainAppView(const PageServices& services, DictationControl& dictation,
+    QWidget* parent)
     : QWidget(parent)
+    , m_services(services)
+    , m_dictation(dictation)
     , m_sidebar(new QListWidget(this))
     , m_page(new QLabel(this))
 {

@@ -3,6 +3,9 @@
 #include <QWidget>
 
 #include "ui/windows/NavigationSection.h"
+#include "ui/windows/PageServices.h"
+
+class DictationControl;
 
 class QLabel;
 class QListWidget;
@@ -13,12 +16,15 @@ class MainAppView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit MainAppView(QWidget* parent = nullptr);
+    MainAppView(const PageServices& services, DictationControl& dictation,
+        QWidget* parent = nullptr);
 
     NavigationSection selectedSection() const { return m_selectedSection; }
     void setSelectedSection(NavigationSection section);
 
 private:
+    PageServices m_services;
+    DictationControl& m_dictation;
     NavigationSection m_selectedSection = NavigationSection::home;
     QListWidget* m_sidebar;
     QLabel* m_page;

@@ -7,9 +7,10 @@
 
 #include "ui/windows/MainAppView.h"
 
-MainAppWindow::MainAppWindow(QWidget* parent)
+MainAppWindow::MainAppWindow(const PageServices& services, DictationControl& dictation,
+    QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , m_view(new MainAppView(this))
+    , m_view(new MainAppView(services, dictation, this))
 {
     setWindowTitle(QString());
     auto* layout = new QVBoxLayout(this);

@@ -2,7 +2,9 @@
 
 #include <QWidget>
 
+class DictationControl;
 class MainAppView;
+struct PageServices;
 
 // The main window: hosts the one MainAppView; closing only hides it, so reopening shows the
 // same content with the same page.
@@ -13,7 +15,8 @@ public:
     static constexpr QSize initialSize { 800, 600 };
     static constexpr QSize minimumContentSize { 700, 500 };
 
-    explicit MainAppWindow(QWidget* parent = nullptr);
+    MainAppWindow(const PageServices& services, DictationControl& dictation,
+        QWidget* parent = nullptr);
     MainAppView* mainAppView() const { return m_view; }
     // Front and focused.
     void makeKeyAndOrderFront();

@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 
+#include "support/WidgetTestMain.h"
 #include "settings/UserSettings.h"
 #include "platform/PermissionsBackend.h"
 #include "platform/Prompter.h"
@@ -16,6 +17,8 @@
 #include "ui/overlay/PanelGeometry.h"
 #include "desktop/Permissions.h"
 #include "support/FakeClock.h"
+#include "support/FakePermissionsBackend.h"
+#include "support/PageFixture.h"
 #include "support/FakeDictationControl.h"
 #include "support/MemorySecretStore.h"
 #include "support/LogCapture.h"
@@ -24,42 +27,6 @@
 #include "ui/windows/MainAppView.h"
 
 namespace {
-
-class FakePermissions : public platform::PermissionsBackend
-{
-public:
-    int microphoneAuthorization() override { return authorization.load(); }
-    void requestMicrophoneAccess(std::function<void(bool)> done) override
-    {
-        ++requests;
-        done(grant);
-    }
-    bool isAccessibilityTrusted(bool prompt) override
-    {
-        if (prompt) ++trustPrompts;
-        return trusted;
-    }
-    void openSettings(platform::SettingsPane pane) override { opened.append(pane); }
-
-    std::atomic<int> authorization = kAuthorized;
-    std::atomic<int> requests = 0;
-    bool grant = false;
-    bool trusted = true;
-    int trustPrompts = 0;
-    QList<platform::SettingsPane> opened;
-};
-
-class FakePrompter : public platform::Prompter
-{
-public:
-    QCoro::Task<int> showAlert(platform::Alert alert) override
-    {
-        alerts.append(alert);
-        co_return answer;
-    }
-    QList<platform::Alert> alerts;
-    int answer = 1;
-};
 
 QStringList delegateLines(const LogCapture& capture)
 {
@@ -86,13 +53,12 @@ class TestAppDelegate : public QObject
 private:
     struct Fixture
     {
-        QTemporaryDir dir;
-        platform::UserDefaults store { dir.path() };
-        MemorySecretStore secrets;
-        UserSettings settings { store, secrets };
-        FakeClock clock;
-        FakePrompter prompter;
-        FakePermissions permissions;
+        PageFixture page;
+        UserSettings& settings = page.settings;
+        platform::UserDefaults& store = page.store;
+        FakeClock& clock = page.clock;
+        FakePrompter& prompter = page.prompter;
+        FakePermissionsBackend permissions;
         FakeDictationControl* dictation = nullptr;
         bool withViewModel = true;
         int viewModelsMade = 0;
@@ -101,7 +67,12 @@ private:
         int userUpdateChecks = 0;
         std::unique_ptr<AppDelegate> delegate;
 
-        Fixture() { Permissions::setPlatform(&permissions); }
+        Fixture()
+        {
+            prompter.answer = 1;
+            permissions.userGrants = false;
+            Permissions::setPlatform(&permissions);
+        }
         ~Fixture()
         {
             delegate.reset();
@@ -110,7 +81,7 @@ private:
 
         AppDelegate& make(bool testHost = false)
         {
-            AppDelegate::Environment env { settings, store, clock, prompter,
+            AppDelegate::Environment env { page.services(),
                 [this]() -> std::unique_ptr<DictationControl> {
                     ++viewModelsMade;
                     if (!withViewModel) return nullptr;
@@ -506,7 +477,7 @@ private slots:
         QFETCH(WhisperModelVariant, selected);
         Fixture f;
         AppDelegate& delegate = f.launch();
-        AppEvents::shared().post(AppEvents::startModelDownload, object);
+        f.page.events.post(AppEvents::startModelDownload, object);
         QCOMPARE(f.settings.selectedModel(), selected);
         QCOMPARE(f.dictation->startModelLoadCalls, 1);
         QCOMPARE(
@@ -599,15 +570,16 @@ private slots:
         AppDelegate& delegate = f.make();
         LogCapture capture;
         QCoro::waitFor(delegate.checkPermissions());
-        QCOMPARE(f.permissions.requests.load(), 1);
-        QCOMPARE(f.permissions.trustPrompts, 1);
+        QCOMPARE(f.permissions.dialogsShown.load(), 1);
+        QCOMPARE(f.permissions.trustPrompts.load(), 1);
         QVERIFY(f.prompter.alerts.isEmpty());
         const QStringList lines = delegateLines(capture);
         QVERIFY(
             lines.contains("[AppDelegate] Accessibility not granted - showing instructions..."));
         QVERIFY(lines.contains("[AppDelegate] Microphone permission granted: false"));
+        // The user's answer is what the platform reports from then on.
         QVERIFY(lines.contains(
-            "[AppDelegate] Final permission status - Mic: notDetermined, Accessibility: false"));
+            "[AppDelegate] Final permission status - Mic: denied, Accessibility: false"));
     }
 
     void grantedPermissionsAreReported()
@@ -619,17 +591,10 @@ private slots:
         const QStringList lines = delegateLines(capture);
         QVERIFY(lines.contains("[AppDelegate] Microphone permission already authorized"));
         QVERIFY(lines.contains("[AppDelegate] Fully granted: true"));
-        QCOMPARE(f.permissions.trustPrompts, 0);
+        QCOMPARE(f.permissions.trustPrompts.load(), 0);
     }
 };
 
-int main(int argc, char* argv[])
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    TestAppDelegate test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUILLMAR_WIDGET_TEST_MAIN(TestAppDelegate)
 
 #include "tst_appdelegate.moc"

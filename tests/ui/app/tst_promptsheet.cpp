@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 
+#include "support/WidgetTestMain.h"
 #include "ui/app/PromptSheet.h"
 
 namespace {
@@ -70,11 +71,5 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TestPromptSheet test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUILLMAR_WIDGET_TEST_MAIN(TestPromptSheet)
 #include "tst_promptsheet.moc"

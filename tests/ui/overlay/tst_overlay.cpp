@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/WidgetTestMain.h"
 #include "settings/UserSettings.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeClock.h"
@@ -221,12 +222,6 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TestOverlay test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUILLMAR_WIDGET_TEST_MAIN(TestOverlay)
 
 #include "tst_overlay.moc"

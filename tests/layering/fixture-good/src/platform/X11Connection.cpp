@@ -2,7 +2,7 @@
 
 #include <QtCore/QByteArray>
 
-X11Connection* X11Connection::shared()
+X11Connection* X11Connection::forProcess()
 {
     static X11Connection connection;
     return &connection;

@@ -1,0 +1,32 @@
+#pragma once
+
+class AppEvents;
+class AudioDeviceService;
+class DictionaryService;
+class QuickPhrasesService;
+class StatisticsService;
+class UserSettings;
+
+namespace platform {
+class Clipboard;
+class Clock;
+class Prompter;
+class UserDefaults;
+} // namespace platform
+
+// What the windows and their pages work with. main.cpp fills it from the production
+// services, tests from services built on fakes; the page switch hands each page just the
+// references it needs.
+struct PageServices
+{
+    UserSettings& settings;
+    platform::UserDefaults& store;
+    platform::Clock& clock;
+    platform::Prompter& prompter;
+    platform::Clipboard& clipboard;
+    AppEvents& events;
+    AudioDeviceService& devices;
+    StatisticsService& statistics;
+    DictionaryService& dictionary;
+    QuickPhrasesService& quickPhrases;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QMap>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "audio/AudioDeviceService.h"
+#include "desktop/AppEvents.h"
+#include "dictation/DictionaryService.h"
+#include "dictation/QuickPhrasesService.h"
+#include "history/StatisticsService.h"
+#include "platform/UserDefaults.h"
+#include "settings/UserSettings.h"
+#include "support/FakeAudioDeviceBackend.h"
+#include "support/FakeClipboard.h"
+#include "support/FakeClock.h"
+#include "support/FakeDictationControl.h"
+#include "support/FakePrompter.h"
+#include "support/MemorySecretStore.h"
+#include "ui/windows/PageServices.h"
+
+// What a page or window test works on: a store in a temporary folder, the settings on it,
+// fakes of the platform and the real services built on them.
+struct PageFixture
+{
+    QTemporaryDir dir;
+    platform::UserDefaults store { dir.path() };
+    MemorySecretStore secrets;
+    UserSettings settings { store, secrets };
+    FakeClock clock;
+    FakePrompter prompter;
+    FakeClipboard clipboard;
+    FakeAudioDeviceBackend deviceBackend;
+    AppEvents events;
+    AudioDeviceService devices { deviceBackend };
+    StatisticsService statistics { store, clock };
+    DictionaryService dictionary { store };
+    QuickPhrasesService quickPhrases { store };
+    FakeDictationControl dictation;
+
+    PageServices services()
+    {
+        return { settings, store, clock, prompter, clipboard, events, devices, statistics,
+            dictionary, quickPhrases };
+    }
+
+    // The keys that have a value in the store; compare before and after to prove a page
+    // wrote nothing.
+    QStringList storedKeys() const;
+    // Every stored file's bytes, for a stricter before/after comparison.
+    QMap<QString, QByteArray> storeSnapshot() const;
+};
