@@ -14,3 +14,20 @@ function(quillmar_add_test name)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS};${T_ENV_NEEDS}"
         ENVIRONMENT "QUILLMAR_TEST_NEEDS=${T_ENV_NEEDS};QUILLMAR_BUILD_DIR=${CMAKE_BINARY_DIR};QUILLMAR_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
+
+# Our own targets build without a warning, and keep it so; whisper.cpp's never get here.
+function(quillmar_strict_warnings dir)
+    get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_target IN LISTS _targets)
+        get_target_property(_type ${_target} TYPE)
+        get_target_property(_foreign ${_target} QUILLMAR_FOREIGN_SOURCES)
+        if(_type MATCHES "EXECUTABLE|LIBRARY" AND NOT _type STREQUAL "INTERFACE_LIBRARY"
+           AND NOT _foreign)
+            target_compile_options(${_target} PRIVATE -Wall -Wextra -Werror)
+        endif()
+    endforeach()
+    get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(_subdir IN LISTS _subdirs)
+        quillmar_strict_warnings(${_subdir})
+    endforeach()
+endfunction()

@@ -22,8 +22,8 @@ public:
     struct Response {
         enum class Behaviour { respond, neverAnswer, dropAfterHeaders, dropImmediately };
         int status = 200;
-        QByteArray body;
-        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body {};
+        QList<QPair<QByteArray, QByteArray>> headers {};
         Behaviour behaviour = Behaviour::respond;
         // Announce this length instead of the body's (with dropAfterHeaders: a cut download).
         qint64 announcedLength = -1;

@@ -62,7 +62,8 @@ public:
     // Waits until `text` appears after `from`; returns its position, or -1.
     qsizetype waitFor(const QByteArray& text, qsizetype from = 0, int timeoutMs = 20000)
     {
-        QTest::qWaitFor([&] { return m_output.indexOf(text, from) >= 0; }, timeoutMs);
+        if (!QTest::qWaitFor([&] { return m_output.indexOf(text, from) >= 0; }, timeoutMs))
+            return -1;
         return m_output.indexOf(text, from);
     }
     // The last "[TextWindow] text: [...]" value.

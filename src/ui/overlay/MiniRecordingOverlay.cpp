@@ -50,7 +50,7 @@ MiniRecordingOverlay::MiniRecordingOverlay(DictationControl&, const QList<double
     strip->addWidget(stop);
     auto* keys = new QHBoxLayout;
     keys->setSpacing(2);
-    for (const QString cap : { QStringLiteral("⌃"), QStringLiteral("⇧"), QStringLiteral("Space") })
+    for (const QString& cap : { QStringLiteral("⌃"), QStringLiteral("⇧"), QStringLiteral("Space") })
         keys->addWidget(new KeyboardKey(cap, this));
     strip->addLayout(keys);
     auto* cancel = OverlayButtons::button(tr("Cancel"), QString(), 0, QColor(),
