@@ -63,8 +63,8 @@ int main(int argc, char* argv[])
     AppDelegate delegate(AppDelegate::Environment {
         pages,
         [&]() -> std::unique_ptr<DictationControl> {
-            TranscriptionViewModel::Services services { settings, WhisperService::shared(),
-                hotkeys, pasteboard, devices, NotificationService::shared(), AIService::shared(),
+            TranscriptionViewModel::Services services { settings, WhisperService::shared(), hotkeys,
+                pasteboard, devices, NotificationService::shared(), AIService::shared(),
                 TextProcessor::shared(), StatisticsService::shared(), store, clock,
                 platform::SystemSounds::system(),
                 std::make_unique<AudioRecorder>(devices, platform::AudioDeviceBackend::system(),

@@ -11,7 +11,6 @@ public:
     // With prompt, an untrusted process also shows the user why pasting is off; the alert
     // is not waited for.
     virtual bool isTrusted(bool prompt) = 0;
-
 };
 
 } // namespace platform

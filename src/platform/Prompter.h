@@ -23,7 +23,6 @@ public:
     virtual ~Prompter() = default;
     // The index of the button that closed the alert, or -1 when it was closed otherwise.
     virtual QCoro::Task<int> showAlert(Alert alert) = 0;
-
 };
 
 } // namespace platform

@@ -12,7 +12,8 @@ namespace platform {
 
 // The application's key -> value store: one small JSON file per key, written atomically,
 // 0600 files in a 0700 folder. A value of the wrong kind reads as absent.
-class UserDefaults : public QObject {
+class UserDefaults : public QObject
+{
     Q_OBJECT
 public:
     explicit UserDefaults(const QString& folder, QObject* parent = nullptr);
@@ -46,7 +47,8 @@ signals:
     void valueChanged(const QString& key);
 
 private:
-    struct Entry {
+    struct Entry
+    {
         QString kind;
         QJsonValue value;
         bool isBase64;

@@ -77,8 +77,7 @@ struct Rig
     explicit Rig(RecordingMode mode)
     {
         settings.setRecordingMode(mode);
-        service = std::make_unique<HotkeyService>(
-            shortcuts, settings, accessibility);
+        service = std::make_unique<HotkeyService>(shortcuts, settings, accessibility);
         service->onRecordingStart = [this] { calls << "start"; };
         service->onRecordingStop = [this] { calls << "stop"; };
         service->onRecordingToggle = [this] { calls << "toggle"; };

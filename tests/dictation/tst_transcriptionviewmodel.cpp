@@ -44,7 +44,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class FakeSounds : public platform::SystemSounds {
+class FakeSounds : public platform::SystemSounds
+{
 public:
     int beeps = 0;
     QStringList played;
@@ -56,34 +57,35 @@ public:
 struct Rig
 {
     QTemporaryDir dir;
-    platform::UserDefaults store{dir.path() + "/defaults"};
+    platform::UserDefaults store { dir.path() + "/defaults" };
     MemorySecretStore secrets;
-    UserSettings settings{store, secrets};
-    FakeClock clock{QDateTime(QDate(2026, 3, 9), QTime(10, 0))};
+    UserSettings settings { store, secrets };
+    FakeClock clock { QDateTime(QDate(2026, 3, 9), QTime(10, 0)) };
     FakePermissionsBackend permissions;
-    ScopedPermissionsPlatform permissionsInPlace{permissions};
+    ScopedPermissionsPlatform permissionsInPlace { permissions };
     FakeAudioDeviceBackend deviceBackend;
     std::unique_ptr<AudioDeviceService> devices;
     FakeAudioCaptureFactory captures;
     FakeRecognizerFactory recognizers;
-    WhisperService whisper{recognizers, settings, clock, dir.path() + "/models"};
+    WhisperService whisper { recognizers, settings, clock, dir.path() + "/models" };
     FakeKeyGrabber grabber;
-    platform::GlobalShortcuts shortcuts{store, grabber};
+    platform::GlobalShortcuts shortcuts { store, grabber };
     FakeAccessibilityQuery accessibility;
-    HotkeyService hotkeys{shortcuts, settings, accessibility};
+    HotkeyService hotkeys { shortcuts, settings, accessibility };
     FakeClipboard clipboard;
     FakeWindowFocus windows;
     FakeKeyInjector keys;
-    PasteboardService pasteboard{settings, store, clock, clipboard, windows, keys, accessibility};
+    PasteboardService pasteboard { settings, store, clock, clipboard, windows, keys,
+        accessibility };
     FakeNotificationCenter notificationCenter;
-    NotificationService notifications{notificationCenter, [] {}};
+    NotificationService notifications { notificationCenter, [] {} };
     QNetworkAccessManager network;
     LocalHttpServer ollama;
     std::unique_ptr<AIService> ai;
-    DictionaryService dictionary{store};
-    QuickPhrasesService phrases{store};
-    TextProcessor textProcessor{dictionary, phrases};
-    StatisticsService statistics{store, clock};
+    DictionaryService dictionary { store };
+    QuickPhrasesService phrases { store };
+    TextProcessor textProcessor { dictionary, phrases };
+    StatisticsService statistics { store, clock };
     FakeSounds sounds;
     std::unique_ptr<TranscriptionViewModel> vm;
     std::shared_ptr<FakeSpeechRecognizer> recognizer;
@@ -95,19 +97,19 @@ struct Rig
         deviceBackend.defaultName = QStringLiteral("mic");
         devices = std::make_unique<AudioDeviceService>(deviceBackend);
         ollama.listen();
-        ai = std::make_unique<AIService>(settings, network, clock,
-                                         AIService::Endpoints{ollama.url(), ollama.url()});
-        windows.front = platform::WindowInfo{42, 4242, QStringLiteral("Editor")};
+        ai = std::make_unique<AIService>(
+            settings, network, clock, AIService::Endpoints { ollama.url(), ollama.url() });
+        windows.front = platform::WindowInfo { 42, 4242, QStringLiteral("Editor") };
         vm = makeViewModel();
     }
 
     std::unique_ptr<TranscriptionViewModel> makeViewModel()
     {
-        return std::make_unique<TranscriptionViewModel>(TranscriptionViewModel::Services{
-            settings, whisper, hotkeys, pasteboard, *devices, notifications, *ai, textProcessor,
-            statistics, store, clock, sounds,
-            std::make_unique<AudioRecorder>(*devices, deviceBackend, captures, settings, clock,
-                                            dir.path() + "/Recordings")});
+        return std::make_unique<TranscriptionViewModel>(
+            TranscriptionViewModel::Services { settings, whisper, hotkeys, pasteboard, *devices,
+                notifications, *ai, textProcessor, statistics, store, clock, sounds,
+                std::make_unique<AudioRecorder>(*devices, deviceBackend, captures, settings, clock,
+                    dir.path() + "/Recordings") });
     }
 
     // Loads a model whose recogniser answers `text`.
@@ -124,7 +126,7 @@ struct Rig
 
     void answer(const QString& text)
     {
-        recognizer->outcome.results = {platform::RecognitionResult{text, "en", {}}};
+        recognizer->outcome.results = { platform::RecognitionResult { text, "en", {} } };
     }
 
     // Starts an operation without waiting for it: the fake clock decides when it ends.
@@ -158,7 +160,8 @@ struct Rig
     void setMicrophonePresent(bool present)
     {
         deviceBackend.sourceList.clear();
-        if (present) deviceBackend.sourceList = {FakeAudioDeviceBackend::source("mic", "Microphone", 1)};
+        if (present)
+            deviceBackend.sourceList = { FakeAudioDeviceBackend::source("mic", "Microphone", 1) };
         deviceBackend.announce();
     }
 
@@ -175,14 +178,16 @@ struct Rig
     // Steps the fake clock a millisecond at a time until the condition holds.
     void advanceUntil(const std::function<bool()>& condition)
     {
-        for (int i = 0; i < 10000 && !condition(); ++i) clock.advance(1ms);
+        for (int i = 0; i < 10000 && !condition(); ++i)
+            clock.advance(1ms);
         QVERIFY(condition());
     }
 
     QStringList notificationTitles() const
     {
         QStringList titles;
-        for (const auto& posted : notificationCenter.posted) titles.append(posted.title);
+        for (const auto& posted : notificationCenter.posted)
+            titles.append(posted.title);
         return titles;
     }
 
@@ -200,15 +205,13 @@ using Scenario = std::function<void(Rig&)>;
 
 Q_DECLARE_METATYPE(Scenario)
 
-class TestTranscriptionViewModel : public QObject {
+class TestTranscriptionViewModel : public QObject
+{
     Q_OBJECT
     QTemporaryDir m_state;
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
-    }
+    void initTestCase() { qputenv("XDG_STATE_HOME", m_state.path().toUtf8()); }
 
     // Each row drives the view model through a few events and checks where it ends.
     void transitions_data()
@@ -224,13 +227,14 @@ private slots:
                    QVERIFY(r.vm->isModelLoading()); // the start asked for a load; idle again
                })
             << Kind::idle << QString()
-            << QStringList{"Quillmar - Model Not Ready", "Quillmar - Loading Model"};
+            << QStringList { "Quillmar - Model Not Ready", "Quillmar - Loading Model" };
         QTest::newRow("start without model, load running")
             << Scenario([](Rig& r) {
                    r.vm->startModelLoad();
                    r.start();
                })
-            << Kind::error << "Whisper model not loaded" << QStringList{"Quillmar - Model Not Ready"};
+            << Kind::error << "Whisper model not loaded"
+            << QStringList { "Quillmar - Model Not Ready" };
         QTest::newRow("microphone denied: no timed return")
             << Scenario([](Rig& r) {
                    r.loadModel();
@@ -239,8 +243,9 @@ private slots:
                    r.clock.advance(10s);
                })
             << Kind::error
-            << "Audio capture failed: Microphone permission denied. Please enable in System Settings > Privacy & Security > Microphone."
-            << QStringList{"Quillmar - Microphone Access Needed"};
+            << "Audio capture failed: Microphone permission denied. Please enable in System "
+               "Settings > Privacy & Security > Microphone."
+            << QStringList { "Quillmar - Microphone Access Needed" };
         QTest::newRow("microphone undecided, then refused")
             << Scenario([](Rig& r) {
                    r.loadModel();
@@ -250,143 +255,121 @@ private slots:
                    QCOMPARE(int(r.permissions.dialogsShown), 1);
                })
             << Kind::error
-            << "Audio capture failed: Microphone permission denied. Please enable in System Settings > Privacy & Security > Microphone."
-            << QStringList{"Quillmar - Microphone Access Needed"};
-        QTest::newRow("recorder fails, idle 3 s later")
-            << Scenario([](Rig& r) {
-                   r.loadModel();
-                   r.setMicrophonePresent(false);
-                   r.start();
-                   QTRY_VERIFY(r.vm->state().isError());
-                   r.clock.advance(2999ms);
-                   QVERIFY(r.vm->state().isError());
-                   r.clock.advance(1ms);
-               })
-            << Kind::idle << QString() << QStringList{};
-        QTest::newRow("stop with too little audio beeps")
-            << Scenario([](Rig& r) {
-                   r.loadModel();
-                   r.start();
-                   r.speak(4000);
-                   r.run(r.vm->stopRecording());
-                   QCOMPARE(r.sounds.beeps, 1);
-                   QCOMPARE(r.recognizer->calls.size(), 0);
-               })
-            << Kind::idle << QString() << QStringList{};
-        QTest::newRow("completed, idle 2 s later")
-            << Scenario([](Rig& r) {
-                   r.loadModel();
-                   r.dictate();
-                   QTRY_VERIFY(r.vm->state().isCompleted());
-                   r.advanceUntil([&] { return !r.sounds.played.isEmpty(); }); // delivered
-                   r.clock.advance(1999ms);
-                   QVERIFY(r.vm->state().isCompleted());
-                   r.clock.advance(1ms);
-               })
-            << Kind::idle << QString() << QStringList{};
-        QTest::newRow("no speech: error, idle 3 s later")
-            << Scenario([](Rig& r) {
-                   r.loadModel(QStringLiteral("  "));
-                   r.dictate();
-                   QTRY_VERIFY(r.vm->state().isError());
-                   QCOMPARE(r.vm->state().errorValue()->errorDescription(),
-                            QString("Transcription failed: No speech detected"));
-                   QCOMPARE(r.vm->transcriptionHistory().size(), 0);
-                   QCOMPARE(r.statistics.totalTranscriptions(), 0);
-                   r.clock.advance(3s);
-               })
-            << Kind::idle << QString() << QStringList{};
-        QTest::newRow("a new recording outlives the old error's return")
-            << Scenario([](Rig& r) {
-                   r.loadModel();
-                   r.setMicrophonePresent(false);
-                   r.start();
-                   QTRY_VERIFY(r.vm->state().isError());
-                   r.clock.advance(1s);
-                   r.setMicrophonePresent(true);
-                   r.start();
-                   QTRY_VERIFY(r.vm->state().isRecording());
-                   r.clock.advance(3s);
-               })
-            << Kind::recording << QString() << QStringList{};
-        QTest::newRow("a new recording outlives the completed return")
-            << Scenario([](Rig& r) {
-                   r.loadModel();
-                   r.dictate();
-                   QTRY_VERIFY(r.vm->state().isCompleted());
-                   r.clock.advance(500ms);
-                   r.start();
-                   r.clock.advance(2s);
-               })
-            << Kind::recording << QString() << QStringList{};
-        QTest::newRow("start while recording is ignored")
-            << Scenario([](Rig& r) {
-                   r.loadModel();
-                   r.start();
-                   const int captures = r.captures.createdFor.size();
-                   r.run(r.vm->startRecording());
-                   QCOMPARE(r.captures.createdFor.size(), captures);
-               })
-            << Kind::recording << QString() << QStringList{};
-        QTest::newRow("toggle starts, toggle stops")
-            << Scenario([](Rig& r) {
-                   r.loadModel();
-                   r.run(r.vm->toggleRecording());
-                   QTRY_VERIFY(r.vm->state().isRecording());
-                   r.speak();
-                   r.run(r.vm->toggleRecording());
-                   QTRY_VERIFY(r.vm->state().isCompleted());
-               })
-            << Kind::completed << QString() << QStringList{};
-        QTest::newRow("cancel while recording")
-            << Scenario([](Rig& r) {
-                   r.loadModel();
-                   r.start();
-                   r.speak();
-                   r.vm->cancelRecording();
-                   QVERIFY(!r.vm->audioRecorder().isRecording());
-               })
-            << Kind::idle << QString() << QStringList{};
-        QTest::newRow("cancel while the recorder is starting")
-            << Scenario([](Rig& r) {
-                   r.loadModel();
-                   r.captures.configure = [](FakeAudioCapture& capture, int) { capture.holdStart = true; };
-                   r.run(r.vm->startRecording());
-                   QTRY_VERIFY(r.captures.last && r.vm->state().isRecording());
-                   r.vm->cancelRecording();
-                   r.captures.last->release();
-                   QTRY_VERIFY(r.running.back().isReady());
-               })
-            << Kind::idle << QString() << QStringList{};
-        QTest::newRow("cancel in idle")
-            << Scenario([](Rig& r) { r.vm->cancelRecording(); }) << Kind::idle << QString() << QStringList{};
+            << "Audio capture failed: Microphone permission denied. Please enable in System "
+               "Settings > Privacy & Security > Microphone."
+            << QStringList { "Quillmar - Microphone Access Needed" };
+        QTest::newRow("recorder fails, idle 3 s later") << Scenario([](Rig& r) {
+            r.loadModel();
+            r.setMicrophonePresent(false);
+            r.start();
+            QTRY_VERIFY(r.vm->state().isError());
+            r.clock.advance(2999ms);
+            QVERIFY(r.vm->state().isError());
+            r.clock.advance(1ms);
+        }) << Kind::idle << QString() << QStringList {};
+        QTest::newRow("stop with too little audio beeps") << Scenario([](Rig& r) {
+            r.loadModel();
+            r.start();
+            r.speak(4000);
+            r.run(r.vm->stopRecording());
+            QCOMPARE(r.sounds.beeps, 1);
+            QCOMPARE(r.recognizer->calls.size(), 0);
+        }) << Kind::idle << QString() << QStringList {};
+        QTest::newRow("completed, idle 2 s later") << Scenario([](Rig& r) {
+            r.loadModel();
+            r.dictate();
+            QTRY_VERIFY(r.vm->state().isCompleted());
+            r.advanceUntil([&] { return !r.sounds.played.isEmpty(); }); // delivered
+            r.clock.advance(1999ms);
+            QVERIFY(r.vm->state().isCompleted());
+            r.clock.advance(1ms);
+        }) << Kind::idle << QString() << QStringList {};
+        QTest::newRow("no speech: error, idle 3 s later") << Scenario([](Rig& r) {
+            r.loadModel(QStringLiteral("  "));
+            r.dictate();
+            QTRY_VERIFY(r.vm->state().isError());
+            QCOMPARE(r.vm->state().errorValue()->errorDescription(),
+                QString("Transcription failed: No speech detected"));
+            QCOMPARE(r.vm->transcriptionHistory().size(), 0);
+            QCOMPARE(r.statistics.totalTranscriptions(), 0);
+            r.clock.advance(3s);
+        }) << Kind::idle << QString() << QStringList {};
+        QTest::newRow("a new recording outlives the old error's return") << Scenario([](Rig& r) {
+            r.loadModel();
+            r.setMicrophonePresent(false);
+            r.start();
+            QTRY_VERIFY(r.vm->state().isError());
+            r.clock.advance(1s);
+            r.setMicrophonePresent(true);
+            r.start();
+            QTRY_VERIFY(r.vm->state().isRecording());
+            r.clock.advance(3s);
+        }) << Kind::recording << QString() << QStringList {};
+        QTest::newRow("a new recording outlives the completed return") << Scenario([](Rig& r) {
+            r.loadModel();
+            r.dictate();
+            QTRY_VERIFY(r.vm->state().isCompleted());
+            r.clock.advance(500ms);
+            r.start();
+            r.clock.advance(2s);
+        }) << Kind::recording << QString() << QStringList {};
+        QTest::newRow("start while recording is ignored") << Scenario([](Rig& r) {
+            r.loadModel();
+            r.start();
+            const int captures = r.captures.createdFor.size();
+            r.run(r.vm->startRecording());
+            QCOMPARE(r.captures.createdFor.size(), captures);
+        }) << Kind::recording << QString() << QStringList {};
+        QTest::newRow("toggle starts, toggle stops") << Scenario([](Rig& r) {
+            r.loadModel();
+            r.run(r.vm->toggleRecording());
+            QTRY_VERIFY(r.vm->state().isRecording());
+            r.speak();
+            r.run(r.vm->toggleRecording());
+            QTRY_VERIFY(r.vm->state().isCompleted());
+        }) << Kind::completed << QString() << QStringList {};
+        QTest::newRow("cancel while recording") << Scenario([](Rig& r) {
+            r.loadModel();
+            r.start();
+            r.speak();
+            r.vm->cancelRecording();
+            QVERIFY(!r.vm->audioRecorder().isRecording());
+        }) << Kind::idle << QString() << QStringList {};
+        QTest::newRow("cancel while the recorder is starting") << Scenario([](Rig& r) {
+            r.loadModel();
+            r.captures.configure = [](FakeAudioCapture& capture, int) { capture.holdStart = true; };
+            r.run(r.vm->startRecording());
+            QTRY_VERIFY(r.captures.last && r.vm->state().isRecording());
+            r.vm->cancelRecording();
+            r.captures.last->release();
+            QTRY_VERIFY(r.running.back().isReady());
+        }) << Kind::idle << QString() << QStringList {};
+        QTest::newRow("cancel in idle") << Scenario([](Rig& r) { r.vm->cancelRecording(); })
+                                        << Kind::idle << QString() << QStringList {};
         QTest::newRow("cancel in error")
             << Scenario([](Rig& r) {
                    r.start();
                    r.vm->cancelRecording();
                })
             << Kind::idle << QString()
-            << QStringList{"Quillmar - Model Not Ready", "Quillmar - Loading Model"};
-        QTest::newRow("cancel while processing: the pipeline still completes")
-            << Scenario([](Rig& r) {
-                   r.stopIntoOneSecondTranscription();
-                   r.vm->cancelRecording();
-                   QVERIFY(r.vm->state().isIdle());
-                   r.clock.advance(1s);
-               })
-            << Kind::completed << QString() << QStringList{};
+            << QStringList { "Quillmar - Model Not Ready", "Quillmar - Loading Model" };
+        QTest::newRow("cancel while processing: the pipeline still completes") << Scenario(
+            [](Rig& r) {
+                r.stopIntoOneSecondTranscription();
+                r.vm->cancelRecording();
+                QVERIFY(r.vm->state().isIdle());
+                r.clock.advance(1s);
+            }) << Kind::completed << QString() << QStringList {};
         // An overtaken pipeline writes no state and pastes nothing; its text stays in history.
-        QTest::newRow("stale pipeline never overwrites a newer dictation")
-            << Scenario([](Rig& r) {
-                   r.stopIntoOneSecondTranscription();
-                   r.vm->cancelRecording();
-                   r.start();
-                   QTRY_VERIFY(r.vm->state().isRecording());
-                   r.clock.advance(1s);
-                   QCOMPARE(r.vm->transcriptionHistory().size(), 1);
-                   QVERIFY(r.clipboard.history.isEmpty());
-               })
-            << Kind::recording << QString() << QStringList{};
+        QTest::newRow("stale pipeline never overwrites a newer dictation") << Scenario([](Rig& r) {
+            r.stopIntoOneSecondTranscription();
+            r.vm->cancelRecording();
+            r.start();
+            QTRY_VERIFY(r.vm->state().isRecording());
+            r.clock.advance(1s);
+            QCOMPARE(r.vm->transcriptionHistory().size(), 1);
+            QVERIFY(r.clipboard.history.isEmpty());
+        }) << Kind::recording << QString() << QStringList {};
     }
 
     void transitions()
@@ -399,7 +382,8 @@ private slots:
         scenario(rig);
         if (QTest::currentTestFailed()) return;
         QCOMPARE(rig.vm->state().kind(), expected);
-        if (!errorText.isEmpty()) QCOMPARE(rig.vm->state().errorValue()->errorDescription(), errorText);
+        if (!errorText.isEmpty())
+            QCOMPARE(rig.vm->state().errorValue()->errorDescription(), errorText);
         QCOMPARE(rig.notificationTitles(), notifications);
     }
 
@@ -409,7 +393,8 @@ private slots:
         rig.loadModel();
         const auto escapeGrabbed = [&] {
             for (const auto& combination : rig.grabber.grabbed)
-                if (combination == HotkeyService::defaultCombination(HotkeyService::cancelRecording))
+                if (combination
+                    == HotkeyService::defaultCombination(HotkeyService::cancelRecording))
                     return true;
             return false;
         };
@@ -439,8 +424,10 @@ private slots:
         rig.speak();
         rig.vm->audioRecorder().onSilenceDetected();
         QTest::qWait(20);
-        if (stops) QTRY_VERIFY(rig.vm->state().isCompleted());
-        else QVERIFY(rig.vm->state().isRecording());
+        if (stops)
+            QTRY_VERIFY(rig.vm->state().isCompleted());
+        else
+            QVERIFY(rig.vm->state().isRecording());
     }
 
     void maximumDurationStopsLikeAUserStop()
@@ -463,9 +450,9 @@ private slots:
         QTest::addColumn<bool>("trailingSpace");
         QTest::addColumn<QString>("clipboard");
         QTest::addColumn<int>("pastes");
-        for (const bool paste : {true, false})
-            for (const bool copy : {true, false})
-                for (const bool space : {true, false}) {
+        for (const bool paste : { true, false })
+            for (const bool copy : { true, false })
+                for (const bool space : { true, false }) {
                     const QString text = space ? "Hello world " : "Hello world";
                     const QString expected = paste || copy ? text : QString();
                     QTest::addRow("paste=%d copy=%d space=%d", paste, copy, space)
@@ -493,7 +480,7 @@ private slots:
         QCOMPARE(rig.vm->currentTranscription(), QString("hello world"));
         QCOMPARE(rig.vm->transcriptionHistory().first().text, QString("hello world"));
         QCOMPARE(rig.statistics.totalDictatedWords(), 2);
-        QCOMPARE(rig.sounds.played, QStringList{"Pop"});
+        QCOMPARE(rig.sounds.played, QStringList { "Pop" });
     }
 
     // The switch alone decides; without it the local rules make the improved text.
@@ -504,8 +491,10 @@ private slots:
         QTest::addColumn<std::optional<QString>>("key");
         QTest::addColumn<bool>("asksOllama");
         QTest::newRow("off") << false << AIProvider::ollama << std::optional<QString>("k") << false;
-        QTest::newRow("on, ollama, no key") << true << AIProvider::ollama << std::optional<QString>() << true;
-        QTest::newRow("on, claude, no key") << true << AIProvider::claude << std::optional<QString>() << false;
+        QTest::newRow("on, ollama, no key")
+            << true << AIProvider::ollama << std::optional<QString>() << true;
+        QTest::newRow("on, claude, no key")
+            << true << AIProvider::claude << std::optional<QString>() << false;
     }
     void aiGate()
     {
@@ -515,10 +504,12 @@ private slots:
         QFETCH(bool, asksOllama);
         Rig rig;
         rig.ollama.route("GET", "/api/tags", [](const auto&) {
-            return LocalHttpServer::Response{200, R"({"models":[{"name":"qwen2.5:3b"}]})", {}, {}, -1};
+            return LocalHttpServer::Response { 200, R"({"models":[{"name":"qwen2.5:3b"}]})", {}, {},
+                -1 };
         });
         rig.ollama.route("POST", "/api/generate", [](const auto&) {
-            return LocalHttpServer::Response{200, R"({"response":"Hello, AI world!"})", {}, {}, -1};
+            return LocalHttpServer::Response { 200, R"({"response":"Hello, AI world!"})", {}, {},
+                -1 };
         });
         rig.settings.setEnableAITextImprovement(enabled);
         rig.settings.setAiProvider(provider);
@@ -527,10 +518,12 @@ private slots:
         rig.dictate();
         QTRY_VERIFY(rig.vm->state().isCompleted());
         bool asked = false;
-        for (const auto& request : rig.ollama.requests) asked |= request.path == "/api/generate";
+        for (const auto& request : rig.ollama.requests)
+            asked |= request.path == "/api/generate";
         QCOMPARE(asked, asksOllama);
         const TranscriptionResult result = *rig.vm->state().result();
-        QCOMPARE(result.improvedText, std::optional<QString>(asksOllama ? "Hello, AI world!" : "Hello world."));
+        QCOMPARE(result.improvedText,
+            std::optional<QString>(asksOllama ? "Hello, AI world!" : "Hello world."));
         // The delivered text never is the improved one.
         rig.clock.advance(2s);
         QTRY_COMPARE(rig.clipboard.text(), QString("Hello world "));
@@ -556,7 +549,8 @@ private slots:
             result.text = QString::number(i);
             history.append(result);
         }
-        rig.store.setData(TranscriptionViewModel::historyKey, *TranscriptionResult::encodeList(history));
+        rig.store.setData(
+            TranscriptionViewModel::historyKey, *TranscriptionResult::encodeList(history));
         rig.vm = rig.makeViewModel();
         QCOMPARE(rig.vm->transcriptionHistory().size(), 120); // loads whole
         rig.loadModel(QStringLiteral(" newest"));
@@ -579,7 +573,8 @@ private slots:
         rig.store.setData(TranscriptionViewModel::historyKey, R"([{"id":"x"}])");
         rig.vm = rig.makeViewModel();
         QVERIFY(rig.vm->transcriptionHistory().isEmpty());
-        QCOMPARE(QDir(rig.store.folder()).entryList({"transcriptionHistory.corrupt-*"}).size(), 1);
+        QCOMPARE(
+            QDir(rig.store.folder()).entryList({ "transcriptionHistory.corrupt-*" }).size(), 1);
     }
 
     void modelLoadFailureAndCancel()
@@ -591,8 +586,10 @@ private slots:
         QTRY_VERIFY(!rig.vm->isModelLoading());
         QVERIFY(rig.vm->state().isError());
         const QString text = rig.vm->state().errorValue()->errorDescription();
-        QVERIFY2(text.startsWith("Failed to load model: ") && text.count("Failed to load model") == 1, qPrintable(text));
-        QCOMPARE(rig.notificationTitles(), QStringList{"Quillmar - Error"});
+        QVERIFY2(
+            text.startsWith("Failed to load model: ") && text.count("Failed to load model") == 1,
+            qPrintable(text));
+        QCOMPARE(rig.notificationTitles(), QStringList { "Quillmar - Error" });
         QCOMPARE(rig.notificationCenter.posted.first().body, text);
 
         // A retry clears the error at once; a cancel resets the loading fields at once.
@@ -606,7 +603,7 @@ private slots:
         rig.recognizers.finish(1); // too late: the load was cancelled
         QTRY_VERIFY(rig.vm->state().isError());
         QCOMPARE(rig.vm->state().errorValue()->errorDescription(),
-                 QString("Failed to load model: Transcription cancelled"));
+            QString("Failed to load model: Transcription cancelled"));
         QVERIFY(!rig.vm->isReady());
     }
 
@@ -634,7 +631,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 4);
-        QVERIFY(lines[1].contains("startRecording called - state: idle, isModelLoaded: false, isReady: false"));
+        QVERIFY(lines[1].contains(
+            "startRecording called - state: idle, isModelLoaded: false, isReady: false"));
         QVERIFY(lines[2].contains("Cannot start recording - MODEL NOT LOADED"));
         QVERIFY(lines[3].contains("Auto-triggering model load..."));
     }

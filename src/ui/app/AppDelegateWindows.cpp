@@ -56,8 +56,8 @@ void AppDelegate::showRecordingOverlay()
     auto onCancel = [self] {
         if (self && self->m_viewModel) self->m_viewModel->cancelRecording();
     };
-    auto* overlay
-        = new RecordingOverlayView(*m_viewModel, m_env.services.settings, m_env.services.clock, onStop, onCancel);
+    auto* overlay = new RecordingOverlayView(
+        *m_viewModel, m_env.services.settings, m_env.services.clock, onStop, onCancel);
     const auto size = PanelGeometry::panelSize(m_env.services.settings.recordingWindowStyle());
     if (!size) {
         delete overlay;

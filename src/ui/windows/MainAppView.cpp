@@ -5,8 +5,7 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
-MainAppView::MainAppView(const PageServices& services, DictationControl& dictation,
-    QWidget* parent)
+MainAppView::MainAppView(const PageServices& services, DictationControl& dictation, QWidget* parent)
     : QWidget(parent)
     , m_services(services)
     , m_dictation(dictation)

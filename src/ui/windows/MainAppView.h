@@ -16,8 +16,8 @@ class MainAppView : public QWidget
 {
     Q_OBJECT
 public:
-    MainAppView(const PageServices& services, DictationControl& dictation,
-        QWidget* parent = nullptr);
+    MainAppView(
+        const PageServices& services, DictationControl& dictation, QWidget* parent = nullptr);
 
     NavigationSection selectedSection() const { return m_selectedSection; }
     void setSelectedSection(NavigationSection section);

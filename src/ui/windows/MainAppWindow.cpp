@@ -7,8 +7,8 @@
 
 #include "ui/windows/MainAppView.h"
 
-MainAppWindow::MainAppWindow(const PageServices& services, DictationControl& dictation,
-    QWidget* parent)
+MainAppWindow::MainAppWindow(
+    const PageServices& services, DictationControl& dictation, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_view(new MainAppView(services, dictation, this))
 {

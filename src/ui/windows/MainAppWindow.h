@@ -15,8 +15,8 @@ public:
     static constexpr QSize initialSize { 800, 600 };
     static constexpr QSize minimumContentSize { 700, 500 };
 
-    MainAppWindow(const PageServices& services, DictationControl& dictation,
-        QWidget* parent = nullptr);
+    MainAppWindow(
+        const PageServices& services, DictationControl& dictation, QWidget* parent = nullptr);
     MainAppView* mainAppView() const { return m_view; }
     // Front and focused.
     void makeKeyAndOrderFront();
