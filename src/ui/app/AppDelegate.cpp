@@ -127,10 +127,8 @@ void AppDelegate::onModelLoadingDelivered(bool loading)
 
 void AppDelegate::handleModelDownloadRequest(const QVariant& object)
 {
-    if (object.metaType() == QMetaType::fromType<WhisperModelVariant>()) {
+    if (object.metaType() == QMetaType::fromType<WhisperModelVariant>())
         m_env.services.settings.setSelectedModel(object.value<WhisperModelVariant>());
-        m_env.services.settings.save();
-    }
     startModelDownload();
 }
 

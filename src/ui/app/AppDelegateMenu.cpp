@@ -153,7 +153,6 @@ void AppDelegate::selectLanguage(QAction* sender)
         return;
     const auto language = sender->data().value<TranscriptionLanguage>();
     m_env.services.settings.setTranscriptionLanguage(language);
-    m_env.services.settings.save();
     log(QStringLiteral("Language changed to: ") + displayName(language));
     if (QMenu* menu = menuOf(sender)) {
         for (QAction* item : menu->actions()) {
@@ -169,7 +168,6 @@ void AppDelegate::selectModel(QAction* sender)
     if (!sender || sender->data().metaType() != QMetaType::fromType<WhisperModelVariant>()) return;
     const auto variant = sender->data().value<WhisperModelVariant>();
     m_env.services.settings.setSelectedModel(variant);
-    m_env.services.settings.save();
     if (QMenu* menu = menuOf(sender)) {
         for (QAction* item : menu->actions()) {
             const bool same = item->data().metaType() == QMetaType::fromType<WhisperModelVariant>()
