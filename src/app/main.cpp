@@ -1,5 +1,8 @@
 #include <QApplication>
 
+#include "account/SignInStatus.h"
+#include "audio/AudioQuickCheck.h"
+
 #include "audio/AudioDeviceService.h"
 #include "desktop/AppEvents.h"
 #include "desktop/HotkeyService.h"
@@ -32,6 +35,28 @@
 #include "ui/app/AppDelegate.h"
 #include "ui/app/PromptSheet.h"
 
+namespace {
+
+// Stand-ins until the sign-in and the audio diagnostic services are wired here: nobody is
+// signed in, and the quick audio check finds nothing.
+class NoSignIn final : public SignInStatus
+{
+public:
+    std::optional<QString> signedInEmail() const override { return std::nullopt; }
+};
+
+class NoAudioCheck final : public AudioQuickCheck
+{
+public:
+    QCoro::Task<std::optional<AudioDiagnosticIssue>> quickCheck() override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<> performFix(AudioDiagnosticIssue::FixAction) override { co_return; }
+};
+
+} // namespace
+
 // The composition root: every shared service is made here, once, and handed down.
 int main(int argc, char* argv[])
 {
@@ -56,9 +81,11 @@ int main(int argc, char* argv[])
     UpdateService updates(store, clock, prompter, platform::UrlOpener::system(),
         QStringLiteral(QUILLMAR_UPDATE_FEED_URL), QStringLiteral(QUILLMAR_VERSION));
 
+    NoSignIn signIn;
+    NoAudioCheck audioCheck;
     const PageServices pages { settings, store, clock, prompter, platform::Clipboard::system(),
         events, devices, StatisticsService::shared(), DictionaryService::shared(),
-        QuickPhrasesService::shared() };
+        QuickPhrasesService::shared(), pasteboard, signIn, audioCheck };
 
     AppDelegate delegate(AppDelegate::Environment {
         pages,

@@ -2,12 +2,14 @@
 
 #include <optional>
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <QCoroTask>
 
 #include "settings/SettingsEnums.h"
+#include "dictation/TranscriptionResult.h"
 #include "dictation/TranscriptionState.h"
 
 // What the shell reads of the dictation (the view model, its speech service and the chosen
@@ -21,6 +23,8 @@ public:
 
     virtual TranscriptionState state() const = 0;
     virtual bool isModelLoading() const = 0;
+    // 0 to 1 while a load runs.
+    virtual double modelLoadingProgress() const = 0;
     // A model is loaded and no load is running.
     virtual bool isReady() const = 0;
     // The speech service holds a loaded recogniser.
@@ -31,8 +35,14 @@ public:
     virtual double recordingDuration() const = 0;
     // The name of the input device in use; none when no device is selected.
     virtual std::optional<QString> selectedDeviceName() const = 0;
+    // Newest first.
+    virtual QList<TranscriptionResult> transcriptionHistory() const = 0;
+    // Replaces the history as the pages see it; saves nothing.
+    virtual void setTranscriptionHistory(const QList<TranscriptionResult>& history) = 0;
 
     virtual void startModelLoad() = 0;
+    // From an error back to idle, then a load of the selected model.
+    virtual void retryModelLoad() = 0;
     virtual QCoro::Task<> toggleRecording() = 0;
     virtual QCoro::Task<> stopRecording() = 0;
     virtual void cancelRecording() = 0;
@@ -40,6 +50,8 @@ public:
 signals:
     void stateChanged(const TranscriptionState& state);
     void isModelLoadingChanged(bool loading);
+    void modelLoadingProgressChanged(double progress);
+    void transcriptionHistoryChanged();
     // The speech service announced a change of its published fields.
     void speechServiceChanged();
     void audioLevelChanged(float level);

@@ -14,6 +14,10 @@ TranscriptionViewModelControl::TranscriptionViewModelControl(
     connect(model, &TranscriptionViewModel::stateChanged, this, &DictationControl::stateChanged);
     connect(model, &TranscriptionViewModel::isModelLoadingChanged, this,
         &DictationControl::isModelLoadingChanged);
+    connect(model, &TranscriptionViewModel::modelLoadingProgressChanged, this,
+        &DictationControl::modelLoadingProgressChanged);
+    connect(model, &TranscriptionViewModel::transcriptionHistoryChanged, this,
+        &DictationControl::transcriptionHistoryChanged);
     connect(model, &TranscriptionViewModel::audioLevelChanged, this,
         &DictationControl::audioLevelChanged);
     connect(model, &TranscriptionViewModel::recordingDurationChanged, this,
@@ -51,6 +55,22 @@ std::optional<WhisperModelVariant> TranscriptionViewModelControl::loadedModel() 
     return m_viewModel->whisperService().loadedModel();
 }
 
+double TranscriptionViewModelControl::modelLoadingProgress() const
+{
+    return m_viewModel->modelLoadingProgress();
+}
+
+QList<TranscriptionResult> TranscriptionViewModelControl::transcriptionHistory() const
+{
+    return m_viewModel->transcriptionHistory();
+}
+
+void TranscriptionViewModelControl::setTranscriptionHistory(
+    const QList<TranscriptionResult>& history)
+{
+    m_viewModel->setTranscriptionHistory(history);
+}
+
 float TranscriptionViewModelControl::audioLevel() const
 {
     return m_viewModel->audioLevel();
@@ -70,6 +90,11 @@ std::optional<QString> TranscriptionViewModelControl::selectedDeviceName() const
 void TranscriptionViewModelControl::startModelLoad()
 {
     m_viewModel->startModelLoad();
+}
+
+void TranscriptionViewModelControl::retryModelLoad()
+{
+    m_viewModel->retryModelLoad();
 }
 
 QCoro::Task<> TranscriptionViewModelControl::toggleRecording()

@@ -21,14 +21,18 @@ public:
 
     TranscriptionState state() const override;
     bool isModelLoading() const override;
+    double modelLoadingProgress() const override;
     bool isReady() const override;
     bool isModelLoaded() const override;
     std::optional<WhisperModelVariant> loadedModel() const override;
     float audioLevel() const override;
     double recordingDuration() const override;
     std::optional<QString> selectedDeviceName() const override;
+    QList<TranscriptionResult> transcriptionHistory() const override;
+    void setTranscriptionHistory(const QList<TranscriptionResult>& history) override;
 
     void startModelLoad() override;
+    void retryModelLoad() override;
     QCoro::Task<> toggleRecording() override;
     QCoro::Task<> stopRecording() override;
     void cancelRecording() override;

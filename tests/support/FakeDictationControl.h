@@ -9,17 +9,30 @@ class FakeDictationControl : public DictationControl
 public:
     TranscriptionState state() const override { return m_state; }
     bool isModelLoading() const override { return m_loading; }
+    double modelLoadingProgress() const override { return m_progress; }
     bool isReady() const override { return m_loadedPipeline && !m_loading; }
     bool isModelLoaded() const override { return m_loadedPipeline; }
     std::optional<WhisperModelVariant> loadedModel() const override { return m_loadedModel; }
     float audioLevel() const override { return m_audioLevel; }
     double recordingDuration() const override { return m_duration; }
     std::optional<QString> selectedDeviceName() const override { return m_deviceName; }
+    QList<TranscriptionResult> transcriptionHistory() const override { return m_history; }
+    void setTranscriptionHistory(const QList<TranscriptionResult>& history) override
+    {
+        m_history = history;
+        emit transcriptionHistoryChanged();
+    }
 
     void startModelLoad() override
     {
         ++startModelLoadCalls;
         if (!m_loading) setLoading(true);
+    }
+    void retryModelLoad() override
+    {
+        ++retryCalls;
+        if (m_state.isError()) setState(TranscriptionState());
+        startModelLoad();
     }
     QCoro::Task<> toggleRecording() override
     {
@@ -50,6 +63,11 @@ public:
         m_loadedPipeline = pipeline;
         m_loadedModel = model;
     }
+    void setProgress(double progress)
+    {
+        m_progress = progress;
+        emit modelLoadingProgressChanged(progress);
+    }
     void setAudioLevel(float level)
     {
         m_audioLevel = level;
@@ -67,6 +85,7 @@ public:
     }
 
     int startModelLoadCalls = 0;
+    int retryCalls = 0;
     int toggleCalls = 0;
     int stopCalls = 0;
     int cancelCalls = 0;
@@ -74,6 +93,8 @@ public:
 private:
     TranscriptionState m_state;
     bool m_loading = false;
+    double m_progress = 0;
+    QList<TranscriptionResult> m_history;
     bool m_loadedPipeline = false;
     std::optional<WhisperModelVariant> m_loadedModel;
     float m_audioLevel = -160.0f;

@@ -6,16 +6,22 @@
 
 #include "audio/AudioDeviceService.h"
 #include "desktop/AppEvents.h"
+#include "desktop/PasteboardService.h"
 #include "dictation/DictionaryService.h"
 #include "dictation/QuickPhrasesService.h"
 #include "history/StatisticsService.h"
 #include "platform/UserDefaults.h"
 #include "settings/UserSettings.h"
+#include "support/FakeAccessibilityQuery.h"
 #include "support/FakeAudioDeviceBackend.h"
+#include "support/FakeAudioQuickCheck.h"
 #include "support/FakeClipboard.h"
 #include "support/FakeClock.h"
 #include "support/FakeDictationControl.h"
+#include "support/FakeKeyInjector.h"
 #include "support/FakePrompter.h"
+#include "support/FakeSignInStatus.h"
+#include "support/FakeWindowFocus.h"
 #include "support/MemorySecretStore.h"
 #include "ui/windows/PageServices.h"
 
@@ -37,11 +43,18 @@ struct PageFixture
     DictionaryService dictionary { store };
     QuickPhrasesService quickPhrases { store };
     FakeDictationControl dictation;
+    FakeWindowFocus windows;
+    FakeKeyInjector keys;
+    FakeAccessibilityQuery accessibility;
+    PasteboardService pasteboard { settings, store, clock, clipboard, windows, keys,
+        accessibility };
+    FakeSignInStatus signIn;
+    FakeAudioQuickCheck audioCheck;
 
     PageServices services()
     {
         return { settings, store, clock, prompter, clipboard, events, devices, statistics,
-            dictionary, quickPhrases };
+            dictionary, quickPhrases, pasteboard, signIn, audioCheck };
     }
 
     // The keys that have a value in the store; compare before and after to prove a page

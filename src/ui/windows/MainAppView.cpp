@@ -1,44 +1,217 @@
 #include "ui/windows/MainAppView.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "account/SignInStatus.h"
+#include "ui/kit/Divider.h"
+#include "ui/kit/StyledLabel.h"
+#include "ui/kit/Symbols.h"
+#include "ui/kit/TextStyle.h"
+#include "ui/kit/Theme.h"
+#include "ui/windows/PlaceholderPage.h"
+
+namespace {
+
+constexpr int kSectionRole = Qt::UserRole;
+constexpr int kSidebarSymbolSize = 16;
+
+QIcon sidebarIcon(const QString& symbol, NamedColor colour, const QPalette& palette)
+{
+    // The selected row sits on the highlight colour: its symbol turns to the highlighted text.
+    QIcon icon;
+    icon.addPixmap(ui::symbolPixmap(symbol, kSidebarSymbolSize, Theme::color(colour, palette)));
+    icon.addPixmap(
+        ui::symbolPixmap(symbol, kSidebarSymbolSize, palette.color(QPalette::HighlightedText)),
+        QIcon::Selected);
+    return icon;
+}
+
+} // namespace
 
 MainAppView::MainAppView(const PageServices& services, DictationControl& dictation, QWidget* parent)
     : QWidget(parent)
     , m_services(services)
     , m_dictation(dictation)
-    , m_sidebar(new QListWidget(this))
-    , m_page(new QLabel(this))
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    // The administrator page is offered only to administrators, which needs a signed-in
-    // profile: it is left out here.
-    for (const auto section : allNavigationSections()) {
-        if (section == NavigationSection::admin) continue;
-        auto* item = new QListWidgetItem(rawValue(section), m_sidebar);
-        item->setData(Qt::UserRole, QVariant::fromValue(section));
-    }
-    m_sidebar->setFixedWidth(200);
-    m_page->setTextFormat(Qt::PlainText);
-    m_page->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_sidebar);
-    layout->addWidget(m_page, 1);
-    connect(m_sidebar, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        if (item) setSelectedSection(item->data(Qt::UserRole).value<NavigationSection>());
-    });
+    setMinimumSize(minimumContentSize);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_split = new QSplitter(Qt::Horizontal, this);
+    m_split->setObjectName(QStringLiteral("splitView"));
+    m_split->setChildrenCollapsible(false);
+    m_split->setHandleWidth(1);
+    m_split->addWidget(buildSidebar());
+    m_detail = new QWidget(m_split);
+    m_detail->setObjectName(QStringLiteral("detail"));
+    m_detail->setMinimumWidth(detailMinimumWidth);
+    m_detail->setBackgroundRole(QPalette::Window);
+    m_detail->setAutoFillBackground(true);
+    m_detailLayout = new QVBoxLayout(m_detail);
+    m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    m_split->addWidget(m_detail);
+    m_split->setStretchFactor(0, 0);
+    m_split->setStretchFactor(1, 1);
+    m_split->setSizes({ sidebarIdealWidth, 600 });
+    column->addWidget(m_split, 1);
+
+    connect(&m_services.signIn, &SignInStatus::signInStateChanged, this,
+        &MainAppView::signInStateChanged);
     setSelectedSection(NavigationSection::home);
+}
+
+const QStringList& MainAppView::superAdminEmails()
+{
+    static const QStringList emails { QStringLiteral("admin@example.com") };
+    return emails;
+}
+
+bool MainAppView::isSuperAdmin() const
+{
+    const auto email = m_services.signIn.signedInEmail();
+    if (!email) return false;
+    // Lower-cased as it comes: an address with a stray space is not an administrator's.
+    return superAdminEmails().contains(email->toLower());
+}
+
+QWidget* MainAppView::buildSidebar()
+{
+    auto* sidebar = new QWidget(this);
+    sidebar->setObjectName(QStringLiteral("sidebarColumn"));
+    sidebar->setMinimumWidth(sidebarMinimumWidth);
+    sidebar->setMaximumWidth(sidebarMaximumWidth);
+    auto* column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    m_sidebar = new QListWidget(sidebar);
+    m_sidebar->setObjectName(QStringLiteral("sidebar"));
+    m_sidebar->setFrameShape(QFrame::NoFrame);
+    m_sidebar->setIconSize(QSize(kSidebarSymbolSize, kSidebarSymbolSize));
+    m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sidebar->setSpacing(1);
+    m_sidebar->setBackgroundRole(QPalette::Window);
+    m_sidebar->viewport()->setBackgroundRole(QPalette::Window);
+    column->addWidget(m_sidebar, 1);
+    fillSidebar();
+    connect(m_sidebar, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (item && item->data(kSectionRole).isValid())
+            setSelectedSection(item->data(kSectionRole).value<NavigationSection>());
+    });
+
+    column->addWidget(new Divider(sidebar));
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(16, 0, 16, 8);
+    auto* version
+        = new StyledLabel(QStringLiteral("v1.0"), TextStyle::body, NamedColor::secondary, sidebar);
+    version->setObjectName(QStringLiteral("versionLabel"));
+    version->setFont(systemFont(10));
+    version->setOpacity(0.7);
+    footer->addStretch(1);
+    footer->addWidget(version);
+    footer->addStretch(1);
+    column->addLayout(footer);
+    return sidebar;
+}
+
+void MainAppView::fillSidebar()
+{
+    const QSignalBlocker blocker(m_sidebar);
+    m_sidebar->clear();
+    const QPalette colours = palette();
+    const bool admin = isSuperAdmin();
+    for (const NavigationGroup& group : navigationGroups()) {
+        auto* header = new QListWidgetItem(group.title, m_sidebar);
+        header->setFlags(Qt::NoItemFlags);
+        QFont headerFont = textStyleFont(TextStyle::caption);
+        headerFont.setWeight(QFont::DemiBold);
+        header->setFont(headerFont);
+        header->setForeground(Theme::color(NamedColor::secondary, colours));
+        // A little air above every group but the first.
+        if (m_sidebar->count() > 1) header->setSizeHint(QSize(0, 30));
+        for (const NavigationSection section : group.sections) {
+            if (section == NavigationSection::admin && !admin) continue;
+            const bool isAdmin = section == NavigationSection::admin;
+            auto* row = new QListWidgetItem(
+                isAdmin ? QStringLiteral("Admin Dashboard") : rawValue(section), m_sidebar);
+            row->setData(kSectionRole, QVariant::fromValue(section));
+            row->setIcon(sidebarIcon(
+                symbolName(section), isAdmin ? NamedColor::orange : NamedColor::accent, colours));
+            if (isAdmin) row->setForeground(Theme::color(NamedColor::orange, colours));
+        }
+    }
+    selectSidebarRow(m_selectedSection);
+}
+
+void MainAppView::selectSidebarRow(NavigationSection section)
+{
+    const QSignalBlocker blocker(m_sidebar);
+    for (int index = 0; index < m_sidebar->count(); ++index) {
+        QListWidgetItem* row = m_sidebar->item(index);
+        if (row->data(kSectionRole).isValid()
+            && row->data(kSectionRole).value<NavigationSection>() == section) {
+            m_sidebar->setCurrentItem(row);
+            return;
+        }
+    }
 }
 
 void MainAppView::setSelectedSection(NavigationSection section)
 {
+    if (section == NavigationSection::admin && !isSuperAdmin()) section = NavigationSection::home;
     m_selectedSection = section;
-    m_page->setText(rawValue(section));
-    const QSignalBlocker blocker(m_sidebar);
-    for (int row = 0; row < m_sidebar->count(); ++row) {
-        if (m_sidebar->item(row)->data(Qt::UserRole).value<NavigationSection>() == section)
-            m_sidebar->setCurrentRow(row);
+    selectSidebarRow(section);
+    if (m_page) {
+        // The old page may be the one that asked for this switch: let it return first.
+        m_detailLayout->removeWidget(m_page);
+        m_page->hide();
+        m_page->deleteLater();
     }
+    m_page = makePage(section);
+    m_page->setParent(m_detail);
+    m_detailLayout->addWidget(m_page);
+    m_page->show();
+    emit selectedSectionChanged(section);
+}
+
+void MainAppView::signInStateChanged()
+{
+    fillSidebar();
+    if (m_selectedSection == NavigationSection::admin && !isSuperAdmin())
+        setSelectedSection(NavigationSection::home);
+}
+
+QWidget* MainAppView::makePage(NavigationSection section)
+{
+    switch (section) {
+    case NavigationSection::home:
+        return new PlaceholderPage(rawValue(section));
+    case NavigationSection::history:
+        return new PlaceholderPage(rawValue(section));
+    case NavigationSection::statistics:
+        return new PlaceholderPage(rawValue(section));
+    case NavigationSection::quickPhrases:
+        return new PlaceholderPage(rawValue(section));
+    case NavigationSection::dictionary:
+        return new PlaceholderPage(rawValue(section));
+    case NavigationSection::style:
+        return new PlaceholderPage(rawValue(section));
+    case NavigationSection::configuration:
+        return new PlaceholderPage(rawValue(section));
+    case NavigationSection::sound:
+        return new PlaceholderPage(rawValue(section));
+    case NavigationSection::models:
+        return new PlaceholderPage(rawValue(section));
+    case NavigationSection::account:
+        return new PlaceholderPage(rawValue(section));
+    case NavigationSection::admin:
+        return new PlaceholderPage(rawValue(section));
+    }
+    return new PlaceholderPage(rawValue(section));
 }

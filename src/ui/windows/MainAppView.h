@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include "ui/windows/NavigationSection.h"
@@ -7,25 +8,55 @@
 
 class DictationControl;
 
-class QLabel;
 class QListWidget;
+class QSplitter;
+class QVBoxLayout;
 
-// The main window's content: a sidebar of pages beside the selected page. The pages
-// themselves come with their own screens; until then each shows its title.
+// The main window's content: the toolbar over a sidebar of pages (four titled groups and the
+// version footer) beside the selected page. Every selection builds its page afresh from the
+// services; nothing of the navigation is stored.
 class MainAppView : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr QSize minimumContentSize { 700, 500 };
+    static constexpr int sidebarMinimumWidth = 180;
+    static constexpr int sidebarIdealWidth = 200;
+    static constexpr int sidebarMaximumWidth = 250;
+    static constexpr int detailMinimumWidth = 500;
+
     MainAppView(
         const PageServices& services, DictationControl& dictation, QWidget* parent = nullptr);
 
+    // The administrators' addresses, in lower case.
+    static const QStringList& superAdminEmails();
+    // Signed in with a profile whose lower-cased address is an administrator's.
+    bool isSuperAdmin() const;
+
     NavigationSection selectedSection() const { return m_selectedSection; }
+    // Shows a fresh page for `section`; the administrator page only while the gate holds
+    // (Home otherwise).
     void setSelectedSection(NavigationSection section);
+    QWidget* currentPage() const { return m_page; }
+
+    // A new page for `section`, owned by the caller.
+    QWidget* makePage(NavigationSection section);
+
+signals:
+    void selectedSectionChanged(NavigationSection section);
 
 private:
+    QWidget* buildSidebar();
+    void fillSidebar();
+    void selectSidebarRow(NavigationSection section);
+    void signInStateChanged();
+
     PageServices m_services;
     DictationControl& m_dictation;
     NavigationSection m_selectedSection = NavigationSection::home;
-    QListWidget* m_sidebar;
-    QLabel* m_page;
+    QSplitter* m_split = nullptr;
+    QListWidget* m_sidebar = nullptr;
+    QWidget* m_detail = nullptr;
+    QVBoxLayout* m_detailLayout = nullptr;
+    QWidget* m_page = nullptr;
 };

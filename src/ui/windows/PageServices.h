@@ -2,8 +2,11 @@
 
 class AppEvents;
 class AudioDeviceService;
+class AudioQuickCheck;
 class DictionaryService;
+class PasteboardService;
 class QuickPhrasesService;
+class SignInStatus;
 class StatisticsService;
 class UserSettings;
 
@@ -29,4 +32,7 @@ struct PageServices
     StatisticsService& statistics;
     DictionaryService& dictionary;
     QuickPhrasesService& quickPhrases;
+    PasteboardService& pasteboard;
+    SignInStatus& signIn;
+    AudioQuickCheck& audioCheck;
 };

@@ -1,0 +1,110 @@
+// Every page of the main window is built afresh on each selection, so building, laying out
+// and painting it must fit in one frame. This selects each page in turn over realistic data
+// (100 history entries, 200 vocabulary words, 50 text shortcuts) and prints the median and
+// the slowest time from the selection to the painted window.
+// Usage: bench_ui [runs per page]
+// A page lands here with one line in `pages` below (and its own data in fill(), if any).
+
+#include <algorithm>
+#include <cstdio>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include "support/PageFixture.h"
+#include "ui/windows/MainAppView.h"
+
+namespace {
+
+constexpr double kFrameMs = 16.0;
+
+void fill(PageFixture& fixture)
+{
+    QList<TranscriptionResult> history;
+    const QDateTime start = fixture.clock.now();
+    for (int i = 0; i < 100; ++i) {
+        TranscriptionResult result;
+        result.id = QUuid::createUuid();
+        result.text = QStringLiteral("Dictation number %1: let's move the weekly sync to "
+                                     "Thursday afternoon and send the notes to the whole team "
+                                     "before then, including the budget figures.")
+                          .arg(i);
+        result.improvedText = result.text + QStringLiteral(" (edited)");
+        result.timestamp = TranscriptionResult::referenceSeconds(start.addSecs(-600 * i));
+        result.duration = 4.0 + i % 20;
+        result.processingTime = 0.8;
+        history.append(result);
+    }
+    fixture.dictation.setTranscriptionHistory(history);
+    const auto& categories = EnumCases<WordCategory>::table;
+    for (int i = 0; i < 200; ++i)
+        fixture.dictionary.addWord(QStringLiteral("Term%1").arg(i),
+            i % 3 ? std::optional<QString>() : QStringLiteral("term %1").arg(i),
+            categories[i % categories.size()].first);
+    for (int i = 0; i < 50; ++i)
+        fixture.quickPhrases.addPhrase(QStringLiteral("shortcut %1").arg(i),
+            QStringLiteral("The longer text that shortcut %1 expands into.").arg(i),
+            QStringLiteral("Work"));
+    fixture.dictation.setLoaded(true, WhisperModelVariant::base);
+    fixture.signIn.signIn(MainAppView::superAdminEmails().first());
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
+
+    PageFixture fixture;
+    fill(fixture);
+    MainAppView view(fixture.services(), fixture.dictation);
+    view.resize(1000, 700);
+    view.show();
+    QApplication::processEvents();
+
+    const QList<NavigationSection> pages = {
+        NavigationSection::home,
+        NavigationSection::history,
+        NavigationSection::statistics,
+        NavigationSection::quickPhrases,
+        NavigationSection::dictionary,
+        NavigationSection::style,
+        NavigationSection::configuration,
+        NavigationSection::sound,
+        NavigationSection::models,
+        NavigationSection::account,
+        NavigationSection::admin,
+    };
+
+    std::printf("%-16s %10s %10s  (ms, %d runs, selection to painted window)\n", "page", "median",
+        "slowest", runs);
+    for (const NavigationSection section : pages) {
+        QList<double> times;
+        for (int run = 0; run < runs; ++run) {
+            // Away first, so the selection builds the page anew.
+            view.setSelectedSection(section == NavigationSection::home ? NavigationSection::account
+                                                                       : NavigationSection::home);
+            QApplication::processEvents();
+            QElapsedTimer timer;
+            timer.start();
+            view.setSelectedSection(section);
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            view.repaint();
+            times.append(timer.nsecsElapsed() / 1e6);
+            QApplication::processEvents();
+        }
+        const double middle = median(times);
+        std::printf("%-16s %10.2f %10.2f%s\n", qPrintable(rawValue(section)), middle,
+            *std::max_element(times.begin(), times.end()),
+            middle > kFrameMs ? "  over one frame" : "");
+    }
+    return 0;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QString>
+
+// The interface's named colours, resolved against a palette so a dark desktop theme stays
+// readable: the accent colours have a light and a dark variant, the text and background
+// colours come from the palette itself.
+//   label->setPalette(...) is rarely needed: StyledLabel, SymbolLabel, Pill and the other kit
+//   widgets take a NamedColor and follow palette changes themselves. For painting code:
+//   painter.setBrush(Theme::color(NamedColor::teal, palette()));
+//   painter.setBrush(Theme::withOpacity(Theme::color(NamedColor::red, palette()), 0.15));
+enum class NamedColor {
+    teal,
+    blue,
+    green,
+    orange,
+    red,
+    // Text of lesser importance: the palette's text blended towards the window colour.
+    secondary,
+    // The palette's own text colour.
+    primary,
+    // The desktop's accent (the palette's highlight).
+    accent,
+    white,
+    // Page backgrounds.
+    windowBackground,
+    // Card and row backgrounds.
+    controlBackground,
+};
+
+namespace Theme {
+
+QColor color(NamedColor name, const QPalette& palette = QGuiApplication::palette());
+// True when the palette's window colour is dark.
+bool isDark(const QPalette& palette = QGuiApplication::palette());
+QColor withOpacity(QColor colour, double opacity);
+// "rgba(r, g, b, a)" for style sheets.
+QString css(const QColor& colour);
+
+} // namespace Theme

@@ -1,0 +1,266 @@
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "support/FakeClock.h"
+#include "support/Screenshot.h"
+#include "support/WidgetTestMain.h"
+#include "ui/kit/Badge.h"
+#include "ui/kit/BusySpinner.h"
+#include "ui/kit/CardFrame.h"
+#include "ui/kit/Chip.h"
+#include "ui/kit/Divider.h"
+#include "ui/kit/PageScrollArea.h"
+#include "ui/kit/Pill.h"
+#include "ui/kit/RelativeDateLabel.h"
+#include "ui/kit/SectionHeader.h"
+#include "ui/kit/StyledLabel.h"
+#include "ui/kit/SymbolLabel.h"
+#include "ui/kit/Symbols.h"
+#include "ui/kit/TextStyle.h"
+#include "ui/kit/Theme.h"
+
+namespace {
+
+// The share of pixels that carry ink.
+double inkShare(const QImage& image)
+{
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 64) ++inked;
+    return double(inked) / (image.width() * image.height());
+}
+
+QWidget* gallery()
+{
+    auto* page = new PageScrollArea;
+    page->resize(560, 640);
+    auto* card = new CardFrame(QStringLiteral("Card title"));
+    card->body()->addWidget(
+        new SectionHeader(QStringLiteral("Section header"), "waveform.badge.magnifyingglass"));
+    card->body()->addWidget(new StyledLabel(QStringLiteral("Subheadline in the secondary colour"),
+        TextStyle::subheadline, NamedColor::secondary));
+    card->body()->addWidget(new Divider);
+    auto* pills = new QHBoxLayout;
+    pills->addWidget(new Pill(QStringLiteral("Default"), NamedColor::blue));
+    auto* ready = new Pill(QStringLiteral("Ready"), NamedColor::secondary);
+    ready->setSymbol(QStringLiteral("checkmark.circle.fill"));
+    ready->setRadius(6);
+    pills->addWidget(ready);
+    pills->addWidget(new Badge(QStringLiteral("Healthy"), NamedColor::green));
+    pills->addWidget(new Badge(QStringLiteral("2 issues"), NamedColor::red));
+    pills->addWidget(new BusySpinner(0.6));
+    pills->addStretch(1);
+    card->body()->addLayout(pills);
+    auto* chips = new QHBoxLayout;
+    auto* all = new Chip(QStringLiteral("All"));
+    all->setCount(12);
+    all->setSelected(true);
+    chips->addWidget(all);
+    auto* names = new Chip(QStringLiteral("Name"));
+    names->setCount(3);
+    chips->addWidget(names);
+    auto* example = new Chip(QStringLiteral("kubernetes → Kubernetes"));
+    example->setOutlined(true);
+    chips->addWidget(example);
+    chips->addStretch(1);
+    card->body()->addLayout(chips);
+    page->column()->addWidget(card);
+
+    auto* symbols = new CardFrame(QStringLiteral("Symbols"));
+    auto* grid = new QVBoxLayout;
+    QHBoxLayout* row = nullptr;
+    const NamedColor colours[] = { NamedColor::primary, NamedColor::teal, NamedColor::blue,
+        NamedColor::green, NamedColor::orange, NamedColor::red, NamedColor::secondary };
+    int index = 0;
+    for (const QString& name : ui::knownSymbols()) {
+        if (index % 14 == 0) {
+            row = new QHBoxLayout;
+            row->setSpacing(10);
+            grid->addLayout(row);
+        }
+        auto* symbol = new SymbolLabel(name, 15, colours[index % 7]);
+        symbol->setToolTip(name);
+        row->addWidget(symbol);
+        ++index;
+    }
+    row->addStretch(1);
+    symbols->body()->addLayout(grid);
+    page->column()->addWidget(symbols);
+    page->column()->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+// The shared kit: symbols, colours in both palettes, the relative date, chips, and a gallery
+// of every piece saved as a picture in the default and a dark palette.
+class TestKit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { QApplication::setPalette(screenshot::lightPalette()); }
+
+    // Every symbol name the pages use has a drawing of our own that puts ink on the pixmap.
+    void symbolsHaveDrawings_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name : { "house", "clock", "chart.bar.fill", "bolt.fill", "textformat.abc",
+                 "textformat", "gearshape", "speaker.wave.2", "cpu", "person.circle", "shield.fill",
+                 "mic.fill", "chevron.down", "checkmark", "hourglass", "arrow.down.circle",
+                 "stop.fill", "trash", "checkmark.circle.fill", "exclamationmark.triangle.fill",
+                 "doc.on.doc", "arrow.clockwise", "waveform", "xmark", "xmark.circle.fill",
+                 "magnifyingglass", "sparkles", "arrow.right", "slider.horizontal.3", "plus",
+                 "pencil", "exclamationmark.triangle", "waveform.slash", "waveform.badge.plus",
+                 "waveform.badge.magnifyingglass", "stethoscope", "star.fill", "speedometer",
+                 "rectangle.portrait.and.arrow.right", "mic.badge.plus", "info.circle",
+                 "info.circle.fill", "flame.fill", "eye", "eye.slash", "chevron.up", "apple.logo",
+                 "play.fill", "g.circle.fill", "tag.fill", "person.fill", "person.2.fill",
+                 "person.fill.checkmark", "gearshape.fill", "gear", "doc.text", "cross.case.fill",
+                 "character.book.closed", "building.columns.fill", "bolt.badge.plus", "text.quote",
+                 "rectangle.expand.vertical", "rectangle.compress.vertical", "menubar.rectangle",
+                 "hand.tap", "gauge.with.needle", "exclamationmark.circle.fill", "clock.fill",
+                 "clock.arrow.circlepath", "chart.pie.fill", "chart.line.uptrend.xyaxis",
+                 "keyboard", "power", "mappin", "globe", "macwindow", "mic" })
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void symbolsHaveDrawings()
+    {
+        QFETCH(QString, name);
+        QVERIFY(ui::hasSymbol(name));
+        QVERIFY(ui::knownSymbols().contains(name));
+        const QImage image = ui::symbolPixmap(name, 32, QColor(Qt::red)).toImage();
+        const double share = inkShare(image);
+        QVERIFY2(share > 0.04 && share < 0.9, qPrintable(QString::number(share)));
+        QVERIFY(!ui::symbol(name).isNull());
+    }
+
+    // The tint is the colour asked for; white parts of a drawing stay holes.
+    void symbolTintAndCutOuts()
+    {
+        const QImage image
+            = ui::symbolPixmap("checkmark.circle.fill", 48, QColor(0, 0, 255)).toImage();
+        QCOMPARE(QColor(image.pixel(24, 3)).rgb(), QColor(0, 0, 255).rgb());
+        // The tick crosses the middle of the disc: there the pixmap is see-through.
+        int holes = 0;
+        for (int x = 10; x < 38; ++x)
+            if (qAlpha(image.pixel(x, 30)) < 40) ++holes;
+        QVERIFY(holes > 0);
+        QVERIFY(ui::symbolPixmap("no.such.symbol", 16, Qt::black).toImage().pixel(8, 8) == 0);
+    }
+
+    void darkPaletteColours()
+    {
+        const QPalette light = screenshot::lightPalette();
+        const QPalette dark = screenshot::darkPalette();
+        QVERIFY(!Theme::isDark(light));
+        QVERIFY(Theme::isDark(dark));
+        // Secondary text stays between the text and the background, readable in both.
+        QVERIFY(Theme::color(NamedColor::secondary, dark).lightness() > 140);
+        QVERIFY(Theme::color(NamedColor::secondary, light).lightness() < 120);
+        QVERIFY(Theme::color(NamedColor::teal, dark).lightness()
+            > Theme::color(NamedColor::teal, light).lightness());
+        QVERIFY(Theme::color(NamedColor::controlBackground, dark)
+            != Theme::color(NamedColor::windowBackground, dark));
+    }
+
+    // A label's colour is worked out from its parent's palette, so palette changes never
+    // fade it step by step.
+    void labelFollowsPaletteWithoutFading()
+    {
+        QWidget parent;
+        auto* label = new StyledLabel(
+            QStringLiteral("x"), TextStyle::caption, NamedColor::secondary, &parent);
+        const QColor first = label->palette().color(QPalette::WindowText);
+        parent.setPalette(screenshot::darkPalette());
+        parent.setPalette(screenshot::lightPalette());
+        QCOMPARE(label->palette().color(QPalette::WindowText), first);
+        parent.setPalette(screenshot::darkPalette());
+        QCOMPARE(label->palette().color(QPalette::WindowText),
+            Theme::color(NamedColor::secondary, screenshot::darkPalette()));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+
+    void relativeText_data()
+    {
+        QTest::addColumn<int>("secondsAgo");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("just now") << 0 << "less than a minute";
+        QTest::newRow("59 s") << 59 << "less than a minute";
+        QTest::newRow("one minute") << 60 << "1 minute";
+        QTest::newRow("minutes") << 5 * 60 + 30 << "5 minutes";
+        QTest::newRow("hour and minutes") << 3600 + 10 * 60 << "1 hour, 10 minutes";
+        QTest::newRow("whole hours") << 2 * 3600 << "2 hours";
+        QTest::newRow("days and hours") << 3 * 86400 + 3600 + 60 << "3 days, 1 hour";
+        QTest::newRow("a day and minutes: no gap") << 86400 + 5 * 60 << "1 day";
+        QTest::newRow("still to come") << -(2 * 3600) << "in 2 hours";
+    }
+    void relativeText()
+    {
+        QFETCH(int, secondsAgo);
+        QFETCH(QString, expected);
+        const QDateTime now(QDate(2026, 3, 14), QTime(9, 30));
+        QCOMPARE(RelativeDateLabel::relativeText(now.addSecs(-secondsAgo), now), expected);
+    }
+
+    void relativeDateKeptCurrent()
+    {
+        FakeClock clock;
+        RelativeDateLabel label(clock, clock.now().addSecs(-30));
+        QCOMPARE(label.text(), QStringLiteral("less than a minute"));
+        // The text moves on with the 60 s ticker, not in between.
+        clock.setNow(clock.now().addSecs(45));
+        QCOMPARE(label.text(), QStringLiteral("less than a minute"));
+        clock.advance(std::chrono::seconds(60));
+        QCOMPARE(label.text(), QStringLiteral("2 minutes"));
+        label.setDate(clock.now());
+        QCOMPARE(label.text(), QStringLiteral("less than a minute"));
+    }
+
+    void chips()
+    {
+        Chip chip(QStringLiteral("Technical"));
+        QCOMPARE(chip.countText(), QString());
+        const int bare = chip.sizeHint().width();
+        chip.setCount(3);
+        QCOMPARE(chip.countText(), QStringLiteral("(3)"));
+        QVERIFY(chip.sizeHint().width() > bare);
+        int clicks = 0;
+        connect(&chip, &Chip::clicked, [&clicks] { ++clicks; });
+        chip.resize(chip.sizeHint());
+        chip.show();
+        QTest::mouseClick(&chip, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+        chip.setOutlined(true);
+        QVERIFY(chip.testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+
+    void spinnerTurnsOnlyWhileShown()
+    {
+        BusySpinner spinner(0.6);
+        QCOMPARE(spinner.size(), QSize(19, 19));
+        QVERIFY(!spinner.isSpinning());
+        spinner.show();
+        QVERIFY(spinner.isSpinning());
+        spinner.hide();
+        QVERIFY(!spinner.isSpinning());
+    }
+
+    void galleryScreenshots()
+    {
+        for (const bool dark : { false, true }) {
+            QApplication::setPalette(dark ? screenshot::darkPalette() : screenshot::lightPalette());
+            std::unique_ptr<QWidget> page(gallery());
+            page->show();
+            QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+            QVERIFY(
+                !screenshot::save(page.get(), dark ? "kit-gallery-dark" : "kit-gallery").isEmpty());
+        }
+    }
+};
+
+QUILLMAR_WIDGET_TEST_MAIN(TestKit)
+#include "tst_kit.moc"
