@@ -59,9 +59,9 @@ public:
     // The speech service's fields: a loaded recogniser and the variant it names.
     void setLoaded(bool pipeline, std::optional<WhisperModelVariant> model)
     {
-        emit speechServiceChanged();
         m_loadedPipeline = pipeline;
         m_loadedModel = model;
+        emit speechServiceChanged();
     }
     void setProgress(double progress)
     {

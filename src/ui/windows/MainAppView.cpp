@@ -1,6 +1,9 @@
 #include "ui/windows/MainAppView.h"
 
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -8,10 +11,13 @@
 
 #include "account/SignInStatus.h"
 #include "ui/kit/Divider.h"
+#include "ui/pages/home/HomeView.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyle.h"
 #include "ui/kit/Theme.h"
+#include "ui/windows/MicrophoneToolbarButton.h"
+#include "ui/windows/ModelStatusButton.h"
 #include "ui/windows/PlaceholderPage.h"
 
 namespace {
@@ -42,6 +48,8 @@ MainAppView::MainAppView(const PageServices& services, DictationControl& dictati
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    column->addWidget(buildToolbar());
+    column->addWidget(new Divider(this));
     m_split = new QSplitter(Qt::Horizontal, this);
     m_split->setObjectName(QStringLiteral("splitView"));
     m_split->setChildrenCollapsible(false);
@@ -79,6 +87,44 @@ bool MainAppView::isSuperAdmin() const
     return superAdminEmails().contains(email->toLower());
 }
 
+QWidget* MainAppView::buildToolbar()
+{
+    auto* toolbar = new QWidget(this);
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    // Three equal columns keep the title in the middle of the window whatever the sides hold.
+    auto* grid = new QGridLayout(toolbar);
+    grid->setContentsMargins(12, 6, 12, 6);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
+    grid->addWidget(new MicrophoneToolbarButton(m_services.devices, m_services.settings, toolbar),
+        0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+
+    auto* title = new QWidget(toolbar);
+    title->setObjectName(QStringLiteral("appTitle"));
+    auto* titleRow = new QHBoxLayout(title);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(8);
+    auto* icon = new QLabel(title);
+    icon->setObjectName(QStringLiteral("appIcon"));
+    QIcon appIcon = QGuiApplication::windowIcon();
+    if (appIcon.isNull())
+        appIcon = QIcon(ui::symbolPixmap(
+            QStringLiteral("waveform"), 24, Theme::color(NamedColor::teal, palette())));
+    icon->setPixmap(appIcon.pixmap(24, 24));
+    icon->setFixedSize(24, 24);
+    titleRow->addWidget(icon);
+    auto* name
+        = new StyledLabel(QStringLiteral("Quillmar"), TextStyle::body, NamedColor::primary, title);
+    name->setFont(systemFont(14, QFont::DemiBold));
+    titleRow->addWidget(name);
+    grid->addWidget(title, 0, 1, Qt::AlignCenter);
+
+    grid->addWidget(
+        new ModelStatusButton(m_dictation, toolbar), 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+    return toolbar;
+}
+
 QWidget* MainAppView::buildSidebar()
 {
     auto* sidebar = new QWidget(this);
@@ -95,7 +141,11 @@ QWidget* MainAppView::buildSidebar()
     m_sidebar->setIconSize(QSize(kSidebarSymbolSize, kSidebarSymbolSize));
     m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
     m_sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_sidebar->setSpacing(1);
+    m_sidebar->setStyleSheet(
+        QStringLiteral("QListWidget { padding: 6px 8px; }"
+                       "QListWidget::item { padding: 3px 4px; border-radius: 6px; }"
+                       "QListWidget::item:selected { background: palette(highlight);"
+                       " color: palette(highlighted-text); }"));
     m_sidebar->setBackgroundRole(QPalette::Window);
     m_sidebar->viewport()->setBackgroundRole(QPalette::Window);
     column->addWidget(m_sidebar, 1);
@@ -191,7 +241,8 @@ QWidget* MainAppView::makePage(NavigationSection section)
 {
     switch (section) {
     case NavigationSection::home:
-        return new PlaceholderPage(rawValue(section));
+        return new HomeView(m_dictation, m_services.devices, m_services.settings,
+            m_services.pasteboard, m_services.store, m_services.audioCheck);
     case NavigationSection::history:
         return new PlaceholderPage(rawValue(section));
     case NavigationSection::statistics:

@@ -46,6 +46,7 @@ signals:
     void selectedSectionChanged(NavigationSection section);
 
 private:
+    QWidget* buildToolbar();
     QWidget* buildSidebar();
     void fillSidebar();
     void selectSidebarRow(NavigationSection section);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPushButton>
+
+// The prominent push button: white text on the accent colour, for the one action a card
+// leads to ("Retry Download", "Add Word"). Follows the palette like the other kit pieces.
+//   auto* retry = new ProminentButton(QStringLiteral("Retry Download"), this);
+//   retry->setSymbol(QStringLiteral("arrow.clockwise"));
+class ProminentButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit ProminentButton(const QString& text, QWidget* parent = nullptr);
+
+    // A symbol before the text, in the text's colour.
+    void setSymbol(const QString& name);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyColours();
+
+    QString m_symbol;
+    bool m_applying = false;
+};

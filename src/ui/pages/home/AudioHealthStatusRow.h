@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include "audio/AudioDiagnosticIssue.h"
+
+class AudioQuickCheck;
+class BusySpinner;
+class QPushButton;
+class StyledLabel;
+class SymbolLabel;
+
+// "Audio Status" under the recording information: runs the quick audio check each time the
+// row comes on screen, shows "Ready" or the problem found (red when critical, orange
+// otherwise) and, for a problem the system can fix, the remedy and a "Fix" button that runs
+// the fix and checks again.
+class AudioHealthStatusRow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AudioHealthStatusRow(AudioQuickCheck& check, QWidget* parent = nullptr);
+
+    const std::optional<AudioDiagnosticIssue>& issue() const { return m_issue; }
+    bool isChecking() const { return m_isChecking; }
+
+    void runCheck();
+    void applyFix(AudioDiagnosticIssue::FixAction action);
+
+signals:
+    // A check has ended and its result is shown.
+    void checkFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QCoro::Task<> check();
+    QCoro::Task<> fixThenCheck(AudioDiagnosticIssue::FixAction action);
+    void refresh();
+
+    AudioQuickCheck& m_check;
+    std::optional<AudioDiagnosticIssue> m_issue;
+    bool m_isChecking = false;
+    BusySpinner* m_spinner;
+    QWidget* m_result;
+    SymbolLabel* m_resultSymbol;
+    StyledLabel* m_resultText;
+    QWidget* m_fixRow;
+    StyledLabel* m_remediation;
+    QPushButton* m_fix;
+};
