@@ -33,6 +33,7 @@
 #include "platform/WindowFocus.h"
 #include "settings/UserSettings.h"
 #include "ui/app/AppDelegate.h"
+#include "ui/app/AppIcon.h"
 #include "ui/app/PromptSheet.h"
 
 namespace {
@@ -63,6 +64,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmar"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLMAR_VERSION));
+    // The windows' icon, also shown beside the name in the main window's toolbar.
+    QApplication::setWindowIcon(ui::appIcon(ui::systemTeal()));
     // Closing the main or the settings window leaves the process in the tray.
     QApplication::setQuitOnLastWindowClosed(
         AppDelegate::applicationShouldTerminateAfterLastWindowClosed());

@@ -52,8 +52,7 @@ MainAppView::MainAppView(const PageServices& services, DictationControl& dictati
     column->addWidget(new Divider(this));
     m_split = new QSplitter(Qt::Horizontal, this);
     m_split->setObjectName(QStringLiteral("splitView"));
-    m_split->setChildrenCollapsible(false);
-    m_split->setHandleWidth(1);
+    m_split->setHandleWidth(3);
     m_split->addWidget(buildSidebar());
     m_detail = new QWidget(m_split);
     m_detail->setObjectName(QStringLiteral("detail"));
@@ -63,6 +62,9 @@ MainAppView::MainAppView(const PageServices& services, DictationControl& dictati
     m_detailLayout = new QVBoxLayout(m_detail);
     m_detailLayout->setContentsMargins(0, 0, 0, 0);
     m_split->addWidget(m_detail);
+    // The sidebar can be dragged shut and open again; the page cannot.
+    m_split->setCollapsible(0, true);
+    m_split->setCollapsible(1, false);
     m_split->setStretchFactor(0, 0);
     m_split->setStretchFactor(1, 1);
     m_split->setSizes({ sidebarIdealWidth, 600 });

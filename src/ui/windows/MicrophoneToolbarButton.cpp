@@ -7,6 +7,7 @@
 
 #include "audio/AudioDeviceService.h"
 #include "settings/UserSettings.h"
+#include "ui/kit/PlainToolTip.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/kit/SymbolLabel.h"
 #include "ui/kit/TextStyle.h"
@@ -97,7 +98,7 @@ void MicrophoneToolbarButton::updateLabel()
     const QString text = labelText();
     m_name->setText(
         QFontMetrics(m_name->font()).elidedText(text, Qt::ElideRight, kNameMaximumWidth));
-    m_name->setToolTip(text);
+    m_name->setToolTip(plainToolTip(text));
     updateGeometry();
 }
 

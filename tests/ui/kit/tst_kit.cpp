@@ -2,6 +2,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QTest>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "support/FakeClock.h"
@@ -14,6 +15,7 @@
 #include "ui/kit/Divider.h"
 #include "ui/kit/PageScrollArea.h"
 #include "ui/kit/Pill.h"
+#include "ui/kit/PlainToolTip.h"
 #include "ui/kit/RelativeDateLabel.h"
 #include "ui/kit/SectionHeader.h"
 #include "ui/kit/StyledLabel.h"
@@ -236,6 +238,16 @@ private slots:
         QCOMPARE(clicks, 1);
         chip.setOutlined(true);
         QVERIFY(chip.testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+
+    void plainToolTips()
+    {
+        const QString tip = plainToolTip(QStringLiteral("USB <b>Mic</b> & more"));
+        QVERIFY(Qt::mightBeRichText(tip));
+        QTextDocument document;
+        document.setHtml(tip);
+        QCOMPARE(document.toPlainText(), QStringLiteral("USB <b>Mic</b> & more"));
+        QCOMPARE(plainToolTip(QString()), QString());
     }
 
     void spinnerTurnsOnlyWhileShown()

@@ -7,6 +7,7 @@
 #include "support/Screenshot.h"
 #include "support/TestEnvironment.h"
 #include "support/WidgetTestMain.h"
+#include "ui/windows/MainAppView.h"
 #include "ui/windows/MainAppWindow.h"
 
 // The main window on Home in every state the status card knows, in the default and a dark
@@ -45,6 +46,8 @@ private:
         }
         fixture.dictation.setTranscriptionHistory(history);
         fixture.dictation.setLoaded(true, WhisperModelVariant::largev3Turbo);
+        // An administrator, so the sidebar shows its last row too.
+        fixture.signIn.signIn(MainAppView::superAdminEmails().first());
         if (state == "recording") fixture.dictation.setState(TranscriptionState::recording());
         if (state == "error") {
             fixture.dictation.setLoaded(false, std::nullopt);
