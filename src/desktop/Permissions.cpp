@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 
 #include <QPromise>
 #include <QtConcurrent>
@@ -12,11 +14,15 @@
 
 namespace {
 
-std::atomic<platform::PermissionsBackend*> g_backend { nullptr };
+// Calls on the thread pool hold this shared while they use the backend; putting another one in
+// place takes it exclusively, so it waits for them: a read queued just before a test's fake goes
+// away must not reach it afterwards.
+std::shared_mutex g_inUse;
+std::atomic<platform::PermissionsBackend*> g_chosen { nullptr };
 
 platform::PermissionsBackend& backend()
 {
-    platform::PermissionsBackend* chosen = g_backend.load();
+    platform::PermissionsBackend* chosen = g_chosen.load();
     return chosen ? *chosen : platform::PermissionsBackend::system();
 }
 
@@ -40,7 +46,8 @@ struct AccessAnswer
 
 void Permissions::setPlatform(platform::PermissionsBackend* backend)
 {
-    g_backend.store(backend);
+    const std::unique_lock lock(g_inUse);
+    g_chosen.store(backend);
 }
 
 Permissions::MicrophoneStatus Permissions::statusFromPlatform(int value)
@@ -74,23 +81,24 @@ QString Permissions::name(MicrophoneStatus status)
 
 QCoro::Task<Permissions::MicrophoneStatus> Permissions::microphoneStatus()
 {
-    platform::PermissionsBackend* platform = &backend();
     // Started before the co_await: g++ 12 destroys the captures of a lambda written inside a
-    // co_await expression twice, which corrupted `platform` now and then.
-    const QFuture<int> read
-        = QtConcurrent::run([platform] { return platform->microphoneAuthorization(); });
+    // co_await expression twice.
+    const QFuture<int> read = QtConcurrent::run([] {
+        const std::shared_lock lock(g_inUse);
+        return backend().microphoneAuthorization();
+    });
     const int value = co_await read;
     co_return statusFromPlatform(value);
 }
 
 QCoro::Task<bool> Permissions::requestMicrophonePermission()
 {
-    platform::PermissionsBackend* platform = &backend();
     auto answer = std::make_shared<AccessAnswer>();
     const QFuture<bool> granted = answer->promise.future();
     // Only the platform's callback keeps the answer alive, so a dropped callback answers false.
-    QThreadPool::globalInstance()->start([platform, answer = std::move(answer)]() mutable {
-        platform->requestMicrophoneAccess(
+    QThreadPool::globalInstance()->start([answer = std::move(answer)]() mutable {
+        const std::shared_lock lock(g_inUse);
+        backend().requestMicrophoneAccess(
             [answer = std::move(answer)](bool value) { answer->answer(value); });
     });
     co_return co_await granted;

@@ -37,6 +37,7 @@ public:
     // The case name, as log lines show it.
     static QString name(MicrophoneStatus status);
 
-    // Tests put a fake platform in place; nullptr puts the system's back.
+    // Tests put a fake platform in place; nullptr puts the system's back. Returns once no call
+    // on another thread still uses the one it replaces, so that one may then be destroyed.
     static void setPlatform(platform::PermissionsBackend* backend);
 };
