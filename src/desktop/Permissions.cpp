@@ -1,7 +1,6 @@
 #include "desktop/Permissions.h"
 
 #include <atomic>
-#include <memory>
 #include <mutex>
 #include <shared_mutex>
 
@@ -13,18 +12,6 @@
 #include "platform/PermissionsBackend.h"
 
 namespace {
-
-// Calls on the thread pool hold this shared while they use the backend; putting another one in
-// place takes it exclusively, so it waits for them: a read queued just before a test's fake goes
-// away must not reach it afterwards.
-std::shared_mutex g_inUse;
-std::atomic<platform::PermissionsBackend*> g_chosen { nullptr };
-
-platform::PermissionsBackend& backend()
-{
-    platform::PermissionsBackend* chosen = g_chosen.load();
-    return chosen ? *chosen : platform::PermissionsBackend::system();
-}
 
 // Answers exactly once, with false if the platform drops the request without answering.
 struct AccessAnswer
@@ -44,10 +31,26 @@ struct AccessAnswer
 
 } // namespace
 
-void Permissions::setPlatform(platform::PermissionsBackend* backend)
+// Calls on the thread pool hold `inUse` shared while they use the backend; the destructor takes
+// it exclusively and clears the backend, so a read queued just before the owner goes away never
+// reaches a backend that is gone.
+struct Permissions::Guard
 {
-    const std::unique_lock lock(g_inUse);
-    g_chosen.store(backend);
+    explicit Guard(platform::PermissionsBackend* chosen)
+        : backend(chosen)
+    { }
+    std::shared_mutex inUse;
+    platform::PermissionsBackend* backend;
+};
+
+Permissions::Permissions(platform::PermissionsBackend& backend)
+    : m_guard(std::make_shared<Guard>(&backend))
+{ }
+
+Permissions::~Permissions()
+{
+    const std::unique_lock lock(m_guard->inUse);
+    m_guard->backend = nullptr;
 }
 
 Permissions::MicrophoneStatus Permissions::statusFromPlatform(int value)
@@ -83,9 +86,10 @@ QCoro::Task<Permissions::MicrophoneStatus> Permissions::microphoneStatus()
 {
     // Started before the co_await: g++ 12 destroys the captures of a lambda written inside a
     // co_await expression twice.
-    const QFuture<int> read = QtConcurrent::run([] {
-        const std::shared_lock lock(g_inUse);
-        return backend().microphoneAuthorization();
+    const QFuture<int> read = QtConcurrent::run([guard = m_guard] {
+        const std::shared_lock lock(guard->inUse);
+        return guard->backend ? guard->backend->microphoneAuthorization()
+                              : platform::PermissionsBackend::kNotDetermined;
     });
     const int value = co_await read;
     co_return statusFromPlatform(value);
@@ -96,9 +100,10 @@ QCoro::Task<bool> Permissions::requestMicrophonePermission()
     auto answer = std::make_shared<AccessAnswer>();
     const QFuture<bool> granted = answer->promise.future();
     // Only the platform's callback keeps the answer alive, so a dropped callback answers false.
-    QThreadPool::globalInstance()->start([answer = std::move(answer)]() mutable {
-        const std::shared_lock lock(g_inUse);
-        backend().requestMicrophoneAccess(
+    QThreadPool::globalInstance()->start([guard = m_guard, answer = std::move(answer)]() mutable {
+        const std::shared_lock lock(guard->inUse);
+        if (!guard->backend) return;
+        guard->backend->requestMicrophoneAccess(
             [answer = std::move(answer)](bool value) { answer->answer(value); });
     });
     co_return co_await granted;
@@ -106,7 +111,7 @@ QCoro::Task<bool> Permissions::requestMicrophonePermission()
 
 bool Permissions::isAccessibilityTrusted(bool prompt)
 {
-    return backend().isAccessibilityTrusted(prompt);
+    return m_guard->backend->isAccessibilityTrusted(prompt);
 }
 
 QCoro::Task<Permissions::Status> Permissions::currentStatus()
@@ -114,15 +119,15 @@ QCoro::Task<Permissions::Status> Permissions::currentStatus()
     const MicrophoneStatus microphone = co_await microphoneStatus();
     // The trust check shares the process's X11 connection, which belongs to the main thread;
     // it only reads a flag kept from the connection's set-up.
-    co_return Status { microphone, backend().isAccessibilityTrusted(false) };
+    co_return Status { microphone, isAccessibilityTrusted(false) };
 }
 
 void Permissions::openMicrophoneSettings()
 {
-    backend().openSettings(platform::SettingsPane::microphone);
+    m_guard->backend->openSettings(platform::SettingsPane::microphone);
 }
 
 void Permissions::openAccessibilitySettings()
 {
-    backend().openSettings(platform::SettingsPane::accessibility);
+    m_guard->backend->openSettings(platform::SettingsPane::accessibility);
 }
