@@ -116,10 +116,12 @@ bool Permissions::isAccessibilityTrusted(bool prompt)
 
 QCoro::Task<Permissions::Status> Permissions::currentStatus()
 {
+    const std::shared_ptr<Guard> guard = m_guard;
     const MicrophoneStatus microphone = co_await microphoneStatus();
-    // The trust check shares the process's X11 connection, which belongs to the main thread;
-    // it only reads a flag kept from the connection's set-up.
-    co_return Status { microphone, isAccessibilityTrusted(false) };
+    // The owner may be gone when the read comes back. The trust check shares the process's X11
+    // connection, which belongs to the main thread; it only reads a flag kept from its set-up.
+    const bool trusted = guard->backend && guard->backend->isAccessibilityTrusted(false);
+    co_return Status { microphone, trusted };
 }
 
 void Permissions::openMicrophoneSettings()

@@ -183,6 +183,7 @@ private slots:
         release.release(pool->maxThreadCount());
         QCOMPARE(QCoro::waitFor(std::move(read)), Status::notDetermined);
         QCOMPARE(CountingBackend::reads.load(), 0);
+        pool->waitForDone(); // the blockers still use the semaphores on their way out
     }
 
     // The desktop itself: nothing gates the microphone.
