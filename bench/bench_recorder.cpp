@@ -25,6 +25,8 @@
 
 #include <QCoroTask>
 
+#include "desktop/Permissions.h"
+#include "platform/PermissionsBackend.h"
 #include "audio/AudioDeviceService.h"
 #include "dictation/AudioRecorder.h"
 #include "settings/UserSettings.h"
@@ -138,7 +140,9 @@ Figures handling(UserSettings& settings, const QString& folder)
     OneSource backend;
     AudioDeviceService devices(backend);
     HandedFactory factory;
-    AudioRecorder recorder(devices, backend, factory, settings, platform::Clock::system(), folder);
+    Permissions permissions(platform::PermissionsBackend::system());
+    AudioRecorder recorder(
+        devices, backend, factory, settings, permissions, platform::Clock::system(), folder);
     const QList<float> audio = speechLike(kSeconds);
     std::vector<double> cpu, stop;
     for (int run = 0; run < kRuns; ++run) {
@@ -160,8 +164,9 @@ std::optional<Figures> pulse(UserSettings& settings, const QString& folder)
     if (!backend.isConnected()) return std::nullopt;
     AudioDeviceService devices(backend);
     devices.selectDevice(QStringLiteral("mic"));
+    Permissions permissions(platform::PermissionsBackend::system());
     AudioRecorder recorder(devices, backend, platform::AudioCaptureFactory::system(), settings,
-        platform::Clock::system(), folder);
+        permissions, platform::Clock::system(), folder);
     const QList<float> audio = speechLike(kSeconds);
     std::vector<double> cpu, stop;
     for (int run = 0; run < kRuns; ++run) {

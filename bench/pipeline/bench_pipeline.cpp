@@ -15,6 +15,8 @@
 
 #include <QCoroTask>
 
+#include "desktop/Permissions.h"
+#include "platform/PermissionsBackend.h"
 #include "TestModelWriter.h"
 #include "audio/AudioDeviceService.h"
 #include "dictation/AudioRecorder.h"
@@ -90,8 +92,9 @@ int main(int argc, char* argv[])
     FakeAudioDeviceBackend deviceBackend;
     AudioDeviceService devices(deviceBackend);
     FakeAudioCaptureFactory captures;
-    AudioRecorder recorder(devices, deviceBackend, captures, settings, platform::Clock::system(),
-        dir.path() + "/Recordings");
+    Permissions permissions(platform::PermissionsBackend::system());
+    AudioRecorder recorder(devices, deviceBackend, captures, settings, permissions,
+        platform::Clock::system(), dir.path() + "/Recordings");
     DictionaryService dictionary(store);
     QuickPhrasesService phrases(store);
     TextProcessor textProcessor(dictionary, phrases);

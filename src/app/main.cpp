@@ -8,6 +8,7 @@
 #include "desktop/HotkeyService.h"
 #include "desktop/NotificationService.h"
 #include "desktop/PasteboardService.h"
+#include "desktop/Permissions.h"
 #include "desktop/UpdateService.h"
 #include "dictation/AIService.h"
 #include "dictation/AudioRecorder.h"
@@ -25,6 +26,7 @@
 #include "platform/GlobalShortcuts.h"
 #include "platform/KeyInjector.h"
 #include "platform/Log.h"
+#include "platform/PermissionsBackend.h"
 #include "platform/SystemAccessibilityQuery.h"
 #include "platform/SystemSounds.h"
 #include "platform/TerminationSignals.h"
@@ -77,6 +79,7 @@ int main(int argc, char* argv[])
     auto& devices = AudioDeviceService::shared();
     PromptSheet prompter;
     AppEvents events;
+    Permissions permissions(platform::PermissionsBackend::system());
     platform::SystemAccessibilityQuery accessibility(prompter);
     HotkeyService hotkeys(platform::GlobalShortcuts::shared(), settings, accessibility);
     PasteboardService pasteboard(settings, store, clock, platform::Clipboard::system(),
@@ -92,13 +95,14 @@ int main(int argc, char* argv[])
 
     AppDelegate delegate(AppDelegate::Environment {
         pages,
+        permissions,
         [&]() -> std::unique_ptr<DictationControl> {
             TranscriptionViewModel::Services services { settings, WhisperService::shared(), hotkeys,
                 pasteboard, devices, NotificationService::shared(), AIService::shared(),
-                TextProcessor::shared(), StatisticsService::shared(), store, clock,
+                TextProcessor::shared(), StatisticsService::shared(), permissions, store, clock,
                 platform::SystemSounds::system(),
                 std::make_unique<AudioRecorder>(devices, platform::AudioDeviceBackend::system(),
-                    platform::AudioCaptureFactory::system(), settings, clock,
+                    platform::AudioCaptureFactory::system(), settings, permissions, clock,
                     AudioRecorder::defaultRecordingsFolder()) };
             return std::make_unique<TranscriptionViewModelControl>(
                 std::make_unique<TranscriptionViewModel>(std::move(services)), devices);

@@ -1,7 +1,8 @@
 #include "desktop/Permissions.h"
 
 #include <atomic>
-#include <memory>
+#include <mutex>
+#include <shared_mutex>
 
 #include <QPromise>
 #include <QtConcurrent>
@@ -11,14 +12,6 @@
 #include "platform/PermissionsBackend.h"
 
 namespace {
-
-std::atomic<platform::PermissionsBackend*> g_backend { nullptr };
-
-platform::PermissionsBackend& backend()
-{
-    platform::PermissionsBackend* chosen = g_backend.load();
-    return chosen ? *chosen : platform::PermissionsBackend::system();
-}
 
 // Answers exactly once, with false if the platform drops the request without answering.
 struct AccessAnswer
@@ -38,9 +31,26 @@ struct AccessAnswer
 
 } // namespace
 
-void Permissions::setPlatform(platform::PermissionsBackend* backend)
+// Calls on the thread pool hold `inUse` shared while they use the backend; the destructor takes
+// it exclusively and clears the backend, so a read queued just before the owner goes away never
+// reaches a backend that is gone.
+struct Permissions::Guard
 {
-    g_backend.store(backend);
+    explicit Guard(platform::PermissionsBackend* chosen)
+        : backend(chosen)
+    { }
+    std::shared_mutex inUse;
+    platform::PermissionsBackend* backend;
+};
+
+Permissions::Permissions(platform::PermissionsBackend& backend)
+    : m_guard(std::make_shared<Guard>(&backend))
+{ }
+
+Permissions::~Permissions()
+{
+    const std::unique_lock lock(m_guard->inUse);
+    m_guard->backend = nullptr;
 }
 
 Permissions::MicrophoneStatus Permissions::statusFromPlatform(int value)
@@ -74,23 +84,26 @@ QString Permissions::name(MicrophoneStatus status)
 
 QCoro::Task<Permissions::MicrophoneStatus> Permissions::microphoneStatus()
 {
-    platform::PermissionsBackend* platform = &backend();
     // Started before the co_await: g++ 12 destroys the captures of a lambda written inside a
-    // co_await expression twice, which corrupted `platform` now and then.
-    const QFuture<int> read
-        = QtConcurrent::run([platform] { return platform->microphoneAuthorization(); });
+    // co_await expression twice.
+    const QFuture<int> read = QtConcurrent::run([guard = m_guard] {
+        const std::shared_lock lock(guard->inUse);
+        return guard->backend ? guard->backend->microphoneAuthorization()
+                              : platform::PermissionsBackend::kNotDetermined;
+    });
     const int value = co_await read;
     co_return statusFromPlatform(value);
 }
 
 QCoro::Task<bool> Permissions::requestMicrophonePermission()
 {
-    platform::PermissionsBackend* platform = &backend();
     auto answer = std::make_shared<AccessAnswer>();
     const QFuture<bool> granted = answer->promise.future();
     // Only the platform's callback keeps the answer alive, so a dropped callback answers false.
-    QThreadPool::globalInstance()->start([platform, answer = std::move(answer)]() mutable {
-        platform->requestMicrophoneAccess(
+    QThreadPool::globalInstance()->start([guard = m_guard, answer = std::move(answer)]() mutable {
+        const std::shared_lock lock(guard->inUse);
+        if (!guard->backend) return;
+        guard->backend->requestMicrophoneAccess(
             [answer = std::move(answer)](bool value) { answer->answer(value); });
     });
     co_return co_await granted;
@@ -98,23 +111,25 @@ QCoro::Task<bool> Permissions::requestMicrophonePermission()
 
 bool Permissions::isAccessibilityTrusted(bool prompt)
 {
-    return backend().isAccessibilityTrusted(prompt);
+    return m_guard->backend->isAccessibilityTrusted(prompt);
 }
 
 QCoro::Task<Permissions::Status> Permissions::currentStatus()
 {
+    const std::shared_ptr<Guard> guard = m_guard;
     const MicrophoneStatus microphone = co_await microphoneStatus();
-    // The trust check shares the process's X11 connection, which belongs to the main thread;
-    // it only reads a flag kept from the connection's set-up.
-    co_return Status { microphone, backend().isAccessibilityTrusted(false) };
+    // The owner may be gone when the read comes back. The trust check shares the process's X11
+    // connection, which belongs to the main thread; it only reads a flag kept from its set-up.
+    const bool trusted = guard->backend && guard->backend->isAccessibilityTrusted(false);
+    co_return Status { microphone, trusted };
 }
 
 void Permissions::openMicrophoneSettings()
 {
-    backend().openSettings(platform::SettingsPane::microphone);
+    m_guard->backend->openSettings(platform::SettingsPane::microphone);
 }
 
 void Permissions::openAccessibilitySettings()
 {
-    backend().openSettings(platform::SettingsPane::accessibility);
+    m_guard->backend->openSettings(platform::SettingsPane::accessibility);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
 #include <QCoroTask>
@@ -9,7 +11,7 @@ class PermissionsBackend;
 }
 
 // What the system asks the platform about microphone access and Accessibility trust. Keeps no
-// state: every call asks afresh.
+// answers: every call asks afresh.
 class Permissions
 {
 public:
@@ -21,22 +23,28 @@ public:
         bool accessibility = false;
     };
 
-    Permissions() = delete;
+    explicit Permissions(platform::PermissionsBackend& backend);
+    // Waits for reads still running on other threads: the backend may go right after.
+    ~Permissions();
+    Permissions(const Permissions&) = delete;
+    Permissions& operator=(const Permissions&) = delete;
 
     // Read away from the caller's thread; never shows a dialog.
-    static QCoro::Task<MicrophoneStatus> microphoneStatus();
+    QCoro::Task<MicrophoneStatus> microphoneStatus();
     // True when access is granted. Asks the user only while undecided.
-    static QCoro::Task<bool> requestMicrophonePermission();
-    static bool isAccessibilityTrusted(bool prompt);
+    QCoro::Task<bool> requestMicrophonePermission();
+    bool isAccessibilityTrusted(bool prompt);
     // Both facts; never prompts.
-    static QCoro::Task<Status> currentStatus();
-    static void openMicrophoneSettings();
-    static void openAccessibilitySettings();
+    QCoro::Task<Status> currentStatus();
+    void openMicrophoneSettings();
+    void openAccessibilitySettings();
 
     static MicrophoneStatus statusFromPlatform(int value);
     // The case name, as log lines show it.
     static QString name(MicrophoneStatus status);
 
-    // Tests put a fake platform in place; nullptr puts the system's back.
-    static void setPlatform(platform::PermissionsBackend* backend);
+private:
+    struct Guard;
+    // Shared with the calls running on the thread pool, which check it is still in place.
+    std::shared_ptr<Guard> m_guard;
 };

@@ -94,13 +94,14 @@ Issue startFailedIssue(const QString& error)
 
 AudioRecorder::AudioRecorder(AudioDeviceService& devices,
     platform::AudioDeviceBackend& deviceBackend, platform::AudioCaptureFactory& captureFactory,
-    UserSettings& settings, platform::Clock& clock, const QString& recordingsFolder,
-    QObject* parent)
+    UserSettings& settings, Permissions& permissions, platform::Clock& clock,
+    const QString& recordingsFolder, QObject* parent)
     : QObject(parent)
     , m_devices(devices)
     , m_deviceBackend(deviceBackend)
     , m_captureFactory(captureFactory)
     , m_settings(settings)
+    , m_permissions(permissions)
     , m_clock(clock)
     , m_recordingsFolder(recordingsFolder)
 {
@@ -262,7 +263,7 @@ QCoro::Task<std::optional<AudioDiagnosticIssue>> AudioRecorder::runPreflightChec
     out(QStringLiteral("Running pre-flight checks..."));
 
     QPointer<AudioRecorder> self(this);
-    const Permissions::MicrophoneStatus status = co_await Permissions::microphoneStatus();
+    const Permissions::MicrophoneStatus status = co_await m_permissions.microphoneStatus();
     if (!self) co_return std::nullopt;
     out(QStringLiteral("Microphone permission: ") + Permissions::name(status));
     if (status == Permissions::MicrophoneStatus::denied

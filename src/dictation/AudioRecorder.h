@@ -14,6 +14,8 @@
 #include "audio/AudioDiagnosticIssue.h"
 #include "dictation/TranscriptionError.h"
 
+class Permissions;
+
 class AudioDeviceService;
 class UserSettings;
 
@@ -46,7 +48,8 @@ public:
 
     AudioRecorder(AudioDeviceService& devices, platform::AudioDeviceBackend& deviceBackend,
         platform::AudioCaptureFactory& captureFactory, UserSettings& settings,
-        platform::Clock& clock, const QString& recordingsFolder, QObject* parent = nullptr);
+        Permissions& permissions, platform::Clock& clock, const QString& recordingsFolder,
+        QObject* parent = nullptr);
     ~AudioRecorder() override;
 
     // <data>/Quillmar/Recordings, with <data> = $XDG_DATA_HOME or ~/.local/share.
@@ -116,6 +119,7 @@ private:
     platform::AudioDeviceBackend& m_deviceBackend;
     platform::AudioCaptureFactory& m_captureFactory;
     UserSettings& m_settings;
+    Permissions& m_permissions;
     platform::Clock& m_clock;
     QString m_recordingsFolder;
 

@@ -59,6 +59,7 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
     , m_ai(services.aiService)
     , m_textProcessor(services.textProcessor)
     , m_statistics(services.statisticsService)
+    , m_permissions(services.permissions)
     , m_store(services.store)
     , m_clock(services.clock)
     , m_sounds(services.sounds)
@@ -305,14 +306,14 @@ QCoro::Task<> TranscriptionViewModel::startRecording()
 
     m_pasteboard.saveActiveApp();
 
-    const Permissions::MicrophoneStatus status = co_await Permissions::microphoneStatus();
+    const Permissions::MicrophoneStatus status = co_await m_permissions.microphoneStatus();
     if (!self) co_return;
     out(QStringLiteral("[TranscriptionViewModel] Microphone permission status: ")
         + Permissions::name(status));
     bool granted = status == Permissions::MicrophoneStatus::authorized;
     if (status == Permissions::MicrophoneStatus::notDetermined) {
         out(QStringLiteral("[TranscriptionViewModel] Requesting microphone permission..."));
-        granted = co_await Permissions::requestMicrophonePermission();
+        granted = co_await m_permissions.requestMicrophonePermission();
         if (!self) co_return;
         out(QStringLiteral("[TranscriptionViewModel] Permission granted: ") + boolText(granted));
     }

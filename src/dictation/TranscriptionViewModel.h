@@ -12,6 +12,8 @@
 #include "dictation/TranscriptionResult.h"
 #include "dictation/TranscriptionState.h"
 
+class Permissions;
+
 namespace platform {
 class Clock;
 class SystemSounds;
@@ -63,6 +65,7 @@ public:
         AIService& aiService;
         TextProcessor& textProcessor;
         StatisticsService& statisticsService;
+        Permissions& permissions;
         platform::UserDefaults& store;
         platform::Clock& clock;
         platform::SystemSounds& sounds;
@@ -135,6 +138,7 @@ private:
     AIService& m_ai;
     TextProcessor& m_textProcessor;
     StatisticsService& m_statistics;
+    Permissions& m_permissions;
     platform::UserDefaults& m_store;
     platform::Clock& m_clock;
     platform::SystemSounds& m_sounds;

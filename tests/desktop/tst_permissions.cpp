@@ -1,5 +1,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,6 +48,18 @@ private:
     QByteArray m_savedPath;
 };
 
+// Counts reads in a counter that outlives every instance.
+class CountingBackend : public FakePermissionsBackend
+{
+public:
+    static inline std::atomic<int> reads { 0 };
+    int microphoneAuthorization() override
+    {
+        ++reads;
+        return kAuthorized;
+    }
+};
+
 } // namespace
 
 class TestPermissions : public QObject
@@ -70,9 +84,9 @@ private slots:
         QCOMPARE(Permissions::statusFromPlatform(value), status);
 
         FakePermissionsBackend platform;
-        ScopedPermissionsPlatform inPlace(platform);
+        Permissions permissions(platform);
         platform.authorization = value;
-        QCOMPARE(QCoro::waitFor(Permissions::microphoneStatus()), status);
+        QCOMPARE(QCoro::waitFor(permissions.microphoneStatus()), status);
     }
 
     void caseNames()
@@ -101,10 +115,10 @@ private slots:
         QFETCH(bool, granted);
         QFETCH(int, dialogs);
         FakePermissionsBackend platform;
-        ScopedPermissionsPlatform inPlace(platform);
+        Permissions permissions(platform);
         platform.authorization = authorization;
         platform.userGrants = userGrants;
-        QCOMPARE(QCoro::waitFor(Permissions::requestMicrophonePermission()), granted);
+        QCOMPARE(QCoro::waitFor(permissions.requestMicrophonePermission()), granted);
         QCOMPARE(platform.dialogsShown.load(), dialogs);
     }
 
@@ -112,74 +126,103 @@ private slots:
     void anUnansweredRequestCountsAsRefused()
     {
         FakePermissionsBackend platform;
-        ScopedPermissionsPlatform inPlace(platform);
+        Permissions permissions(platform);
         platform.authorization = 0;
         platform.dropsRequest = true;
-        QCOMPARE(QCoro::waitFor(Permissions::requestMicrophonePermission()), false);
+        QCOMPARE(QCoro::waitFor(permissions.requestMicrophonePermission()), false);
     }
 
     void currentStatusNeverPrompts()
     {
         FakePermissionsBackend platform;
-        ScopedPermissionsPlatform inPlace(platform);
+        Permissions permissions(platform);
         platform.authorization = 1;
         platform.trusted = false;
-        const Permissions::Status status = QCoro::waitFor(Permissions::currentStatus());
+        const Permissions::Status status = QCoro::waitFor(permissions.currentStatus());
         QCOMPARE(status.microphone, Status::restricted);
         QCOMPARE(status.accessibility, false);
         QCOMPARE(platform.trustPrompts.load(), 0);
 
-        QCOMPARE(Permissions::isAccessibilityTrusted(true), false);
+        QCOMPARE(permissions.isAccessibilityTrusted(true), false);
         QCOMPARE(platform.trustPrompts.load(), 1);
         platform.trusted = true;
-        QCOMPARE(Permissions::isAccessibilityTrusted(true), true);
+        QCOMPARE(permissions.isAccessibilityTrusted(true), true);
         QCOMPARE(platform.trustPrompts.load(), 1);
     }
 
     void settingsOpenTheirPane()
     {
         FakePermissionsBackend platform;
-        ScopedPermissionsPlatform inPlace(platform);
-        Permissions::openMicrophoneSettings();
-        Permissions::openAccessibilitySettings();
+        Permissions permissions(platform);
+        permissions.openMicrophoneSettings();
+        permissions.openAccessibilitySettings();
         QCOMPARE(platform.opened,
             QList<platform::SettingsPane>(
                 { platform::SettingsPane::microphone, platform::SettingsPane::accessibility }));
     }
 
+    // A read still queued on the thread pool when its owner goes away never reaches the
+    // backend: it answers "not determined" instead.
+    void aQueuedReadOutlivesNoBackend()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        QSemaphore release;
+        QSemaphore started;
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            pool->start([&] {
+                started.release();
+                release.acquire();
+            });
+        started.acquire(pool->maxThreadCount());
+
+        auto backend = std::make_unique<CountingBackend>();
+        auto permissions = std::make_unique<Permissions>(*backend);
+        auto read = permissions->microphoneStatus();
+        permissions.reset();
+        backend.reset();
+        release.release(pool->maxThreadCount());
+        QCOMPARE(QCoro::waitFor(std::move(read)), Status::notDetermined);
+        QCOMPARE(CountingBackend::reads.load(), 0);
+        pool->waitForDone(); // the blockers still use the semaphores on their way out
+    }
+
     // The desktop itself: nothing gates the microphone.
     void aPlainDesktopAuthorizesTheMicrophone()
     {
-        QCOMPARE(QCoro::waitFor(Permissions::microphoneStatus()), Status::authorized);
-        QCOMPARE(QCoro::waitFor(Permissions::requestMicrophonePermission()), true);
+        Permissions permissions(platform::PermissionsBackend::system());
+        QCOMPARE(QCoro::waitFor(permissions.microphoneStatus()), Status::authorized);
+        QCOMPARE(QCoro::waitFor(permissions.requestMicrophonePermission()), true);
     }
 
     void microphoneSettingsStartTheSoundSettings()
     {
+        Permissions permissions(platform::PermissionsBackend::system());
         FakePrograms programs({ "pavucontrol", "gnome-control-center" });
         const auto command = platform::settingsCommand(platform::SettingsPane::microphone);
         QVERIFY(command);
         QCOMPARE(command->program, programs.folder() + "/pavucontrol");
-        Permissions::openMicrophoneSettings();
+        permissions.openMicrophoneSettings();
         QTRY_COMPARE(programs.started(), programs.folder() + "/pavucontrol --tab=4");
     }
 
     void theNextInstalledProgramServes()
     {
+        Permissions permissions(platform::PermissionsBackend::system());
         FakePrograms programs({ "gnome-control-center" });
-        Permissions::openMicrophoneSettings();
+        permissions.openMicrophoneSettings();
         QTRY_COMPARE(programs.started(), programs.folder() + "/gnome-control-center sound");
         QFile::remove(programs.log());
-        Permissions::openAccessibilitySettings();
+        permissions.openAccessibilitySettings();
         QTRY_COMPARE(programs.started(), programs.folder() + "/gnome-control-center");
     }
 
     void noSettingsProgramOpensNothing()
     {
+        Permissions permissions(platform::PermissionsBackend::system());
         FakePrograms programs({});
         QVERIFY(!platform::settingsCommand(platform::SettingsPane::microphone));
         QVERIFY(!platform::openSettingsPane(platform::SettingsPane::accessibility));
-        Permissions::openMicrophoneSettings();
+        permissions.openMicrophoneSettings();
     }
 };
 

@@ -11,6 +11,8 @@
 
 #include <QCoroTask>
 
+#include "desktop/Permissions.h"
+#include "platform/PermissionsBackend.h"
 #include "audio/AudioDeviceService.h"
 #include "dictation/AudioRecorder.h"
 #include "settings/UserSettings.h"
@@ -38,7 +40,7 @@ struct Rig
     FakeAudioCaptureFactory captures;
     FakeClock clock { QDateTime(QDate(2024, 3, 5), QTime(9, 7, 2), Qt::UTC) };
     FakePermissionsBackend permissions;
-    ScopedPermissionsPlatform permissionsInPlace { permissions };
+    Permissions permissionChecks { permissions };
     std::unique_ptr<AudioDeviceService> devices;
     std::unique_ptr<AudioRecorder> recorder;
 
@@ -49,8 +51,8 @@ struct Rig
                   FakeAudioDeviceBackend::source("mic", "Microphone", 1) };
         backend.defaultName = QStringLiteral("mic");
         devices = std::make_unique<AudioDeviceService>(backend);
-        recorder = std::make_unique<AudioRecorder>(
-            *devices, backend, captures, settings, clock, dir.path() + "/Recordings");
+        recorder = std::make_unique<AudioRecorder>(*devices, backend, captures, settings,
+            permissionChecks, clock, dir.path() + "/Recordings");
     }
     std::optional<TranscriptionError> start() { return QCoro::waitFor(recorder->startRecording()); }
     FakeAudioCapture& capture() { return *captures.last; }
@@ -663,8 +665,8 @@ private slots:
         QFile blocker(rig.dir.path() + "/blocker");
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        AudioRecorder blocked(*rig.devices, rig.backend, rig.captures, rig.settings, rig.clock,
-            rig.dir.path() + "/blocker/Recordings");
+        AudioRecorder blocked(*rig.devices, rig.backend, rig.captures, rig.settings,
+            rig.permissionChecks, rig.clock, rig.dir.path() + "/blocker/Recordings");
         QVERIFY(!blocked.saveAudioFile(QList<float>(16, 0.1f)));
     }
 

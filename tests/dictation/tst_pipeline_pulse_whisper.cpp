@@ -28,6 +28,8 @@
 #include "desktop/HotkeyService.h"
 #include "desktop/NotificationService.h"
 #include "desktop/PasteboardService.h"
+#include "desktop/Permissions.h"
+#include "platform/PermissionsBackend.h"
 #include "support/FakeAccessibilityQuery.h"
 #include "support/FakeClipboard.h"
 #include "support/FakeKeyGrabber.h"
@@ -110,11 +112,12 @@ private slots:
         TextProcessor textProcessor(dictionary, phrases);
         StatisticsService statistics(store, platform::Clock::system());
         SilentSounds sounds;
+        Permissions permissions(platform::PermissionsBackend::system());
         TranscriptionViewModel vm({ settings, whisper, hotkeys, pasteboard, devices, notifications,
-            ai, textProcessor, statistics, store, platform::Clock::system(), sounds,
+            ai, textProcessor, statistics, permissions, store, platform::Clock::system(), sounds,
             std::make_unique<AudioRecorder>(devices, deviceBackend,
-                platform::AudioCaptureFactory::system(), settings, platform::Clock::system(),
-                m_dir.path() + "/Recordings") });
+                platform::AudioCaptureFactory::system(), settings, permissions,
+                platform::Clock::system(), m_dir.path() + "/Recordings") });
 
         vm.startModelLoad();
         QTRY_VERIFY_WITH_TIMEOUT(vm.isReady(), 20000);

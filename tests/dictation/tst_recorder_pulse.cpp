@@ -12,6 +12,8 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include "desktop/Permissions.h"
+#include "platform/PermissionsBackend.h"
 #include "audio/AudioDeviceService.h"
 #include "dictation/AudioRecorder.h"
 #include "settings/UserSettings.h"
@@ -60,8 +62,9 @@ private slots:
         platform::PulseDeviceBackend backend;
         AudioDeviceService devices(backend);
         devices.selectDevice(QStringLiteral("mic"));
+        Permissions permissions(platform::PermissionsBackend::system());
         AudioRecorder recorder(devices, backend, platform::AudioCaptureFactory::system(), settings,
-            platform::Clock::system(), m_dir.path() + QStringLiteral("/Recordings"));
+            permissions, platform::Clock::system(), m_dir.path() + QStringLiteral("/Recordings"));
 
         const auto error = QCoro::waitFor(recorder.startRecording());
         QVERIFY2(!error, error ? qPrintable(error->errorDescription()) : "");

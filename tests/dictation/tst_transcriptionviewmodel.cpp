@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 
+#include "desktop/Permissions.h"
 #include "audio/AudioDeviceService.h"
 #include "dictation/AIService.h"
 #include "dictation/AudioRecorder.h"
@@ -62,7 +63,7 @@ struct Rig
     UserSettings settings { store, secrets };
     FakeClock clock { QDateTime(QDate(2026, 3, 9), QTime(10, 0)) };
     FakePermissionsBackend permissions;
-    ScopedPermissionsPlatform permissionsInPlace { permissions };
+    Permissions permissionChecks { permissions };
     FakeAudioDeviceBackend deviceBackend;
     std::unique_ptr<AudioDeviceService> devices;
     FakeAudioCaptureFactory captures;
@@ -105,11 +106,11 @@ struct Rig
 
     std::unique_ptr<TranscriptionViewModel> makeViewModel()
     {
-        return std::make_unique<TranscriptionViewModel>(
-            TranscriptionViewModel::Services { settings, whisper, hotkeys, pasteboard, *devices,
-                notifications, *ai, textProcessor, statistics, store, clock, sounds,
-                std::make_unique<AudioRecorder>(*devices, deviceBackend, captures, settings, clock,
-                    dir.path() + "/Recordings") });
+        return std::make_unique<TranscriptionViewModel>(TranscriptionViewModel::Services { settings,
+            whisper, hotkeys, pasteboard, *devices, notifications, *ai, textProcessor, statistics,
+            permissionChecks, store, clock, sounds,
+            std::make_unique<AudioRecorder>(*devices, deviceBackend, captures, settings,
+                permissionChecks, clock, dir.path() + "/Recordings") });
     }
 
     // Loads a model whose recogniser answers `text`.

@@ -6,7 +6,6 @@
 #include <QSemaphore>
 
 #include "platform/PermissionsBackend.h"
-#include "desktop/Permissions.h"
 
 // A platform that answers like the real one would: a request asks only while undecided.
 // Its answers may be read from any thread.
@@ -43,15 +42,4 @@ public:
         return trusted;
     }
     void openSettings(platform::SettingsPane pane) override { opened.append(pane); }
-};
-
-// Puts a fake platform behind Permissions for one scope.
-class ScopedPermissionsPlatform
-{
-public:
-    explicit ScopedPermissionsPlatform(platform::PermissionsBackend& backend)
-    {
-        Permissions::setPlatform(&backend);
-    }
-    ~ScopedPermissionsPlatform() { Permissions::setPlatform(nullptr); }
 };

@@ -173,20 +173,20 @@ QCoro::Task<> AppDelegate::checkPermissions()
 {
     QPointer<AppDelegate> self(this);
     log(QStringLiteral("Checking permissions..."));
-    const bool trusted = Permissions::isAccessibilityTrusted(false);
+    const bool trusted = m_env.permissions.isAccessibilityTrusted(false);
     log(QStringLiteral("Accessibility permission: ") + boolText(trusted));
     if (!trusted) {
         log(QStringLiteral("Accessibility not granted - showing instructions..."));
-        Permissions::isAccessibilityTrusted(true);
+        m_env.permissions.isAccessibilityTrusted(true);
     }
 
-    const auto status = co_await Permissions::microphoneStatus();
+    const auto status = co_await m_env.permissions.microphoneStatus();
     if (!self) co_return;
     log(QStringLiteral("Microphone permission status: ") + Permissions::name(status));
     switch (status) {
     case Permissions::MicrophoneStatus::notDetermined: {
         log(QStringLiteral("Requesting microphone permission..."));
-        const bool granted = co_await Permissions::requestMicrophonePermission();
+        const bool granted = co_await m_env.permissions.requestMicrophonePermission();
         if (!self) co_return;
         log(QStringLiteral("Microphone permission granted: ") + boolText(granted));
         break;
@@ -205,7 +205,7 @@ QCoro::Task<> AppDelegate::checkPermissions()
         break;
     }
 
-    const auto closing = co_await Permissions::currentStatus();
+    const auto closing = co_await m_env.permissions.currentStatus();
     if (!self) co_return;
     log(QStringLiteral("Final permission status - Mic: ") + Permissions::name(closing.microphone)
         + QStringLiteral(", Accessibility: ") + boolText(closing.accessibility));
@@ -225,9 +225,9 @@ QCoro::Task<> AppDelegate::showPermissionAlert(const QString& kind)
     const int answer = co_await m_env.services.prompter.showAlert(alert);
     if (answer != 0) co_return;
     if (kind == QLatin1String("Microphone"))
-        Permissions::openMicrophoneSettings();
+        m_env.permissions.openMicrophoneSettings();
     else
-        Permissions::openAccessibilitySettings();
+        m_env.permissions.openAccessibilitySettings();
 }
 
 void AppDelegate::quitApp()

@@ -17,6 +17,7 @@
 #include "ui/windows/SettingsView.h"
 
 class DictationControl;
+class Permissions;
 class QAction;
 class QMenu;
 class UserSettings;
@@ -37,6 +38,7 @@ public:
     struct Environment
     {
         PageServices services;
+        Permissions& permissions;
         // Creates the dictation view model (it installs the shortcuts and loads the history).
         std::function<std::unique_ptr<DictationControl>()> makeViewModel;
         std::function<void(const QString& id)> selectInputDevice;

@@ -59,6 +59,7 @@ private:
         FakeClock& clock = page.clock;
         FakePrompter& prompter = page.prompter;
         FakePermissionsBackend permissions;
+        Permissions permissionChecks { permissions };
         FakeDictationControl* dictation = nullptr;
         bool withViewModel = true;
         int viewModelsMade = 0;
@@ -71,17 +72,12 @@ private:
         {
             prompter.answer = 1;
             permissions.userGrants = false;
-            Permissions::setPlatform(&permissions);
         }
-        ~Fixture()
-        {
-            delegate.reset();
-            Permissions::setPlatform(nullptr);
-        }
+        ~Fixture() { delegate.reset(); }
 
         AppDelegate& make(bool testHost = false)
         {
-            AppDelegate::Environment env { page.services(),
+            AppDelegate::Environment env { page.services(), permissionChecks,
                 [this]() -> std::unique_ptr<DictationControl> {
                     ++viewModelsMade;
                     if (!withViewModel) return nullptr;
