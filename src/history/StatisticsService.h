@@ -93,7 +93,7 @@ signals:
 
 private:
     PersistentStats load();
-    void save();
+    bool save();
     void checkStreakOnLaunch();
     void updateStreak();
     void refreshPublishedValues();
