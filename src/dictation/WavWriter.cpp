@@ -28,7 +28,8 @@ std::optional<QString> WavWriter::writeNew(
         const QString path = pathFor(folder, baseName, attempt);
         const QByteArray encoded = QFile::encodeName(path);
         // O_EXCL: a name that exists (even as a link) is skipped, never written through.
-        const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // 0600: a recording is the user's voice.
+        const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) {
             *error = QString::fromLocal8Bit(std::strerror(errno));
@@ -41,8 +42,9 @@ std::optional<QString> WavWriter::writeNew(
         info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
         SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
         if (!file) {
+            // libsndfile has closed `fd` already (SF_TRUE above); by now its number may be
+            // another thread's file.
             *error = QString::fromUtf8(sf_strerror(nullptr));
-            ::close(fd);
             ::unlink(encoded.constData());
             return std::nullopt;
         }
