@@ -8,7 +8,9 @@
 #include "platform/Prompter.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UserDefaults.h"
+#include "shell/NotificationService.h"
 #include "shell/PromptSheet.h"
+#include "shell/SaveFailureNotice.h"
 #include "shell/TranscriptionViewModelControl.h"
 #include "shell/UpdateService.h"
 #include "ui/AppDelegate.h"
@@ -27,14 +29,18 @@ int main(int argc, char* argv[])
     PromptSheet prompter;
     platform::Prompter::install(&prompter);
 
+    // From here on a failed save of a store or a recording is told to the user, once.
+    SaveFailureNotice saveFailures(NotificationService::shared());
+    saveFailures.watch(platform::UserDefaults::standard());
+
     AppDelegate delegate(AppDelegate::Environment {
         UserSettings::shared(),
         platform::UserDefaults::standard(),
         platform::Clock::system(),
         platform::Prompter::shared(),
-        [] {
+        [&saveFailures] {
             return std::make_unique<TranscriptionViewModelControl>(
-                TranscriptionViewModel::createDefault(), AudioDeviceService::shared());
+                TranscriptionViewModel::createDefault(saveFailures), AudioDeviceService::shared());
         },
         [](const QString& id) { AudioDeviceService::shared().selectDevice(id); },
         [] { UpdateService::shared().checkForUpdatesIfNeeded(); },

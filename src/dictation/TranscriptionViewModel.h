@@ -24,6 +24,7 @@ class AudioRecorder;
 class HotkeyService;
 class NotificationService;
 class PasteboardService;
+class SaveFailureNotice;
 class StatisticsService;
 class TextProcessor;
 class UserSettings;
@@ -57,6 +58,7 @@ public:
         PasteboardService& pasteboardService;
         AudioDeviceService& audioDeviceService;
         NotificationService& notificationService;
+        SaveFailureNotice& saveFailureNotice;
         AIService& aiService;
         TextProcessor& textProcessor;
         StatisticsService& statisticsService;
@@ -69,7 +71,7 @@ public:
     explicit TranscriptionViewModel(Services services, QObject* parent = nullptr);
     ~TranscriptionViewModel() override;
     // The production wiring from the shared services.
-    static std::unique_ptr<TranscriptionViewModel> createDefault();
+    static std::unique_ptr<TranscriptionViewModel> createDefault(SaveFailureNotice& saveFailures);
 
     TranscriptionState state() const { return m_state; }
     QString currentTranscription() const { return m_currentTranscription; }
@@ -131,6 +133,7 @@ private:
     PasteboardService& m_pasteboard;
     AudioDeviceService& m_devices;
     NotificationService& m_notifications;
+    SaveFailureNotice& m_saveFailures;
     AIService& m_ai;
     TextProcessor& m_textProcessor;
     StatisticsService& m_statistics;

@@ -28,6 +28,7 @@
 #include "shell/HotkeyService.h"
 #include "shell/NotificationService.h"
 #include "shell/PasteboardService.h"
+#include "shell/SaveFailureNotice.h"
 #include "support/FakeAccessibilityQuery.h"
 #include "support/FakeClipboard.h"
 #include "support/FakeKeyGrabber.h"
@@ -98,6 +99,8 @@ private slots:
                                      keys, accessibility);
         FakeNotificationCenter center;
         NotificationService notifications(center, [] {});
+        SaveFailureNotice saveFailures(notifications);
+        saveFailures.watch(store);
         QNetworkAccessManager network;
         AIService ai(settings, network, platform::Clock::system(), {modelHost.url(), modelHost.url()});
         DictionaryService dictionary(store);
@@ -105,7 +108,8 @@ private slots:
         TextProcessor textProcessor(dictionary, phrases);
         StatisticsService statistics(store, platform::Clock::system());
         SilentSounds sounds;
-        TranscriptionViewModel vm({settings, whisper, hotkeys, pasteboard, devices, notifications, ai,
+        TranscriptionViewModel vm({settings, whisper, hotkeys, pasteboard, devices, notifications,
+                                   saveFailures, ai,
                                    textProcessor, statistics, store, platform::Clock::system(), sounds,
                                    std::make_unique<AudioRecorder>(
                                        devices, deviceBackend, platform::AudioCaptureFactory::system(),
