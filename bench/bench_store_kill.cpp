@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -312,7 +313,17 @@ int main(int argc, char* argv[])
             if (temporary.match(name).hasMatch()) ++temporaries;
         maxTemporaries = std::max(maxTemporaries, temporaries);
     }
-    // One clean start at the end: what it leaves behind.
+    // One clean start at the end, as if it came a minute later (a write in progress is never
+    // that old): what it leaves behind.
+    long temporariesBefore = 0;
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        if (!temporary.match(name).hasMatch()) continue;
+        ++temporariesBefore;
+        QFile file(folder + u'/' + name);
+        if (file.open(QIODevice::ReadWrite))
+            file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60),
+                QFileDevice::FileModificationTime);
+    }
     Child last = spawn(argv[0], folder, next);
     {
         char c;
@@ -334,7 +345,8 @@ int main(int argc, char* argv[])
     std::printf("committed values lost: %ld (settings %ld, statistics %ld, vocabulary %ld)\n",
         lostSettings + lostStatistics + lostWords, lostSettings, lostStatistics, lostWords);
     std::printf("kills that set the statistics totals apart from the daily buckets: %ld\n", drift);
-    std::printf("temporaries in the folder: at most %ld between kills, %ld after a clean start\n",
-        maxTemporaries, temporariesLeft);
+    std::printf("temporaries in the folder: at most %ld between kills, %ld at the end, %ld after a "
+                "start a minute later\n",
+        maxTemporaries, temporariesBefore, temporariesLeft);
     return 0;
 }
