@@ -38,9 +38,9 @@ void DictionaryService::load()
         setWords(*decoded);
 }
 
-void DictionaryService::save()
+bool DictionaryService::save()
 {
-    m_store.setData(storageKey, DictionaryWord::encodeList(m_words));
+    return m_store.setData(storageKey, DictionaryWord::encodeList(m_words));
 }
 
 void DictionaryService::addWord(

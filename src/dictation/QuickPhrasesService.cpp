@@ -32,9 +32,9 @@ void QuickPhrasesService::load()
         setPhrases(*decoded);
 }
 
-void QuickPhrasesService::save()
+bool QuickPhrasesService::save()
 {
-    m_store.setData(storageKey, QuickPhrase::encodeList(m_phrases));
+    return m_store.setData(storageKey, QuickPhrase::encodeList(m_phrases));
 }
 
 void QuickPhrasesService::loadSamples()

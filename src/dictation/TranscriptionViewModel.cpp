@@ -497,11 +497,11 @@ void TranscriptionViewModel::loadHistory()
         setTranscriptionHistory(*history);
 }
 
-void TranscriptionViewModel::saveHistory()
+bool TranscriptionViewModel::saveHistory()
 {
     const auto bytes = TranscriptionResult::encodeList(m_history);
-    if (!bytes) return;
-    m_store.setData(historyKey, *bytes);
+    if (!bytes) return false;
+    return m_store.setData(historyKey, *bytes);
 }
 
 void TranscriptionViewModel::addToHistory(const TranscriptionResult& result)

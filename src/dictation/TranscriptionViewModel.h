@@ -100,7 +100,8 @@ public:
     void cancelRecording();
 
     void loadHistory();
-    void saveHistory();
+    // False when the history could not be written; the stored one is then unchanged.
+    bool saveHistory();
 
 signals:
     void stateChanged(const TranscriptionState& state);

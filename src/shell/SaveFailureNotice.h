@@ -26,9 +26,6 @@ public:
     void recordingFailed(const QString& reason);
     void recordingSaved();
 
-    // Whether a notification has been posted for the failures still open.
-    bool hasNotified() const { return m_notified; }
-
 private:
     void failed(const QString& subject, const QString& body);
     void saved(const QString& subject);

@@ -155,6 +155,7 @@ private slots:
             dictateAndDeliver(r);
             QVERIFY(r.clipboard.text().startsWith("Hello world")); // the text still arrives
             QVERIFY(!r.vm->transcriptionHistory().first().audioFileURL);
+            QVERIFY(!r.vm->saveHistory());
         });
         QTest::newRow("shortcut change") << Action([](DictationRig& r) {
             r.shortcuts.setCombination(
@@ -164,9 +165,12 @@ private slots:
         });
         QTest::newRow("vocabulary change") << Action([](DictationRig& r) {
             r.dictionary.addWord("Quillmar", std::nullopt, WordCategory::brand);
+            QVERIFY(!r.dictionary.save());
         });
-        QTest::newRow("text shortcut change")
-            << Action([](DictationRig& r) { r.phrases.addPhrase("qm", "Quillmar", std::nullopt); });
+        QTest::newRow("text shortcut change") << Action([](DictationRig& r) {
+            r.phrases.addPhrase("qm", "Quillmar", std::nullopt);
+            QVERIFY(!r.phrases.save());
+        });
         QTest::newRow("start-up") << Action([](DictationRig& r) {
             DictationRig again({ r.store.folder(), r.recordingsFolder(), {} });
             QCOMPARE(again.settings.recordingMode(), RecordingMode::toggle);
