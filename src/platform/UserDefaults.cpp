@@ -105,8 +105,7 @@ std::optional<UserDefaults::Entry> UserDefaults::read(const QString& key) const
     if (error.error != QJsonParseError::NoError || !doc.isObject()
         || !doc.object().value(kKind).isString()) {
         // Unreadable file: keep it aside and behave as if nothing were stored.
-        keepUnreadable(key);
-        if (m_keptAside.contains(key)) QFile::remove(pathFor(key));
+        if (!m_held.contains(key) && copyAside(key)) QFile::remove(pathFor(key));
         return std::nullopt;
     }
     const QJsonObject object = doc.object();
@@ -253,18 +252,23 @@ void UserDefaults::remove(const QString& key)
 void UserDefaults::keepUnreadable(const QString& key) const
 {
     if (m_keptAside.contains(key) || m_held.contains(key) || !QFile::exists(pathFor(key))) return;
+    if (copyAside(key)) m_keptAside.insert(key);
+}
+
+bool UserDefaults::copyAside(const QString& key) const
+{
     const QString aside = keepAside(key);
     if (aside.isEmpty()) {
         m_held.insert(key);
         logOut(QStringLiteral("[UserDefaults] The stored value of %1 could not be read nor copied "
                               "aside; it is kept and not overwritten")
                    .arg(key));
-        return;
+        return false;
     }
-    m_keptAside.insert(key);
     logOut(QStringLiteral("[UserDefaults] The stored value of %1 could not be read; kept a copy "
                           "at %2")
                .arg(key, aside));
+    return true;
 }
 
 QString UserDefaults::keepAside(const QString& key) const

@@ -85,6 +85,7 @@ private:
     bool write(const QString& key, const QString& kind, const QJsonValue& value);
     bool refuseIfHeld(const QString& key);
     void keepUnreadable(const QString& key) const;
+    bool copyAside(const QString& key) const;
     void removeStaleTemporaries();
 
     QString m_folder;
