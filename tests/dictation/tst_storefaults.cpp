@@ -220,8 +220,9 @@ private slots:
         QCOMPARE(rig.vm->transcriptionHistory().size(), 2);
         QVERIFY(rig.clipboard.text().startsWith("Hello world"));
         QCOMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
-        QVERIFY(rig.notificationCenter.posted.first().body.startsWith(
-            "The recording could not be saved: "));
+        QCOMPARE(rig.notificationCenter.posted.first().body,
+            QString("The recording could not be saved: No space left on device. The dictation "
+                    "goes on without it."));
         QVERIFY(QDir(disk.path() + "/Recordings").isEmpty());
 
         // Room again: the next recording is saved, and a later failure is a new outage.

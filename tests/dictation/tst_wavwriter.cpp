@@ -44,7 +44,7 @@ private slots:
         const auto path
             = WavWriter::writeNew(folder, "recording", QList<float>(16000, 0.1f), &error);
         QVERIFY(!path);
-        QVERIFY2(error.contains("No space left on device"), qPrintable(error));
+        QCOMPARE(error, QString("No space left on device"));
         QCOMPARE(g_unknownCloses.load(), 0);
         QVERIFY(QDir(folder).isEmpty());
 
