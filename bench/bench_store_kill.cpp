@@ -321,8 +321,8 @@ int main(int argc, char* argv[])
         ++temporariesBefore;
         QFile file(folder + u'/' + name);
         if (file.open(QIODevice::ReadWrite))
-            file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60),
-                QFileDevice::FileModificationTime);
+            file.setFileTime(
+                QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime);
     }
     Child last = spawn(argv[0], folder, next);
     {

@@ -74,12 +74,14 @@ int main(int argc, char* argv[])
     platform::ModelDownloader downloader(QUrl("http://127.0.0.1:9/"));
     platform::WhisperRecognizerFactory recognizers(downloader, dir.path() + "/Models");
     QDir().mkpath(QFileInfo(recognizers.modelPath("tiny")).absolutePath());
-    const std::string written = testmodel::write(testmodel::tiny(), recognizers.modelPath("tiny").toStdString());
+    const std::string written
+        = testmodel::write(testmodel::tiny(), recognizers.modelPath("tiny").toStdString());
     if (!written.empty()) {
         std::fprintf(stderr, "%s\n", written.c_str());
         return 1;
     }
-    WhisperService whisper(recognizers, settings, platform::Clock::system(), dir.path() + "/Models");
+    WhisperService whisper(
+        recognizers, settings, platform::Clock::system(), dir.path() + "/Models");
     if (const auto error = QCoro::waitFor(whisper.loadModel(WhisperModelVariant::tiny))) {
         std::fprintf(stderr, "%s\n", qPrintable(error->errorDescription()));
         return 1;
@@ -89,7 +91,7 @@ int main(int argc, char* argv[])
     AudioDeviceService devices(deviceBackend);
     FakeAudioCaptureFactory captures;
     AudioRecorder recorder(devices, deviceBackend, captures, settings, platform::Clock::system(),
-                           dir.path() + "/Recordings");
+        dir.path() + "/Recordings");
     DictionaryService dictionary(store);
     QuickPhrasesService phrases(store);
     TextProcessor textProcessor(dictionary, phrases);
@@ -98,15 +100,16 @@ int main(int argc, char* argv[])
     FakeWindowFocus windows;
     FakeKeyInjector keys;
     FakeAccessibilityQuery accessibility;
-    PasteboardService pasteboard(settings, store, platform::Clock::system(), clipboard, windows, keys,
-                                 accessibility);
+    PasteboardService pasteboard(
+        settings, store, platform::Clock::system(), clipboard, windows, keys, accessibility);
 
     std::printf("pipeline: stopRecording -> text handed to the paste service (median of 5, ms)\n");
     std::printf("%-8s %10s %14s %14s %12s %10s %10s %12s\n", "audio", "wav write", "transcription",
-                "improve+store", "processing", "delivery", "total", "non-asr %");
-    for (const int seconds : {5, 30}) {
+        "improve+store", "processing", "delivery", "total", "non-asr %");
+    for (const int seconds : { 5, 30 }) {
         QList<float> samples;
-        while (samples.size() < seconds * 16000) samples.append(sentence);
+        while (samples.size() < seconds * 16000)
+            samples.append(sentence);
         samples.resize(seconds * 16000);
         QList<double> wav, asr, bookkeeping, processing, delivery, total;
         for (int run = 0; run < 5; ++run) {
@@ -123,7 +126,7 @@ int main(int argc, char* argv[])
 
             timer.restart();
             const QString improved = TextProcessor::applyLocalImprovementRules(raw);
-            QList<TranscriptionResult> history(99, result ? *result : TranscriptionResult{});
+            QList<TranscriptionResult> history(99, result ? *result : TranscriptionResult {});
             store.setData("transcriptionHistory", *TranscriptionResult::encodeList(history));
             statistics.record(raw, seconds);
             bookkeeping.append(msSince(timer));
@@ -137,14 +140,15 @@ int main(int argc, char* argv[])
             pasteboard.copyToClipboard(text);
             delivery.append(msSince(timer));
 
-            total.append(wav.last() + asr.last() + bookkeeping.last() + processing.last() + delivery.last());
+            total.append(
+                wav.last() + asr.last() + bookkeeping.last() + processing.last() + delivery.last());
             if (url) QFile::remove(url->toLocalFile());
         }
         const double t = median(total);
         const double nonAsr = t - median(asr);
         std::printf("%-8s %10.2f %14.2f %14.2f %12.3f %10.3f %10.2f %11.2f%%\n",
-                    qPrintable(QStringLiteral("%1 s").arg(seconds)), median(wav), median(asr),
-                    median(bookkeeping), median(processing), median(delivery), t, 100.0 * nonAsr / t);
+            qPrintable(QStringLiteral("%1 s").arg(seconds)), median(wav), median(asr),
+            median(bookkeeping), median(processing), median(delivery), t, 100.0 * nonAsr / t);
     }
     return 0;
 }

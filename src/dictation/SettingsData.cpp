@@ -23,8 +23,7 @@ bool readDouble(const QJsonObject& o, const char* key, double& out)
     return true;
 }
 
-template<typename E>
-bool readEnum(const QJsonObject& o, const char* key, E& out)
+template <typename E> bool readEnum(const QJsonObject& o, const char* key, E& out)
 {
     const QJsonValue v = o.value(QLatin1String(key));
     if (!v.isString()) return false;
@@ -47,7 +46,7 @@ bool readOptionalString(const QJsonObject& o, const char* key, std::optional<QSt
     return true;
 }
 
-template<typename T, typename Reader>
+template <typename T, typename Reader>
 bool readOptional(const QJsonObject& o, const char* key, std::optional<T>& out, Reader reader)
 {
     const QJsonValue v = o.value(QLatin1String(key));
@@ -55,7 +54,7 @@ bool readOptional(const QJsonObject& o, const char* key, std::optional<T>& out, 
         out = std::nullopt;
         return true;
     }
-    T value{};
+    T value {};
     if (!reader(o, key, value)) return false;
     out = value;
     return true;
@@ -95,14 +94,16 @@ std::optional<QByteArray> SettingsData::toJson() const
     o.insert(QStringLiteral("streamingTranscription"), streamingTranscription);
     o.insert(QStringLiteral("launchAtLogin"), launchAtLogin);
     o.insert(QStringLiteral("showInDock"), showInDock);
-    if (selectedInputDeviceID) o.insert(QStringLiteral("selectedInputDeviceID"), *selectedInputDeviceID);
+    if (selectedInputDeviceID)
+        o.insert(QStringLiteral("selectedInputDeviceID"), *selectedInputDeviceID);
     o.insert(QStringLiteral("writingStyle"), rawValue(writingStyle));
     o.insert(QStringLiteral("autoPunctuation"), autoPunctuation);
     o.insert(QStringLiteral("autoCapitalization"), autoCapitalization);
     o.insert(QStringLiteral("removeFillersWords"), removeFillersWords);
     o.insert(QStringLiteral("enableGrammarCorrection"), enableGrammarCorrection);
     o.insert(QStringLiteral("capitalizeSentences"), capitalizeSentences);
-    if (enableAITextImprovement) o.insert(QStringLiteral("enableAITextImprovement"), *enableAITextImprovement);
+    if (enableAITextImprovement)
+        o.insert(QStringLiteral("enableAITextImprovement"), *enableAITextImprovement);
     if (aiProvider) o.insert(QStringLiteral("aiProvider"), rawValue(*aiProvider));
     if (ollamaModel) o.insert(QStringLiteral("ollamaModel"), rawValue(*ollamaModel));
     if (claudeAPIKey) o.insert(QStringLiteral("claudeAPIKey"), *claudeAPIKey);
@@ -111,13 +112,12 @@ std::optional<QByteArray> SettingsData::toJson() const
 
 std::optional<SettingsData> SettingsData::fromJson(const QByteArray& bytes)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
     const QJsonObject o = doc.object();
     SettingsData d;
-    const bool ok =
-        readEnum(o, "selectedModel", d.selectedModel)
+    const bool ok = readEnum(o, "selectedModel", d.selectedModel)
         && readBool(o, "autoDownloadModel", d.autoDownloadModel)
         && readEnum(o, "recordingMode", d.recordingMode)
         && readEnum(o, "recordingWindowStyle", d.recordingWindowStyle)
@@ -139,8 +139,7 @@ std::optional<SettingsData> SettingsData::fromJson(const QByteArray& bytes)
         && readBool(o, "showProcessingStats", d.showProcessingStats)
         && readBool(o, "useGPUAcceleration", d.useGPUAcceleration)
         && readBool(o, "streamingTranscription", d.streamingTranscription)
-        && readBool(o, "launchAtLogin", d.launchAtLogin)
-        && readBool(o, "showInDock", d.showInDock)
+        && readBool(o, "launchAtLogin", d.launchAtLogin) && readBool(o, "showInDock", d.showInDock)
         && readOptionalString(o, "selectedInputDeviceID", d.selectedInputDeviceID)
         && readEnum(o, "writingStyle", d.writingStyle)
         && readBool(o, "autoPunctuation", d.autoPunctuation)

@@ -16,61 +16,78 @@ enum class RecordingMode { pushToTalk, toggle, voiceActivated };
 enum class RecordingWindowStyle { classic, mini, none };
 enum class WritingStyle { verbatim, clean, professional, formal, casual, veryCasual, technical };
 enum class TranscriptionLanguage {
-    english, spanish, french, german, italian, portuguese, dutch, russian, chinese, japanese,
-    korean, arabic, hindi, autoDetect
+    english,
+    spanish,
+    french,
+    german,
+    italian,
+    portuguese,
+    dutch,
+    russian,
+    chinese,
+    japanese,
+    korean,
+    arabic,
+    hindi,
+    autoDetect
 };
 enum class WhisperModelVariant {
-    tiny, tinyEn, base, baseEn, small, smallEn, medium, mediumEn, largev2, largev3, largev3Turbo
+    tiny,
+    tinyEn,
+    base,
+    baseEn,
+    small,
+    smallEn,
+    medium,
+    mediumEn,
+    largev2,
+    largev3,
+    largev3Turbo
 };
 enum class AIProvider { ollama, claude };
 enum class OllamaModel { phi3, gemma2b, gemma, llama32_1b, llama32_3b, qwen25_15b, qwen25_3b };
 
-template<typename E>
-struct EnumCases;
+template <typename E> struct EnumCases;
 
-#define QUILLMAR_ENUM_CASES(E, N, ...)                                                            \
-    template<>                                                                                    \
-    struct EnumCases<E> {                                                                         \
-        static constexpr std::array<std::pair<E, const char*>, N> table{{__VA_ARGS__}};           \
+#define QUILLMAR_ENUM_CASES(E, N, ...)                                                             \
+    template <> struct EnumCases<E>                                                                \
+    {                                                                                              \
+        static constexpr std::array<std::pair<E, const char*>, N> table { { __VA_ARGS__ } };       \
     };
 
-QUILLMAR_ENUM_CASES(RecordingMode, 3,
-    {RecordingMode::pushToTalk, "Push to Talk"}, {RecordingMode::toggle, "Toggle"},
-    {RecordingMode::voiceActivated, "Voice Activated"})
-QUILLMAR_ENUM_CASES(RecordingWindowStyle, 3,
-    {RecordingWindowStyle::classic, "Classic"}, {RecordingWindowStyle::mini, "Mini"},
-    {RecordingWindowStyle::none, "None"})
-QUILLMAR_ENUM_CASES(WritingStyle, 7,
-    {WritingStyle::verbatim, "Verbatim"}, {WritingStyle::clean, "Clean"},
-    {WritingStyle::professional, "Professional"}, {WritingStyle::formal, "Formal"},
-    {WritingStyle::casual, "Casual"}, {WritingStyle::veryCasual, "Very Casual"},
-    {WritingStyle::technical, "Technical"})
-QUILLMAR_ENUM_CASES(TranscriptionLanguage, 14,
-    {TranscriptionLanguage::english, "en"}, {TranscriptionLanguage::spanish, "es"},
-    {TranscriptionLanguage::french, "fr"}, {TranscriptionLanguage::german, "de"},
-    {TranscriptionLanguage::italian, "it"}, {TranscriptionLanguage::portuguese, "pt"},
-    {TranscriptionLanguage::dutch, "nl"}, {TranscriptionLanguage::russian, "ru"},
-    {TranscriptionLanguage::chinese, "zh"}, {TranscriptionLanguage::japanese, "ja"},
-    {TranscriptionLanguage::korean, "ko"}, {TranscriptionLanguage::arabic, "ar"},
-    {TranscriptionLanguage::hindi, "hi"}, {TranscriptionLanguage::autoDetect, "auto"})
-QUILLMAR_ENUM_CASES(WhisperModelVariant, 11,
-    {WhisperModelVariant::tiny, "tiny"}, {WhisperModelVariant::tinyEn, "tiny.en"},
-    {WhisperModelVariant::base, "base"}, {WhisperModelVariant::baseEn, "base.en"},
-    {WhisperModelVariant::small, "small"}, {WhisperModelVariant::smallEn, "small.en"},
-    {WhisperModelVariant::medium, "medium"}, {WhisperModelVariant::mediumEn, "medium.en"},
-    {WhisperModelVariant::largev2, "large-v2"}, {WhisperModelVariant::largev3, "large-v3"},
-    {WhisperModelVariant::largev3Turbo, "large-v3-turbo"})
-QUILLMAR_ENUM_CASES(AIProvider, 2,
-    {AIProvider::ollama, "Ollama (Local)"}, {AIProvider::claude, "Claude API"})
-QUILLMAR_ENUM_CASES(OllamaModel, 7,
-    {OllamaModel::phi3, "phi3"}, {OllamaModel::gemma2b, "gemma:2b"}, {OllamaModel::gemma, "gemma"},
-    {OllamaModel::llama32_1b, "llama3.2:1b"}, {OllamaModel::llama32_3b, "llama3.2:3b"},
-    {OllamaModel::qwen25_15b, "qwen2.5:1.5b"}, {OllamaModel::qwen25_3b, "qwen2.5:3b"})
+QUILLMAR_ENUM_CASES(RecordingMode, 3, { RecordingMode::pushToTalk, "Push to Talk" },
+    { RecordingMode::toggle, "Toggle" }, { RecordingMode::voiceActivated, "Voice Activated" })
+QUILLMAR_ENUM_CASES(RecordingWindowStyle, 3, { RecordingWindowStyle::classic, "Classic" },
+    { RecordingWindowStyle::mini, "Mini" }, { RecordingWindowStyle::none, "None" })
+QUILLMAR_ENUM_CASES(WritingStyle, 7, { WritingStyle::verbatim, "Verbatim" },
+    { WritingStyle::clean, "Clean" }, { WritingStyle::professional, "Professional" },
+    { WritingStyle::formal, "Formal" }, { WritingStyle::casual, "Casual" },
+    { WritingStyle::veryCasual, "Very Casual" }, { WritingStyle::technical, "Technical" })
+QUILLMAR_ENUM_CASES(TranscriptionLanguage, 14, { TranscriptionLanguage::english, "en" },
+    { TranscriptionLanguage::spanish, "es" }, { TranscriptionLanguage::french, "fr" },
+    { TranscriptionLanguage::german, "de" }, { TranscriptionLanguage::italian, "it" },
+    { TranscriptionLanguage::portuguese, "pt" }, { TranscriptionLanguage::dutch, "nl" },
+    { TranscriptionLanguage::russian, "ru" }, { TranscriptionLanguage::chinese, "zh" },
+    { TranscriptionLanguage::japanese, "ja" }, { TranscriptionLanguage::korean, "ko" },
+    { TranscriptionLanguage::arabic, "ar" }, { TranscriptionLanguage::hindi, "hi" },
+    { TranscriptionLanguage::autoDetect, "auto" })
+QUILLMAR_ENUM_CASES(WhisperModelVariant, 11, { WhisperModelVariant::tiny, "tiny" },
+    { WhisperModelVariant::tinyEn, "tiny.en" }, { WhisperModelVariant::base, "base" },
+    { WhisperModelVariant::baseEn, "base.en" }, { WhisperModelVariant::small, "small" },
+    { WhisperModelVariant::smallEn, "small.en" }, { WhisperModelVariant::medium, "medium" },
+    { WhisperModelVariant::mediumEn, "medium.en" }, { WhisperModelVariant::largev2, "large-v2" },
+    { WhisperModelVariant::largev3, "large-v3" },
+    { WhisperModelVariant::largev3Turbo, "large-v3-turbo" })
+QUILLMAR_ENUM_CASES(
+    AIProvider, 2, { AIProvider::ollama, "Ollama (Local)" }, { AIProvider::claude, "Claude API" })
+QUILLMAR_ENUM_CASES(OllamaModel, 7, { OllamaModel::phi3, "phi3" },
+    { OllamaModel::gemma2b, "gemma:2b" }, { OllamaModel::gemma, "gemma" },
+    { OllamaModel::llama32_1b, "llama3.2:1b" }, { OllamaModel::llama32_3b, "llama3.2:3b" },
+    { OllamaModel::qwen25_15b, "qwen2.5:1.5b" }, { OllamaModel::qwen25_3b, "qwen2.5:3b" })
 
 #undef QUILLMAR_ENUM_CASES
 
-template<typename E>
-QString rawValue(E value)
+template <typename E> QString rawValue(E value)
 {
     for (const auto& [item, raw] : EnumCases<E>::table)
         if (item == value) return QString::fromUtf8(raw);
@@ -78,30 +95,31 @@ QString rawValue(E value)
 }
 
 // The identity of a value is its raw value.
-template<typename E>
-QString enumId(E value)
+template <typename E> QString enumId(E value)
 {
     return rawValue(value);
 }
 
-template<typename E>
-std::optional<E> fromRawValue(const QString& text)
+template <typename E> std::optional<E> fromRawValue(const QString& text)
 {
     for (const auto& [item, raw] : EnumCases<E>::table)
         if (text == QLatin1String(raw)) return item;
     return std::nullopt;
 }
 
-template<typename E>
-QList<E> allCases()
+template <typename E> QList<E> allCases()
 {
     QList<E> cases;
-    for (const auto& entry : EnumCases<E>::table) cases.append(entry.first);
+    for (const auto& entry : EnumCases<E>::table)
+        cases.append(entry.first);
     return cases;
 }
 
-template<typename E>
-    requires requires { EnumCases<E>::table; }
+template <typename E>
+requires requires
+{
+    EnumCases<E>::table;
+}
 size_t qHash(E value, size_t seed = 0)
 {
     return ::qHash(rawValue(value), seed);
@@ -114,7 +132,10 @@ std::optional<QString> whisperCode(TranscriptionLanguage language);
 QList<TranscriptionLanguage> otherLanguages();
 
 QString displayName(WhisperModelVariant variant);
-inline QString modelName(WhisperModelVariant variant) { return rawValue(variant); }
+inline QString modelName(WhisperModelVariant variant)
+{
+    return rawValue(variant);
+}
 
 Q_DECLARE_METATYPE(RecordingMode)
 Q_DECLARE_METATYPE(RecordingWindowStyle)

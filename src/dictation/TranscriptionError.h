@@ -21,16 +21,31 @@ public:
     };
 
     TranscriptionError() = default;
-    static TranscriptionError modelLoadFailed(const QString& detail) { return {Kind::modelLoadFailed, detail}; }
-    static TranscriptionError audioCaptureFailed(const QString& detail) { return {Kind::audioCaptureFailed, detail}; }
-    static TranscriptionError transcriptionFailed(const QString& detail) { return {Kind::transcriptionFailed, detail}; }
-    static TranscriptionError microphoneNotAvailable() { return {Kind::microphoneNotAvailable, {}}; }
-    static TranscriptionError microphonePermissionDenied() { return {Kind::microphonePermissionDenied, {}}; }
-    static TranscriptionError modelNotLoaded() { return {Kind::modelNotLoaded, {}}; }
-    static TranscriptionError cancelled() { return {Kind::cancelled, {}}; }
-    static TranscriptionError noAudioData() { return {Kind::noAudioData, {}}; }
-    static TranscriptionError audioTooShort() { return {Kind::audioTooShort, {}}; }
-    static TranscriptionError audioTooLong() { return {Kind::audioTooLong, {}}; }
+    static TranscriptionError modelLoadFailed(const QString& detail)
+    {
+        return { Kind::modelLoadFailed, detail };
+    }
+    static TranscriptionError audioCaptureFailed(const QString& detail)
+    {
+        return { Kind::audioCaptureFailed, detail };
+    }
+    static TranscriptionError transcriptionFailed(const QString& detail)
+    {
+        return { Kind::transcriptionFailed, detail };
+    }
+    static TranscriptionError microphoneNotAvailable()
+    {
+        return { Kind::microphoneNotAvailable, {} };
+    }
+    static TranscriptionError microphonePermissionDenied()
+    {
+        return { Kind::microphonePermissionDenied, {} };
+    }
+    static TranscriptionError modelNotLoaded() { return { Kind::modelNotLoaded, {} }; }
+    static TranscriptionError cancelled() { return { Kind::cancelled, {} }; }
+    static TranscriptionError noAudioData() { return { Kind::noAudioData, {} }; }
+    static TranscriptionError audioTooShort() { return { Kind::audioTooShort, {} }; }
+    static TranscriptionError audioTooLong() { return { Kind::audioTooLong, {} }; }
 
     Kind kind() const { return m_kind; }
     // The detail text of the three cases that carry one; empty otherwise.
@@ -40,7 +55,10 @@ public:
     friend bool operator==(const TranscriptionError&, const TranscriptionError&) = default;
 
 private:
-    TranscriptionError(Kind kind, const QString& detail) : m_kind(kind), m_detail(detail) {}
+    TranscriptionError(Kind kind, const QString& detail)
+        : m_kind(kind)
+        , m_detail(detail)
+    { }
     Kind m_kind = Kind::modelNotLoaded;
     QString m_detail;
 };

@@ -16,7 +16,7 @@ bool isAbsent(const QJsonValue& value)
     return value.isUndefined() || value.isNull();
 }
 
-template<typename T, typename Read>
+template <typename T, typename Read>
 bool readOptional(const QJsonObject& object, const QString& key, std::optional<T>& out, Read read)
 {
     const QJsonValue value = object.value(key);
@@ -44,8 +44,8 @@ std::optional<QJsonObject> WordTimestamp::toJson() const
 {
     if (!std::isfinite(start) || !std::isfinite(end)) return std::nullopt;
     if (probability && !std::isfinite(*probability)) return std::nullopt;
-    QJsonObject object{{QStringLiteral("word"), word}, {QStringLiteral("start"), start},
-                       {QStringLiteral("end"), end}};
+    QJsonObject object { { QStringLiteral("word"), word }, { QStringLiteral("start"), start },
+        { QStringLiteral("end"), end } };
     if (probability) object.insert(QStringLiteral("probability"), *probability);
     return object;
 }
@@ -58,7 +58,7 @@ std::optional<WordTimestamp> WordTimestamp::fromJson(const QJsonValue& value)
     const QJsonValue start = object.value(QStringLiteral("start"));
     const QJsonValue end = object.value(QStringLiteral("end"));
     if (!word.isString() || !start.isDouble() || !end.isDouble()) return std::nullopt;
-    WordTimestamp result{word.toString(), start.toDouble(), end.toDouble(), std::nullopt};
+    WordTimestamp result { word.toString(), start.toDouble(), end.toDouble(), std::nullopt };
     if (!readOptional(object, QStringLiteral("probability"), result.probability, readNumber))
         return std::nullopt;
     return result;
@@ -66,8 +66,8 @@ std::optional<WordTimestamp> WordTimestamp::fromJson(const QJsonValue& value)
 
 QDateTime TranscriptionResult::date() const
 {
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround((timestamp + kReferenceEpoch) * 1000.0)),
-                                          QTimeZone::utc());
+    return QDateTime::fromMSecsSinceEpoch(
+        qint64(std::llround((timestamp + kReferenceEpoch) * 1000.0)), QTimeZone::utc());
 }
 
 double TranscriptionResult::referenceSeconds(const QDateTime& date)
@@ -77,7 +77,7 @@ double TranscriptionResult::referenceSeconds(const QDateTime& date)
 
 std::optional<QJsonObject> TranscriptionResult::toJson() const
 {
-    for (const double number : {timestamp, duration, processingTime})
+    for (const double number : { timestamp, duration, processingTime })
         if (!std::isfinite(number)) return std::nullopt;
     if (confidence && !std::isfinite(*confidence)) return std::nullopt;
 
@@ -100,7 +100,8 @@ std::optional<QJsonObject> TranscriptionResult::toJson() const
         }
         object.insert(QStringLiteral("wordTimestamps"), words);
     }
-    if (audioFileURL) object.insert(QStringLiteral("audioFileURL"), audioFileURL->toString(QUrl::FullyEncoded));
+    if (audioFileURL)
+        object.insert(QStringLiteral("audioFileURL"), audioFileURL->toString(QUrl::FullyEncoded));
     return object;
 }
 
@@ -113,7 +114,8 @@ std::optional<TranscriptionResult> TranscriptionResult::fromJson(const QJsonValu
     const QJsonValue id = object.value(QStringLiteral("id"));
     if (!id.isString() || id.toString().size() != 36) return std::nullopt;
     result.id = QUuid::fromString(id.toString());
-    if (result.id.isNull() && id.toString() != QStringLiteral("00000000-0000-0000-0000-000000000000"))
+    if (result.id.isNull()
+        && id.toString() != QStringLiteral("00000000-0000-0000-0000-000000000000"))
         return std::nullopt;
 
     const QJsonValue text = object.value(QStringLiteral("text"));
@@ -176,7 +178,7 @@ std::optional<QByteArray> TranscriptionResult::encodeList(const QList<Transcript
 
 std::optional<QList<TranscriptionResult>> TranscriptionResult::decodeList(const QByteArray& bytes)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray()) return std::nullopt;
     QList<TranscriptionResult> results;

@@ -24,11 +24,16 @@ TranscriptionState TranscriptionState::error(const TranscriptionError& error)
 QString TranscriptionState::description() const
 {
     switch (m_kind) {
-    case Kind::idle: return QStringLiteral("idle");
-    case Kind::recording: return QStringLiteral("recording");
-    case Kind::processing: return QStringLiteral("processing");
-    case Kind::streaming: return QStringLiteral("streaming(%1)").arg(m_partial);
-    case Kind::completed: return QStringLiteral("completed(%1)").arg(m_result ? m_result->text : QString());
+    case Kind::idle:
+        return QStringLiteral("idle");
+    case Kind::recording:
+        return QStringLiteral("recording");
+    case Kind::processing:
+        return QStringLiteral("processing");
+    case Kind::streaming:
+        return QStringLiteral("streaming(%1)").arg(m_partial);
+    case Kind::completed:
+        return QStringLiteral("completed(%1)").arg(m_result ? m_result->text : QString());
     case Kind::error:
         return QStringLiteral("error(%1)").arg(m_error ? m_error->errorDescription() : QString());
     }

@@ -39,7 +39,9 @@ public:
     friend bool operator==(const TranscriptionState&, const TranscriptionState&) = default;
 
 private:
-    explicit TranscriptionState(Kind kind) : m_kind(kind) {}
+    explicit TranscriptionState(Kind kind)
+        : m_kind(kind)
+    { }
     Kind m_kind = Kind::idle;
     QString m_partial;
     std::optional<TranscriptionResult> m_result;

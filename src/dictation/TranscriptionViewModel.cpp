@@ -42,8 +42,7 @@ void sys(const QString& line)
 }
 
 // Runs a coroutine from a callback without awaiting it; the task keeps itself alive.
-template<typename Fn>
-void launch(Fn&& fn)
+template <typename Fn> void launch(Fn&& fn)
 {
     QCoro::connect(fn(), qApp, [] {});
 }
@@ -69,23 +68,25 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
 {
     out(QStringLiteral("[TranscriptionViewModel] init() starting..."));
     platform::rewriteDebugFile(platform::DebugFile::dictation,
-                               QStringLiteral("TranscriptionViewModel init - model loaded: %1")
-                                   .arg(boolText(isModelLoaded())));
+        QStringLiteral("TranscriptionViewModel init - model loaded: %1")
+            .arg(boolText(isModelLoaded())));
     out(QStringLiteral("[TranscriptionViewModel] Services initialized"));
 
     connect(m_recorder.get(), &AudioRecorder::currentLevelChanged, this, [this](float level) {
         m_audioLevel = level;
         emit audioLevelChanged(level);
     });
-    connect(m_recorder.get(), &AudioRecorder::recordingDurationChanged, this, [this](double seconds) {
-        m_recordingDuration = seconds;
-        emit recordingDurationChanged(seconds);
-    });
+    connect(
+        m_recorder.get(), &AudioRecorder::recordingDurationChanged, this, [this](double seconds) {
+            m_recordingDuration = seconds;
+            emit recordingDurationChanged(seconds);
+        });
     connect(&m_whisper, &WhisperService::modelLoadProgressChanged, this,
-            [this](double progress) { setModelLoadingProgress(progress); });
+        [this](double progress) { setModelLoadingProgress(progress); });
     connect(&m_whisper, &WhisperService::loadingStatusMessageChanged, this,
-            [this](const QString& message) { setModelLoadingStatusMessage(message); });
-    connect(&m_whisper, &WhisperService::speechPipelineChanged, this, &TranscriptionViewModel::isReadyChanged);
+        [this](const QString& message) { setModelLoadingStatusMessage(message); });
+    connect(&m_whisper, &WhisperService::speechPipelineChanged, this,
+        &TranscriptionViewModel::isReadyChanged);
 
     QPointer<TranscriptionViewModel> self(this);
     m_recorder->onSilenceDetected = [self] {
@@ -100,7 +101,8 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
     m_recorder->onMaxDurationReached = [self] {
         QTimer::singleShot(0, qApp, [self] {
             if (!self || !self->m_state.isRecording()) return;
-            out(QStringLiteral("[TranscriptionViewModel] Maximum recording duration reached, stopping"));
+            out(QStringLiteral(
+                "[TranscriptionViewModel] Maximum recording duration reached, stopping"));
             launch([self] { return self->stopRecording(); });
         });
     };
@@ -164,20 +166,11 @@ TranscriptionViewModel::~TranscriptionViewModel()
 std::unique_ptr<TranscriptionViewModel> TranscriptionViewModel::createDefault(
     SaveFailureNotice& saveFailures)
 {
-    Services services{UserSettings::shared(),
-                      WhisperService::shared(),
-                      HotkeyService::shared(),
-                      PasteboardService::shared(),
-                      AudioDeviceService::shared(),
-                      NotificationService::shared(),
-                      saveFailures,
-                      AIService::shared(),
-                      TextProcessor::shared(),
-                      StatisticsService::shared(),
-                      platform::UserDefaults::standard(),
-                      platform::Clock::system(),
-                      platform::SystemSounds::system(),
-                      std::make_unique<AudioRecorder>()};
+    Services services { UserSettings::shared(), WhisperService::shared(), HotkeyService::shared(),
+        PasteboardService::shared(), AudioDeviceService::shared(), NotificationService::shared(),
+        saveFailures, AIService::shared(), TextProcessor::shared(), StatisticsService::shared(),
+        platform::UserDefaults::standard(), platform::Clock::system(),
+        platform::SystemSounds::system(), std::make_unique<AudioRecorder>() };
     return std::make_unique<TranscriptionViewModel>(std::move(services));
 }
 
@@ -238,7 +231,8 @@ void TranscriptionViewModel::debugLog(const QString& message)
 
 void TranscriptionViewModel::startModelLoad()
 {
-    sys(QStringLiteral("[Quillmar] startModelLoad called, isModelLoading: %1").arg(int(m_isModelLoading)));
+    sys(QStringLiteral("[Quillmar] startModelLoad called, isModelLoading: %1")
+            .arg(int(m_isModelLoading)));
     if (m_state.isError()) setState(TranscriptionState::idle());
     if (m_isModelLoading) {
         sys(QStringLiteral("[Quillmar] Already loading, skipping"));
@@ -264,14 +258,14 @@ QCoro::Task<> TranscriptionViewModel::loadModelTask()
     if (!error) {
         sys(QStringLiteral("[Quillmar] Model loaded successfully!"));
         setModelLoadingProgress(1.0);
-        m_notifications.showNotification(
-            QStringLiteral("Quillmar - Ready"),
+        m_notifications.showNotification(QStringLiteral("Quillmar - Ready"),
             QStringLiteral("Speech model loaded. Press ⌃⇧Space to start recording."), false);
     } else {
         sys(QStringLiteral("[Quillmar] Model load error: %1").arg(error->errorDescription()));
         setState(TranscriptionState::error(*error));
         setModelLoadingProgress(0);
-        m_notifications.showNotification(QStringLiteral("Quillmar - Error"), error->errorDescription(), true);
+        m_notifications.showNotification(
+            QStringLiteral("Quillmar - Error"), error->errorDescription(), true);
     }
     sys(QStringLiteral("[Quillmar] Setting isModelLoading = false"));
     setIsModelLoading(false);
@@ -300,20 +294,23 @@ QCoro::Task<> TranscriptionViewModel::startRecording()
     debugLog(QStringLiteral("startRecording called - state: %1, isModelLoaded: %2, isReady: %3")
                  .arg(m_state.description(), boolText(isModelLoaded()), boolText(isReady())));
     if (!(m_state.isIdle() || m_state.isCompleted() || m_state.isError())) {
-        debugLog(QStringLiteral("Cannot start recording - state is not idle: %1").arg(m_state.description()));
+        debugLog(QStringLiteral("Cannot start recording - state is not idle: %1")
+                     .arg(m_state.description()));
         co_return;
     }
     if (!isModelLoaded()) {
-        debugLog(QStringLiteral("Cannot start recording - MODEL NOT LOADED (speechPipeline is nil)"));
+        debugLog(
+            QStringLiteral("Cannot start recording - MODEL NOT LOADED (speechPipeline is nil)"));
         setState(TranscriptionState::error(TranscriptionError::modelNotLoaded()));
-        m_notifications.showNotification(
-            QStringLiteral("Quillmar - Model Not Ready"),
-            QStringLiteral("The speech model is still loading. Please wait a moment and try again."), true);
+        m_notifications.showNotification(QStringLiteral("Quillmar - Model Not Ready"),
+            QStringLiteral(
+                "The speech model is still loading. Please wait a moment and try again."),
+            true);
         if (!m_isModelLoading) {
             debugLog(QStringLiteral("Auto-triggering model load..."));
-            m_notifications.showNotification(
-                QStringLiteral("Quillmar - Loading Model"),
-                QStringLiteral("Downloading and loading the speech model. This may take a moment."), false);
+            m_notifications.showNotification(QStringLiteral("Quillmar - Loading Model"),
+                QStringLiteral("Downloading and loading the speech model. This may take a moment."),
+                false);
             startModelLoad();
         }
         co_return;
@@ -323,7 +320,8 @@ QCoro::Task<> TranscriptionViewModel::startRecording()
 
     const Permissions::MicrophoneStatus status = co_await Permissions::microphoneStatus();
     if (!self) co_return;
-    out(QStringLiteral("[TranscriptionViewModel] Microphone permission status: ") + Permissions::name(status));
+    out(QStringLiteral("[TranscriptionViewModel] Microphone permission status: ")
+        + Permissions::name(status));
     bool granted = status == Permissions::MicrophoneStatus::authorized;
     if (status == Permissions::MicrophoneStatus::notDetermined) {
         out(QStringLiteral("[TranscriptionViewModel] Requesting microphone permission..."));
@@ -332,12 +330,15 @@ QCoro::Task<> TranscriptionViewModel::startRecording()
         out(QStringLiteral("[TranscriptionViewModel] Permission granted: ") + boolText(granted));
     }
     if (!granted) {
-        out(QStringLiteral("[TranscriptionViewModel] Cannot start recording - microphone permission not granted"));
+        out(QStringLiteral(
+            "[TranscriptionViewModel] Cannot start recording - microphone permission not granted"));
         setState(TranscriptionState::error(TranscriptionError::audioCaptureFailed(
-            QStringLiteral("Microphone permission denied. Please enable in System Settings > Privacy & Security > Microphone."))));
-        m_notifications.showNotification(
-            QStringLiteral("Quillmar - Microphone Access Needed"),
-            QStringLiteral("Please enable microphone access in System Settings > Privacy & Security > Microphone."), true);
+            QStringLiteral("Microphone permission denied. Please enable in System Settings > "
+                           "Privacy & Security > Microphone."))));
+        m_notifications.showNotification(QStringLiteral("Quillmar - Microphone Access Needed"),
+            QStringLiteral("Please enable microphone access in System Settings > Privacy & "
+                           "Security > Microphone."),
+            true);
         co_return;
     }
 
@@ -369,10 +370,13 @@ QCoro::Task<> TranscriptionViewModel::returnToIdleAfterError()
 QCoro::Task<> TranscriptionViewModel::stopRecording()
 {
     const bool recording = m_state.isRecording();
-    out(QStringLiteral("[TranscriptionViewModel] stopRecording called - isRecording: ") + boolText(recording));
-    sys(QStringLiteral("[TranscriptionViewModel] stopRecording called - isRecording: %1").arg(int(recording)));
+    out(QStringLiteral("[TranscriptionViewModel] stopRecording called - isRecording: ")
+        + boolText(recording));
+    sys(QStringLiteral("[TranscriptionViewModel] stopRecording called - isRecording: %1")
+            .arg(int(recording)));
     if (!recording) {
-        platform::logBoth(QStringLiteral("[TranscriptionViewModel] Not recording, ignoring stop request"));
+        platform::logBoth(
+            QStringLiteral("[TranscriptionViewModel] Not recording, ignoring stop request"));
         co_return;
     }
     platform::logBoth(QStringLiteral("[TranscriptionViewModel] Stopping audio recorder..."));
@@ -393,8 +397,10 @@ QCoro::Task<> TranscriptionViewModel::stopRecording()
         m_saveFailures.recordingFailed(saveError);
     const QString path = url ? url->toLocalFile() : QStringLiteral("nil");
     platform::logBoth(QStringLiteral("[TranscriptionViewModel] Audio file saved: ") + path);
-    out(QStringLiteral("[TranscriptionViewModel] Got %1 audio samples, transcribing...").arg(samples->size()));
-    sys(QStringLiteral("[TranscriptionViewModel] Got %1 audio samples (%2 seconds), transcribing...")
+    out(QStringLiteral("[TranscriptionViewModel] Got %1 audio samples, transcribing...")
+            .arg(samples->size()));
+    sys(QStringLiteral(
+        "[TranscriptionViewModel] Got %1 audio samples (%2 seconds), transcribing...")
             .arg(samples->size())
             .arg(QString::asprintf("%.2f", double(samples->size()) / 16000.0)));
     co_await transcribe(*samples, url);
@@ -403,7 +409,8 @@ QCoro::Task<> TranscriptionViewModel::stopRecording()
 QCoro::Task<> TranscriptionViewModel::toggleRecording()
 {
     const bool recording = m_state.isRecording();
-    out(QStringLiteral("[TranscriptionViewModel] toggleRecording called - isRecording: %1, state: %2")
+    out(QStringLiteral(
+        "[TranscriptionViewModel] toggleRecording called - isRecording: %1, state: %2")
             .arg(boolText(recording), m_state.description()));
     if (recording) {
         out(QStringLiteral("[TranscriptionViewModel] Currently recording, will stop"));
@@ -422,21 +429,24 @@ void TranscriptionViewModel::cancelRecording()
     setCurrentTranscription(QString());
 }
 
-QCoro::Task<> TranscriptionViewModel::transcribe(QList<float> samples, std::optional<QUrl> audioFile)
+QCoro::Task<> TranscriptionViewModel::transcribe(
+    QList<float> samples, std::optional<QUrl> audioFile)
 {
     QPointer<TranscriptionViewModel> self(this);
     // A dictation started after this one owns the state from then on.
     const quint64 generation = m_generation;
     const auto isCurrent = [self, generation] { return self && self->m_generation == generation; };
 
-    out(QStringLiteral("[TranscriptionViewModel] transcribe() starting with %1 samples").arg(samples.size()));
+    out(QStringLiteral("[TranscriptionViewModel] transcribe() starting with %1 samples")
+            .arg(samples.size()));
     setState(TranscriptionState::processing());
     out(QStringLiteral("[TranscriptionViewModel] Calling whisperService.transcribe()..."));
     const TranscriptionOutcome outcome = co_await m_whisper.transcribe(samples, std::nullopt);
     if (!self) co_return;
 
     if (const auto* error = std::get_if<TranscriptionError>(&outcome)) {
-        out(QStringLiteral("[TranscriptionViewModel] Transcription failed with TranscriptionError: ")
+        out(QStringLiteral(
+                "[TranscriptionViewModel] Transcription failed with TranscriptionError: ")
             + error->errorDescription());
         if (!isCurrent()) co_return;
         setState(TranscriptionState::error(*error));
@@ -446,7 +456,8 @@ QCoro::Task<> TranscriptionViewModel::transcribe(QList<float> samples, std::opti
 
     TranscriptionResult result = std::get<TranscriptionResult>(outcome);
     const QString raw = result.text;
-    out(QStringLiteral("[TranscriptionViewModel] Transcription result: \"%1...\"").arg(raw.left(100)));
+    out(QStringLiteral("[TranscriptionViewModel] Transcription result: \"%1...\"")
+            .arg(raw.left(100)));
 
     QString improved;
     // The switch alone decides, whichever provider is chosen: requiring a Claude key too

@@ -32,18 +32,21 @@ class WhisperService;
 
 // Runs one dictation at a time: recorder, speech model, text clean-up, delivery, history.
 // All state lives on the main thread; every asynchronous step reads the state afresh.
-class TranscriptionViewModel : public QObject {
+class TranscriptionViewModel : public QObject
+{
     Q_OBJECT
     Q_PROPERTY(TranscriptionState state READ state NOTIFY stateChanged)
-    Q_PROPERTY(QString currentTranscription READ currentTranscription NOTIFY currentTranscriptionChanged)
+    Q_PROPERTY(
+        QString currentTranscription READ currentTranscription NOTIFY currentTranscriptionChanged)
     Q_PROPERTY(QList<TranscriptionResult> transcriptionHistory READ transcriptionHistory WRITE
-                   setTranscriptionHistory NOTIFY transcriptionHistoryChanged)
+            setTranscriptionHistory NOTIFY transcriptionHistoryChanged)
     Q_PROPERTY(float audioLevel READ audioLevel NOTIFY audioLevelChanged)
     Q_PROPERTY(double recordingDuration READ recordingDuration NOTIFY recordingDurationChanged)
     Q_PROPERTY(bool isModelLoading READ isModelLoading NOTIFY isModelLoadingChanged)
-    Q_PROPERTY(double modelLoadingProgress READ modelLoadingProgress NOTIFY modelLoadingProgressChanged)
+    Q_PROPERTY(
+        double modelLoadingProgress READ modelLoadingProgress NOTIFY modelLoadingProgressChanged)
     Q_PROPERTY(QString modelLoadingStatusMessage READ modelLoadingStatusMessage NOTIFY
-                   modelLoadingStatusMessageChanged)
+            modelLoadingStatusMessageChanged)
     Q_PROPERTY(bool isReady READ isReady NOTIFY isReadyChanged)
 public:
     static inline const QString historyKey = QStringLiteral("transcriptionHistory");

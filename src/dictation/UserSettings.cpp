@@ -7,9 +7,11 @@
 #include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
 
-UserSettings::UserSettings(platform::UserDefaults& store, platform::SecretStore& secrets,
-                           QObject* parent)
-    : QObject(parent), m_store(store), m_secrets(secrets)
+UserSettings::UserSettings(
+    platform::UserDefaults& store, platform::SecretStore& secrets, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_secrets(secrets)
 {
     load();
     if (!m_apiKeyAssigned) loadAPIKeyFromSecrets();
@@ -17,8 +19,8 @@ UserSettings::UserSettings(platform::UserDefaults& store, platform::SecretStore&
 
 UserSettings& UserSettings::shared()
 {
-    static UserSettings* settings =
-        new UserSettings(platform::UserDefaults::standard(), platform::SecretStore::system());
+    static UserSettings* settings
+        = new UserSettings(platform::UserDefaults::standard(), platform::SecretStore::system());
     return *settings;
 }
 
@@ -216,7 +218,8 @@ void UserSettings::loadAPIKeyFromSecrets()
     m_secrets.read(claudeAPIKeySecretName, [self](std::optional<QString> value, QString error) {
         if (!self) return;
         if (!error.isEmpty())
-            platform::logOut(QStringLiteral("[UserSettings] Secret store unavailable (%1)").arg(error));
+            platform::logOut(
+                QStringLiteral("[UserSettings] Secret store unavailable (%1)").arg(error));
         // An assignment made while the store answered wins over the stored key.
         if (!self->m_apiKeyAssigned && value && !value->isEmpty()) {
             emit self->objectWillChange();

@@ -14,48 +14,83 @@ class UserDefaults;
 
 // The one settings object: 35 observable settings, each saved at once on every assignment.
 // The Claude API key lives in the desktop secret store, never in the settings record.
-class UserSettings : public QObject {
+class UserSettings : public QObject
+{
     Q_OBJECT
-    Q_PROPERTY(WhisperModelVariant selectedModel READ selectedModel WRITE setSelectedModel NOTIFY selectedModelChanged)
-    Q_PROPERTY(bool autoDownloadModel READ autoDownloadModel WRITE setAutoDownloadModel NOTIFY autoDownloadModelChanged)
-    Q_PROPERTY(RecordingMode recordingMode READ recordingMode WRITE setRecordingMode NOTIFY recordingModeChanged)
-    Q_PROPERTY(RecordingWindowStyle recordingWindowStyle READ recordingWindowStyle WRITE setRecordingWindowStyle NOTIFY recordingWindowStyleChanged)
-    Q_PROPERTY(bool silenceDetection READ silenceDetection WRITE setSilenceDetection NOTIFY silenceDetectionChanged)
-    Q_PROPERTY(double silenceThreshold READ silenceThreshold WRITE setSilenceThreshold NOTIFY silenceThresholdChanged)
-    Q_PROPERTY(double silenceDuration READ silenceDuration WRITE setSilenceDuration NOTIFY silenceDurationChanged)
-    Q_PROPERTY(double minRecordingDuration READ minRecordingDuration WRITE setMinRecordingDuration NOTIFY minRecordingDurationChanged)
-    Q_PROPERTY(double maxRecordingDuration READ maxRecordingDuration WRITE setMaxRecordingDuration NOTIFY maxRecordingDurationChanged)
-    Q_PROPERTY(bool autoPasteEnabled READ autoPasteEnabled WRITE setAutoPasteEnabled NOTIFY autoPasteEnabledChanged)
-    Q_PROPERTY(bool autoCopyToClipboard READ autoCopyToClipboard WRITE setAutoCopyToClipboard NOTIFY autoCopyToClipboardChanged)
-    Q_PROPERTY(bool addTrailingSpace READ addTrailingSpace WRITE setAddTrailingSpace NOTIFY addTrailingSpaceChanged)
-    Q_PROPERTY(bool playCompletionSound READ playCompletionSound WRITE setPlayCompletionSound NOTIFY playCompletionSoundChanged)
-    Q_PROPERTY(bool enableSoundEffects READ enableSoundEffects WRITE setEnableSoundEffects NOTIFY enableSoundEffectsChanged)
-    Q_PROPERTY(double soundEffectsVolume READ soundEffectsVolume WRITE setSoundEffectsVolume NOTIFY soundEffectsVolumeChanged)
-    Q_PROPERTY(bool autoIncreaseMicVolume READ autoIncreaseMicVolume WRITE setAutoIncreaseMicVolume NOTIFY autoIncreaseMicVolumeChanged)
-    Q_PROPERTY(TranscriptionLanguage transcriptionLanguage READ transcriptionLanguage WRITE setTranscriptionLanguage NOTIFY transcriptionLanguageChanged)
-    Q_PROPERTY(bool translateToEnglish READ translateToEnglish WRITE setTranslateToEnglish NOTIFY translateToEnglishChanged)
-    Q_PROPERTY(bool showFloatingWindow READ showFloatingWindow WRITE setShowFloatingWindow NOTIFY showFloatingWindowChanged)
-    Q_PROPERTY(bool showProcessingStats READ showProcessingStats WRITE setShowProcessingStats NOTIFY showProcessingStatsChanged)
-    Q_PROPERTY(bool useGPUAcceleration READ useGPUAcceleration WRITE setUseGPUAcceleration NOTIFY useGPUAccelerationChanged)
-    Q_PROPERTY(bool streamingTranscription READ streamingTranscription WRITE setStreamingTranscription NOTIFY streamingTranscriptionChanged)
-    Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
+    Q_PROPERTY(WhisperModelVariant selectedModel READ selectedModel WRITE setSelectedModel NOTIFY
+            selectedModelChanged)
+    Q_PROPERTY(bool autoDownloadModel READ autoDownloadModel WRITE setAutoDownloadModel NOTIFY
+            autoDownloadModelChanged)
+    Q_PROPERTY(RecordingMode recordingMode READ recordingMode WRITE setRecordingMode NOTIFY
+            recordingModeChanged)
+    Q_PROPERTY(RecordingWindowStyle recordingWindowStyle READ recordingWindowStyle WRITE
+            setRecordingWindowStyle NOTIFY recordingWindowStyleChanged)
+    Q_PROPERTY(bool silenceDetection READ silenceDetection WRITE setSilenceDetection NOTIFY
+            silenceDetectionChanged)
+    Q_PROPERTY(double silenceThreshold READ silenceThreshold WRITE setSilenceThreshold NOTIFY
+            silenceThresholdChanged)
+    Q_PROPERTY(double silenceDuration READ silenceDuration WRITE setSilenceDuration NOTIFY
+            silenceDurationChanged)
+    Q_PROPERTY(double minRecordingDuration READ minRecordingDuration WRITE setMinRecordingDuration
+            NOTIFY minRecordingDurationChanged)
+    Q_PROPERTY(double maxRecordingDuration READ maxRecordingDuration WRITE setMaxRecordingDuration
+            NOTIFY maxRecordingDurationChanged)
+    Q_PROPERTY(bool autoPasteEnabled READ autoPasteEnabled WRITE setAutoPasteEnabled NOTIFY
+            autoPasteEnabledChanged)
+    Q_PROPERTY(bool autoCopyToClipboard READ autoCopyToClipboard WRITE setAutoCopyToClipboard NOTIFY
+            autoCopyToClipboardChanged)
+    Q_PROPERTY(bool addTrailingSpace READ addTrailingSpace WRITE setAddTrailingSpace NOTIFY
+            addTrailingSpaceChanged)
+    Q_PROPERTY(bool playCompletionSound READ playCompletionSound WRITE setPlayCompletionSound NOTIFY
+            playCompletionSoundChanged)
+    Q_PROPERTY(bool enableSoundEffects READ enableSoundEffects WRITE setEnableSoundEffects NOTIFY
+            enableSoundEffectsChanged)
+    Q_PROPERTY(double soundEffectsVolume READ soundEffectsVolume WRITE setSoundEffectsVolume NOTIFY
+            soundEffectsVolumeChanged)
+    Q_PROPERTY(bool autoIncreaseMicVolume READ autoIncreaseMicVolume WRITE setAutoIncreaseMicVolume
+            NOTIFY autoIncreaseMicVolumeChanged)
+    Q_PROPERTY(TranscriptionLanguage transcriptionLanguage READ transcriptionLanguage WRITE
+            setTranscriptionLanguage NOTIFY transcriptionLanguageChanged)
+    Q_PROPERTY(bool translateToEnglish READ translateToEnglish WRITE setTranslateToEnglish NOTIFY
+            translateToEnglishChanged)
+    Q_PROPERTY(bool showFloatingWindow READ showFloatingWindow WRITE setShowFloatingWindow NOTIFY
+            showFloatingWindowChanged)
+    Q_PROPERTY(bool showProcessingStats READ showProcessingStats WRITE setShowProcessingStats NOTIFY
+            showProcessingStatsChanged)
+    Q_PROPERTY(bool useGPUAcceleration READ useGPUAcceleration WRITE setUseGPUAcceleration NOTIFY
+            useGPUAccelerationChanged)
+    Q_PROPERTY(bool streamingTranscription READ streamingTranscription WRITE
+            setStreamingTranscription NOTIFY streamingTranscriptionChanged)
+    Q_PROPERTY(
+        bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
     Q_PROPERTY(bool showInDock READ showInDock WRITE setShowInDock NOTIFY showInDockChanged)
-    Q_PROPERTY(std::optional<QString> selectedInputDeviceID READ selectedInputDeviceID WRITE setSelectedInputDeviceID NOTIFY selectedInputDeviceIDChanged)
-    Q_PROPERTY(WritingStyle writingStyle READ writingStyle WRITE setWritingStyle NOTIFY writingStyleChanged)
-    Q_PROPERTY(bool autoPunctuation READ autoPunctuation WRITE setAutoPunctuation NOTIFY autoPunctuationChanged)
-    Q_PROPERTY(bool autoCapitalization READ autoCapitalization WRITE setAutoCapitalization NOTIFY autoCapitalizationChanged)
-    Q_PROPERTY(bool removeFillersWords READ removeFillersWords WRITE setRemoveFillersWords NOTIFY removeFillersWordsChanged)
-    Q_PROPERTY(bool enableGrammarCorrection READ enableGrammarCorrection WRITE setEnableGrammarCorrection NOTIFY enableGrammarCorrectionChanged)
-    Q_PROPERTY(bool capitalizeSentences READ capitalizeSentences WRITE setCapitalizeSentences NOTIFY capitalizeSentencesChanged)
-    Q_PROPERTY(bool enableAITextImprovement READ enableAITextImprovement WRITE setEnableAITextImprovement NOTIFY enableAITextImprovementChanged)
+    Q_PROPERTY(std::optional<QString> selectedInputDeviceID READ selectedInputDeviceID WRITE
+            setSelectedInputDeviceID NOTIFY selectedInputDeviceIDChanged)
+    Q_PROPERTY(WritingStyle writingStyle READ writingStyle WRITE setWritingStyle NOTIFY
+            writingStyleChanged)
+    Q_PROPERTY(bool autoPunctuation READ autoPunctuation WRITE setAutoPunctuation NOTIFY
+            autoPunctuationChanged)
+    Q_PROPERTY(bool autoCapitalization READ autoCapitalization WRITE setAutoCapitalization NOTIFY
+            autoCapitalizationChanged)
+    Q_PROPERTY(bool removeFillersWords READ removeFillersWords WRITE setRemoveFillersWords NOTIFY
+            removeFillersWordsChanged)
+    Q_PROPERTY(bool enableGrammarCorrection READ enableGrammarCorrection WRITE
+            setEnableGrammarCorrection NOTIFY enableGrammarCorrectionChanged)
+    Q_PROPERTY(bool capitalizeSentences READ capitalizeSentences WRITE setCapitalizeSentences NOTIFY
+            capitalizeSentencesChanged)
+    Q_PROPERTY(bool enableAITextImprovement READ enableAITextImprovement WRITE
+            setEnableAITextImprovement NOTIFY enableAITextImprovementChanged)
     Q_PROPERTY(AIProvider aiProvider READ aiProvider WRITE setAiProvider NOTIFY aiProviderChanged)
-    Q_PROPERTY(OllamaModel ollamaModel READ ollamaModel WRITE setOllamaModel NOTIFY ollamaModelChanged)
-    Q_PROPERTY(std::optional<QString> claudeAPIKey READ claudeAPIKey WRITE setClaudeAPIKey NOTIFY claudeAPIKeyChanged)
+    Q_PROPERTY(
+        OllamaModel ollamaModel READ ollamaModel WRITE setOllamaModel NOTIFY ollamaModelChanged)
+    Q_PROPERTY(std::optional<QString> claudeAPIKey READ claudeAPIKey WRITE setClaudeAPIKey NOTIFY
+            claudeAPIKeyChanged)
 public:
     static inline const QString storageKey = QStringLiteral("userSettings");
     static inline const QString claudeAPIKeySecretName = QStringLiteral("claudeAPIKey");
 
-    UserSettings(platform::UserDefaults& store, platform::SecretStore& secrets, QObject* parent = nullptr);
+    UserSettings(
+        platform::UserDefaults& store, platform::SecretStore& secrets, QObject* parent = nullptr);
     static UserSettings& shared();
 
     WhisperModelVariant selectedModel() const { return m_selectedModel; }

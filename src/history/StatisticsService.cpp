@@ -37,7 +37,7 @@ bool readDouble(const QJsonObject& object, const char* key, double& out)
 
 PeriodStats periodFrom(qint64 words, double seconds, qint64 transcriptions)
 {
-    PeriodStats stats{words, seconds, transcriptions, 0, 0};
+    PeriodStats stats { words, seconds, transcriptions, 0, 0 };
     stats.savedMinutes = double(words) / StatisticsService::averageTypingWPM;
     stats.wordsPerMinute = seconds > 0 ? double(words) / (seconds / 60.0) : 0;
     return stats;
@@ -47,7 +47,8 @@ PeriodStats periodFrom(qint64 words, double seconds, qint64 transcriptions)
 QString shortestDecimal(double value)
 {
     QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (std::isfinite(value) && !text.contains(u'.') && !text.contains(u'e')) text += QStringLiteral(".0");
+    if (std::isfinite(value) && !text.contains(u'.') && !text.contains(u'e'))
+        text += QStringLiteral(".0");
     return text;
 }
 
@@ -56,10 +57,14 @@ QString shortestDecimal(double value)
 QString rawValue(StatsPeriod period)
 {
     switch (period) {
-    case StatsPeriod::today: return QStringLiteral("Today");
-    case StatsPeriod::week: return QStringLiteral("This Week");
-    case StatsPeriod::month: return QStringLiteral("This Month");
-    case StatsPeriod::allTime: return QStringLiteral("All Time");
+    case StatsPeriod::today:
+        return QStringLiteral("Today");
+    case StatsPeriod::week:
+        return QStringLiteral("This Week");
+    case StatsPeriod::month:
+        return QStringLiteral("This Month");
+    case StatsPeriod::allTime:
+        return QStringLiteral("All Time");
     }
     return {};
 }
@@ -70,23 +75,23 @@ std::optional<QByteArray> StatisticsService::PersistentStats::toJson() const
     QJsonObject daily;
     for (auto it = dailyStats.cbegin(); it != dailyStats.cend(); ++it) {
         if (!std::isfinite(it->dictationSeconds)) return std::nullopt;
-        daily.insert(it.key(), QJsonObject{{QStringLiteral("words"), it->words},
-                                           {QStringLiteral("dictationSeconds"), it->dictationSeconds},
-                                           {QStringLiteral("transcriptions"), it->transcriptions}});
+        daily.insert(it.key(),
+            QJsonObject { { QStringLiteral("words"), it->words },
+                { QStringLiteral("dictationSeconds"), it->dictationSeconds },
+                { QStringLiteral("transcriptions"), it->transcriptions } });
     }
-    QJsonObject object{{QStringLiteral("totalWords"), totalWords},
-                       {QStringLiteral("totalDictationSeconds"), totalDictationSeconds},
-                       {QStringLiteral("totalTranscriptions"), totalTranscriptions},
-                       {QStringLiteral("dailyStats"), daily},
-                       {QStringLiteral("streakDays"), streakDays}};
+    QJsonObject object { { QStringLiteral("totalWords"), totalWords },
+        { QStringLiteral("totalDictationSeconds"), totalDictationSeconds },
+        { QStringLiteral("totalTranscriptions"), totalTranscriptions },
+        { QStringLiteral("dailyStats"), daily }, { QStringLiteral("streakDays"), streakDays } };
     if (lastDictationDate) object.insert(QStringLiteral("lastDictationDate"), *lastDictationDate);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-std::optional<StatisticsService::PersistentStats>
-StatisticsService::PersistentStats::fromJson(const QByteArray& bytes)
+std::optional<StatisticsService::PersistentStats> StatisticsService::PersistentStats::fromJson(
+    const QByteArray& bytes)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
     const QJsonObject object = doc.object();
@@ -110,14 +115,18 @@ StatisticsService::PersistentStats::fromJson(const QByteArray& bytes)
         stats.dailyStats.insert(it.key(), day);
     }
     const QJsonValue last = object.value(QStringLiteral("lastDictationDate"));
-    if (last.isString()) stats.lastDictationDate = last.toString();
-    else if (!last.isUndefined() && !last.isNull()) return std::nullopt;
+    if (last.isString())
+        stats.lastDictationDate = last.toString();
+    else if (!last.isUndefined() && !last.isNull())
+        return std::nullopt;
     return stats;
 }
 
-StatisticsService::StatisticsService(platform::UserDefaults& store, platform::Clock& clock,
-                                     QObject* parent)
-    : QObject(parent), m_store(store), m_clock(clock)
+StatisticsService::StatisticsService(
+    platform::UserDefaults& store, platform::Clock& clock, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_clock(clock)
 {
     m_stats = load();
     checkStreakOnLaunch();
@@ -126,8 +135,8 @@ StatisticsService::StatisticsService(platform::UserDefaults& store, platform::Cl
 
 StatisticsService& StatisticsService::shared()
 {
-    static auto* service =
-        new StatisticsService(platform::UserDefaults::standard(), platform::Clock::system());
+    static auto* service
+        = new StatisticsService(platform::UserDefaults::standard(), platform::Clock::system());
     return *service;
 }
 
@@ -151,7 +160,8 @@ qint64 StatisticsService::countWords(const QString& text)
     bool inWord = false;
     for (const QChar c : text) {
         // Unicode white space, line and paragraph separators included.
-        const bool space = c.isSpace() || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0x85);
+        const bool space
+            = c.isSpace() || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0x85);
         if (!space && !inWord) ++words;
         inWord = !space;
     }
@@ -229,16 +239,19 @@ void StatisticsService::refreshPublishedValues()
         field = value;
         emit(this->*signal)();
     };
-    const PeriodStats all = periodFrom(m_stats.totalWords, m_stats.totalDictationSeconds,
-                                       m_stats.totalTranscriptions);
+    const PeriodStats all = periodFrom(
+        m_stats.totalWords, m_stats.totalDictationSeconds, m_stats.totalTranscriptions);
     const qint64 todayWords = m_stats.dailyStats.value(dayKey(today())).words;
     set(m_totalDictatedWords, m_stats.totalWords, &StatisticsService::totalDictatedWordsChanged);
-    set(m_totalDictationTime, m_stats.totalDictationSeconds, &StatisticsService::totalDictationTimeChanged);
-    set(m_totalTranscriptions, m_stats.totalTranscriptions, &StatisticsService::totalTranscriptionsChanged);
+    set(m_totalDictationTime, m_stats.totalDictationSeconds,
+        &StatisticsService::totalDictationTimeChanged);
+    set(m_totalTranscriptions, m_stats.totalTranscriptions,
+        &StatisticsService::totalTranscriptionsChanged);
     set(m_totalSavedMinutes, all.savedMinutes, &StatisticsService::totalSavedMinutesChanged);
     set(m_averageWPM, all.wordsPerMinute, &StatisticsService::averageWPMChanged);
     set(m_todayDictatedWords, todayWords, &StatisticsService::todayDictatedWordsChanged);
-    set(m_todaySavedMinutes, double(todayWords) / averageTypingWPM, &StatisticsService::todaySavedMinutesChanged);
+    set(m_todaySavedMinutes, double(todayWords) / averageTypingWPM,
+        &StatisticsService::todaySavedMinutesChanged);
     set(m_streakDays, m_stats.streakDays, &StatisticsService::streakDaysChanged);
 }
 
@@ -267,10 +280,13 @@ PeriodStats StatisticsService::stats(StatsPeriod period) const
         const DailyStats bucket = m_stats.dailyStats.value(dayKey(today()));
         return periodFrom(bucket.words, bucket.dictationSeconds, bucket.transcriptions);
     }
-    case StatsPeriod::week: return aggregateStats(7);
-    case StatsPeriod::month: return aggregateStats(30);
+    case StatsPeriod::week:
+        return aggregateStats(7);
+    case StatsPeriod::month:
+        return aggregateStats(30);
     case StatsPeriod::allTime:
-        return periodFrom(m_stats.totalWords, m_stats.totalDictationSeconds, m_stats.totalTranscriptions);
+        return periodFrom(
+            m_stats.totalWords, m_stats.totalDictationSeconds, m_stats.totalTranscriptions);
     }
     return {};
 }

@@ -27,13 +27,15 @@ struct PeriodStats
 
 // Dictated words, seconds and transcriptions: running totals, one bucket per local calendar
 // day and a streak of consecutive days. Stored as one JSON record.
-class StatisticsService : public QObject {
+class StatisticsService : public QObject
+{
     Q_OBJECT
     Q_PROPERTY(qint64 totalDictatedWords READ totalDictatedWords NOTIFY totalDictatedWordsChanged)
     Q_PROPERTY(double totalDictationTime READ totalDictationTime NOTIFY totalDictationTimeChanged)
     Q_PROPERTY(double totalSavedMinutes READ totalSavedMinutes NOTIFY totalSavedMinutesChanged)
     Q_PROPERTY(double averageWPM READ averageWPM NOTIFY averageWPMChanged)
-    Q_PROPERTY(qint64 totalTranscriptions READ totalTranscriptions NOTIFY totalTranscriptionsChanged)
+    Q_PROPERTY(
+        qint64 totalTranscriptions READ totalTranscriptions NOTIFY totalTranscriptionsChanged)
     Q_PROPERTY(qint64 todayDictatedWords READ todayDictatedWords NOTIFY todayDictatedWordsChanged)
     Q_PROPERTY(double todaySavedMinutes READ todaySavedMinutes NOTIFY todaySavedMinutesChanged)
     Q_PROPERTY(qint64 streakDays READ streakDays NOTIFY streakDaysChanged)
@@ -60,7 +62,8 @@ public:
     static constexpr double averageTypingWPM = 40.0;
     static inline const QString statsKey = QStringLiteral("dictationStatistics");
 
-    StatisticsService(platform::UserDefaults& store, platform::Clock& clock, QObject* parent = nullptr);
+    StatisticsService(
+        platform::UserDefaults& store, platform::Clock& clock, QObject* parent = nullptr);
     static StatisticsService& shared();
 
     void record(const QString& text, double duration);

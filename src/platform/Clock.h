@@ -11,7 +11,8 @@
 namespace platform {
 
 // A repeating timer that a Clock creates, so that tests can step it without waiting.
-class Ticker : public QObject {
+class Ticker : public QObject
+{
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -25,7 +26,8 @@ signals:
 
 // Everything that reads "now" or waits goes through a Clock, so tests run the
 // timed returns and day gates without sleeping.
-class Clock {
+class Clock
+{
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;

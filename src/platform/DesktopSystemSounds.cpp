@@ -27,7 +27,8 @@ QByteArray popSamples(int sampleRate)
     return bytes;
 }
 
-class DesktopSystemSounds : public SystemSounds {
+class DesktopSystemSounds : public SystemSounds
+{
 public:
     void beep() override { platform::beep(); }
 

@@ -7,7 +7,8 @@ namespace {
 
 const QString kService = QStringLiteral("Quillmar");
 
-class KeychainSecretStore : public SecretStore {
+class KeychainSecretStore : public SecretStore
+{
 public:
     void read(const QString& key, ReadCallback done) override
     {

@@ -8,7 +8,8 @@
 namespace platform {
 
 // The desktop's secret store. Calls are asynchronous; callbacks arrive on the main thread.
-class SecretStore {
+class SecretStore
+{
 public:
     using ReadCallback = std::function<void(std::optional<QString> value, QString error)>;
     using DoneCallback = std::function<void(bool ok, QString error)>;

@@ -8,9 +8,11 @@
 namespace platform {
 namespace {
 
-class SystemTicker : public Ticker {
+class SystemTicker : public Ticker
+{
 public:
-    explicit SystemTicker(QObject* parent) : Ticker(parent)
+    explicit SystemTicker(QObject* parent)
+        : Ticker(parent)
     {
         connect(&m_timer, &QTimer::timeout, this, &Ticker::tick);
     }
@@ -22,7 +24,8 @@ private:
     QTimer m_timer;
 };
 
-class SystemClock : public Clock {
+class SystemClock : public Clock
+{
 public:
     SystemClock() { m_elapsed.start(); }
     QDateTime now() const override { return QDateTime::currentDateTime(); }

@@ -5,7 +5,8 @@
 namespace platform {
 
 // The alert beep and the short named sounds the dictation plays.
-class SystemSounds {
+class SystemSounds
+{
 public:
     virtual ~SystemSounds() = default;
     virtual void beep() = 0;

@@ -45,7 +45,8 @@ QString fileNameFor(const QString& key)
 } // namespace
 
 UserDefaults::UserDefaults(const QString& folder, QObject* parent)
-    : QObject(parent), m_folder(folder)
+    : QObject(parent)
+    , m_folder(folder)
 {
     QDir().mkpath(m_folder);
     ::chmod(QFile::encodeName(m_folder).constData(), 0700);
@@ -100,7 +101,7 @@ std::optional<UserDefaults::Entry> UserDefaults::read(const QString& key) const
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray bytes = file.readAll();
     file.close();
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()
         || !doc.object().value(kKind).isString()) {
@@ -109,7 +110,7 @@ std::optional<UserDefaults::Entry> UserDefaults::read(const QString& key) const
         return std::nullopt;
     }
     const QJsonObject object = doc.object();
-    Entry entry{object.value(kKind).toString(), object.value(kValue), false};
+    Entry entry { object.value(kKind).toString(), object.value(kValue), false };
     if (entry.kind == QStringLiteral("data") && object.value(kBase64).isString()) {
         entry.value = object.value(kBase64);
         entry.isBase64 = true;
@@ -129,7 +130,7 @@ bool UserDefaults::refuseIfHeld(const QString& key)
 bool UserDefaults::write(const QString& key, const QString& kind, const QJsonValue& value)
 {
     if (refuseIfHeld(key)) return false;
-    QJsonObject object{{kKind, kind}};
+    QJsonObject object { { kKind, kind } };
     object.insert(kind == QStringLiteral("data") && value.isString() ? kBase64 : kValue, value);
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
     const auto fail = [&](const QString& reason) {
@@ -177,11 +178,11 @@ std::optional<QByteArray> UserDefaults::data(const QString& key) const
 
 bool UserDefaults::setData(const QString& key, const QByteArray& bytes)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error == QJsonParseError::NoError && (doc.isObject() || doc.isArray()))
         return write(key, QStringLiteral("data"),
-                     doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()));
+            doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()));
     // Not a JSON document: keep the exact bytes.
     return write(key, QStringLiteral("data"), QString::fromLatin1(bytes.toBase64()));
 }
@@ -275,8 +276,10 @@ QString UserDefaults::keepAside(const QString& key) const
 {
     const QString source = pathFor(key);
     if (!QFile::exists(source)) return {};
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
-    const QString base = m_folder + u'/' + fileNameFor(key).chopped(5) + QStringLiteral(".corrupt-") + stamp;
+    const QString stamp
+        = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
+    const QString base
+        = m_folder + u'/' + fileNameFor(key).chopped(5) + QStringLiteral(".corrupt-") + stamp;
     QString target = base;
     for (int n = 2; QFile::exists(target); ++n)
         target = base + u'~' + QString::number(n);

@@ -15,7 +15,8 @@ namespace platform {
 // The application's key -> value store: one small JSON file per key, written atomically,
 // 0600 files in a 0700 folder. A value of the wrong kind reads as absent. A write that fails
 // leaves the stored value as it was, returns false and emits writeFailed.
-class UserDefaults : public QObject {
+class UserDefaults : public QObject
+{
     Q_OBJECT
 public:
     explicit UserDefaults(const QString& folder, QObject* parent = nullptr);
@@ -76,7 +77,8 @@ signals:
     void writeFailed(const QString& key, const QString& reason);
 
 private:
-    struct Entry {
+    struct Entry
+    {
         QString kind;
         QJsonValue value;
         bool isBase64;

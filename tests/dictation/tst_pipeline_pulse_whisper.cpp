@@ -42,17 +42,19 @@
 
 namespace {
 
-class SilentSounds : public platform::SystemSounds {
+class SilentSounds : public platform::SystemSounds
+{
 public:
-    void beep() override {}
-    void play(const QString&) override {}
+    void beep() override { }
+    void play(const QString&) override { }
 };
 
 } // namespace
 
 // One whole dictation on the real parts: PulseAudio capture from the test microphone,
 // whisper.cpp on the generated model, the text processor; only the desktop is faked.
-class TestPipelinePulseWhisper : public QObject {
+class TestPipelinePulseWhisper : public QObject
+{
     Q_OBJECT
     QTemporaryDir m_dir;
 
@@ -65,7 +67,8 @@ private slots:
 
     void dictationFromMicrophoneToClipboard()
     {
-        const QList<float> spoken = testmic::speech(m_dir.path(), "Please send the report by Friday.");
+        const QList<float> spoken
+            = testmic::speech(m_dir.path(), "Please send the report by Friday.");
         QVERIFY2(spoken.size() > 16000, "espeak-ng and sox made no speech");
 
         platform::UserDefaults store(m_dir.path() + "/defaults");
@@ -79,10 +82,11 @@ private slots:
         platform::ModelDownloader downloader(modelHost.url("/"));
         platform::WhisperRecognizerFactory recognizers(downloader, m_dir.path() + "/Models");
         QDir().mkpath(QFileInfo(recognizers.modelPath("tiny")).absolutePath());
-        const std::string written = testmodel::write(
-            testmodel::mini(), recognizers.modelPath("tiny").toStdString());
+        const std::string written
+            = testmodel::write(testmodel::mini(), recognizers.modelPath("tiny").toStdString());
         QVERIFY2(written.empty(), written.c_str());
-        WhisperService whisper(recognizers, settings, platform::Clock::system(), m_dir.path() + "/Models");
+        WhisperService whisper(
+            recognizers, settings, platform::Clock::system(), m_dir.path() + "/Models");
 
         platform::PulseDeviceBackend deviceBackend;
         AudioDeviceService devices(deviceBackend);
@@ -93,27 +97,27 @@ private slots:
         HotkeyService hotkeys(shortcuts, settings, accessibility);
         FakeClipboard clipboard;
         FakeWindowFocus windows;
-        windows.front = platform::WindowInfo{7, 77, QStringLiteral("Editor")};
+        windows.front = platform::WindowInfo { 7, 77, QStringLiteral("Editor") };
         FakeKeyInjector keys;
-        PasteboardService pasteboard(settings, store, platform::Clock::system(), clipboard, windows,
-                                     keys, accessibility);
+        PasteboardService pasteboard(
+            settings, store, platform::Clock::system(), clipboard, windows, keys, accessibility);
         FakeNotificationCenter center;
         NotificationService notifications(center, [] {});
         SaveFailureNotice saveFailures(notifications);
         saveFailures.watch(store);
         QNetworkAccessManager network;
-        AIService ai(settings, network, platform::Clock::system(), {modelHost.url(), modelHost.url()});
+        AIService ai(
+            settings, network, platform::Clock::system(), { modelHost.url(), modelHost.url() });
         DictionaryService dictionary(store);
         QuickPhrasesService phrases(store);
         TextProcessor textProcessor(dictionary, phrases);
         StatisticsService statistics(store, platform::Clock::system());
         SilentSounds sounds;
-        TranscriptionViewModel vm({settings, whisper, hotkeys, pasteboard, devices, notifications,
-                                   saveFailures, ai,
-                                   textProcessor, statistics, store, platform::Clock::system(), sounds,
-                                   std::make_unique<AudioRecorder>(
-                                       devices, deviceBackend, platform::AudioCaptureFactory::system(),
-                                       settings, platform::Clock::system(), m_dir.path() + "/Recordings")});
+        TranscriptionViewModel vm({ settings, whisper, hotkeys, pasteboard, devices, notifications,
+            saveFailures, ai, textProcessor, statistics, store, platform::Clock::system(), sounds,
+            std::make_unique<AudioRecorder>(devices, deviceBackend,
+                platform::AudioCaptureFactory::system(), settings, platform::Clock::system(),
+                m_dir.path() + "/Recordings") });
 
         vm.startModelLoad();
         QTRY_VERIFY_WITH_TIMEOUT(vm.isReady(), 20000);
@@ -125,11 +129,12 @@ private slots:
 
         auto stop = vm.stopRecording();
         QTRY_VERIFY_WITH_TIMEOUT(vm.state().isCompleted() || vm.state().isError(), 30000);
-        for (const auto& request : modelHost.requests) QVERIFY2(!request.path.contains("ggml"), request.path);
+        for (const auto& request : modelHost.requests)
+            QVERIFY2(!request.path.contains("ggml"), request.path);
 
         if (vm.state().isError()) {
             QCOMPARE(vm.state().errorValue()->errorDescription(),
-                     QString("Transcription failed: No speech detected"));
+                QString("Transcription failed: No speech detected"));
             QVERIFY(vm.transcriptionHistory().isEmpty());
             QCOMPARE(QDir(m_dir.path() + "/Recordings").entryList(QDir::Files).size(), 1);
             return;
@@ -143,7 +148,8 @@ private slots:
         const QUrl wav = *vm.transcriptionHistory().first().audioFileURL;
         QVERIFY(QFile::exists(wav.toLocalFile()));
         QVERIFY(wav.toLocalFile().startsWith(m_dir.path() + "/Recordings/recording_"));
-        QTRY_COMPARE_WITH_TIMEOUT(clipboard.text(), textProcessor.process(result.text, settings), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            clipboard.text(), textProcessor.process(result.text, settings), 10000);
         QCOMPARE(statistics.totalTranscriptions(), 1);
     }
 };

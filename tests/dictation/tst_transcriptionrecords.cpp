@@ -7,7 +7,8 @@
 
 #include "dictation/TranscriptionState.h"
 
-class TestTranscriptionRecords : public QObject {
+class TestTranscriptionRecords : public QObject
+{
     Q_OBJECT
 private:
     static TranscriptionResult sample()
@@ -21,15 +22,17 @@ private:
         r.processingTime = 0.4375;
         r.modelUsed = WhisperModelVariant::largev3Turbo;
         r.language = "en";
-        r.wordTimestamps = QList<WordTimestamp>{{"hello", 0.0, 0.5, 0.91}, {"world", 0.5, 1.1, std::nullopt}};
-        r.audioFileURL = QUrl::fromLocalFile("/home/u/.local/share/Quillmar/Recordings/recording_x.wav");
+        r.wordTimestamps = QList<WordTimestamp> { { "hello", 0.0, 0.5, 0.91 },
+            { "world", 0.5, 1.1, std::nullopt } };
+        r.audioFileURL
+            = QUrl::fromLocalFile("/home/u/.local/share/Quillmar/Recordings/recording_x.wav");
         return r;
     }
     static QJsonObject requiredOnly()
     {
-        return QJsonObject{{"id", "6F1C2A9E-3B4D-4E5F-8A7B-1C2D3E4F5A6B"}, {"text", "hi"},
-                           {"timestamp", 0.0}, {"duration", 1.0}, {"processingTime", 0.25},
-                           {"modelUsed", "base"}};
+        return QJsonObject { { "id", "6F1C2A9E-3B4D-4E5F-8A7B-1C2D3E4F5A6B" }, { "text", "hi" },
+            { "timestamp", 0.0 }, { "duration", 1.0 }, { "processingTime", 0.25 },
+            { "modelUsed", "base" } };
     }
 
 private slots:
@@ -45,7 +48,7 @@ private slots:
         const auto back = TranscriptionResult::fromJson(*json);
         QVERIFY(back);
         QCOMPARE(*back, r);
-        const auto bytes = TranscriptionResult::encodeList({r, r});
+        const auto bytes = TranscriptionResult::encodeList({ r, r });
         QVERIFY(bytes);
         QVERIFY(!bytes->contains("\n"));
         QCOMPARE(TranscriptionResult::decodeList(*bytes)->size(), 2);
@@ -55,7 +58,8 @@ private slots:
     {
         const auto r = TranscriptionResult::fromJson(requiredOnly());
         QVERIFY(r);
-        QVERIFY(!r->improvedText && !r->language && !r->confidence && !r->wordTimestamps && !r->audioFileURL);
+        QVERIFY(!r->improvedText && !r->language && !r->confidence && !r->wordTimestamps
+            && !r->audioFileURL);
         QCOMPARE(r->toJson()->keys().size(), 6);
         QCOMPARE(r->date(), QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
     }
@@ -70,11 +74,13 @@ private slots:
         QTest::newRow("improved null") << "improvedText" << QJsonValue(QJsonValue::Null) << true;
         QTest::newRow("text null") << "text" << QJsonValue(QJsonValue::Null) << false;
         QTest::newRow("id not uuid") << "id" << QJsonValue("not-a-uuid") << false;
-        QTest::newRow("lower-case id") << "id" << QJsonValue("6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b") << true;
+        QTest::newRow("lower-case id")
+            << "id" << QJsonValue("6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b") << true;
         QTest::newRow("duration as string") << "duration" << QJsonValue("1") << false;
         QTest::newRow("bad url") << "audioFileURL" << QJsonValue("http://[::1") << false;
-        QTest::newRow("word without end") << "wordTimestamps"
-            << QJsonValue(QJsonArray{QJsonObject{{"word", "a"}, {"start", 0}}}) << false;
+        QTest::newRow("word without end")
+            << "wordTimestamps"
+            << QJsonValue(QJsonArray { QJsonObject { { "word", "a" }, { "start", 0 } } }) << false;
         QTest::newRow("unknown key") << "mood" << QJsonValue("happy") << true;
         QTest::newRow("negative timestamp") << "timestamp" << QJsonValue(-86400.5) << true;
     }
@@ -88,7 +94,7 @@ private slots:
         const auto r = TranscriptionResult::fromJson(object);
         QCOMPARE(bool(r), decodes);
         // One bad element fails the whole history.
-        const QJsonArray history{requiredOnly(), object};
+        const QJsonArray history { requiredOnly(), object };
         QCOMPARE(bool(TranscriptionResult::decodeList(QJsonDocument(history).toJson())), decodes);
         if (r && key == "improvedText") QVERIFY(!r->toJson()->contains("improvedText"));
     }
@@ -96,12 +102,13 @@ private slots:
     void emptyWordListStaysAnEmptyList()
     {
         TranscriptionResult r = sample();
-        r.wordTimestamps = QList<WordTimestamp>{};
+        r.wordTimestamps = QList<WordTimestamp> {};
         const auto json = r.toJson();
-        QCOMPARE(json->value("wordTimestamps"), QJsonValue(QJsonArray{}));
+        QCOMPARE(json->value("wordTimestamps"), QJsonValue(QJsonArray {}));
         const auto back = TranscriptionResult::fromJson(*json);
         QVERIFY(back->wordTimestamps && back->wordTimestamps->isEmpty());
-        QCOMPARE(TranscriptionResult::decodeList("[]"), std::optional<QList<TranscriptionResult>>(QList<TranscriptionResult>{}));
+        QCOMPARE(TranscriptionResult::decodeList("[]"),
+            std::optional<QList<TranscriptionResult>>(QList<TranscriptionResult> {}));
     }
 
     void timestampMeaning()
@@ -116,7 +123,8 @@ private slots:
     void nonFiniteNumbersCannotBeWritten_data()
     {
         QTest::addColumn<int>("field");
-        for (int i = 0; i < 5; ++i) QTest::newRow(QByteArray::number(i)) << i;
+        for (int i = 0; i < 5; ++i)
+            QTest::newRow(QByteArray::number(i)) << i;
     }
     void nonFiniteNumbersCannotBeWritten()
     {
@@ -124,14 +132,24 @@ private slots:
         TranscriptionResult r = sample();
         const double bad = field % 2 ? std::nan("") : INFINITY;
         switch (field) {
-        case 0: r.duration = bad; break;
-        case 1: r.processingTime = bad; break;
-        case 2: r.confidence = bad; break;
-        case 3: (*r.wordTimestamps)[0].end = bad; break;
-        case 4: r.timestamp = bad; break;
+        case 0:
+            r.duration = bad;
+            break;
+        case 1:
+            r.processingTime = bad;
+            break;
+        case 2:
+            r.confidence = bad;
+            break;
+        case 3:
+            (*r.wordTimestamps)[0].end = bad;
+            break;
+        case 4:
+            r.timestamp = bad;
+            break;
         }
         QVERIFY(!r.toJson());
-        QVERIFY(!TranscriptionResult::encodeList({sample(), r}));
+        QVERIFY(!TranscriptionResult::encodeList({ sample(), r }));
     }
 
     void equality()
@@ -148,13 +166,13 @@ private slots:
 
         QCOMPARE(TranscriptionState::idle(), TranscriptionState::idle());
         QVERIFY(!(TranscriptionState::error(TranscriptionError::modelLoadFailed("a"))
-                  == TranscriptionState::error(TranscriptionError::modelLoadFailed("b"))));
+            == TranscriptionState::error(TranscriptionError::modelLoadFailed("b"))));
         QCOMPARE(TranscriptionState::completed(a), TranscriptionState::completed(a));
         QVERIFY(!(TranscriptionState::completed(a) == TranscriptionState::completed(b)));
         QVERIFY(!(TranscriptionState::idle() == TranscriptionState::processing()));
 
-        const WordTimestamp w{"a", 0, 1, 0.5};
-        QCOMPARE(w, (WordTimestamp{"a", 0, 1, 0.5}));
+        const WordTimestamp w { "a", 0, 1, 0.5 };
+        QCOMPARE(w, (WordTimestamp { "a", 0, 1, 0.5 }));
         QVERIFY(w.id() != w.id());
     }
 
@@ -164,16 +182,22 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("no speech") << TranscriptionError::transcriptionFailed("No speech detected")
                                    << "Transcription failed: No speech detected";
-        QTest::newRow("empty detail") << TranscriptionError::modelLoadFailed("") << "Failed to load model: ";
-        QTest::newRow("capture") << TranscriptionError::audioCaptureFailed("x") << "Audio capture failed: x";
-        QTest::newRow("not available") << TranscriptionError::microphoneNotAvailable() << "Microphone not available";
-        QTest::newRow("denied") << TranscriptionError::microphonePermissionDenied()
-                                << "Microphone access denied. Please grant permission in System Settings.";
-        QTest::newRow("not loaded") << TranscriptionError::modelNotLoaded() << "Whisper model not loaded";
+        QTest::newRow("empty detail")
+            << TranscriptionError::modelLoadFailed("") << "Failed to load model: ";
+        QTest::newRow("capture") << TranscriptionError::audioCaptureFailed("x")
+                                 << "Audio capture failed: x";
+        QTest::newRow("not available")
+            << TranscriptionError::microphoneNotAvailable() << "Microphone not available";
+        QTest::newRow("denied")
+            << TranscriptionError::microphonePermissionDenied()
+            << "Microphone access denied. Please grant permission in System Settings.";
+        QTest::newRow("not loaded")
+            << TranscriptionError::modelNotLoaded() << "Whisper model not loaded";
         QTest::newRow("cancelled") << TranscriptionError::cancelled() << "Transcription cancelled";
         QTest::newRow("no audio") << TranscriptionError::noAudioData() << "No audio data recorded";
         QTest::newRow("too short") << TranscriptionError::audioTooShort() << "Recording too short";
-        QTest::newRow("too long") << TranscriptionError::audioTooLong() << "Recording exceeded maximum length";
+        QTest::newRow("too long") << TranscriptionError::audioTooLong()
+                                  << "Recording exceeded maximum length";
     }
     void errorTexts()
     {

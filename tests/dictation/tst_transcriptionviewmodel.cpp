@@ -54,15 +54,13 @@ using Scenario = std::function<void(Rig&)>;
 
 Q_DECLARE_METATYPE(Scenario)
 
-class TestTranscriptionViewModel : public QObject {
+class TestTranscriptionViewModel : public QObject
+{
     Q_OBJECT
     QTemporaryDir m_state;
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
-    }
+    void initTestCase() { qputenv("XDG_STATE_HOME", m_state.path().toUtf8()); }
 
     // Each row drives the view model through a few events and checks where it ends.
     void transitions_data()
@@ -78,13 +76,14 @@ private slots:
                    QVERIFY(r.vm->isModelLoading()); // the start asked for a load; idle again
                })
             << Kind::idle << QString()
-            << QStringList{"Quillmar - Model Not Ready", "Quillmar - Loading Model"};
+            << QStringList { "Quillmar - Model Not Ready", "Quillmar - Loading Model" };
         QTest::newRow("start without model, load running")
             << Scenario([](Rig& r) {
                    r.vm->startModelLoad();
                    r.start();
                })
-            << Kind::error << "Whisper model not loaded" << QStringList{"Quillmar - Model Not Ready"};
+            << Kind::error << "Whisper model not loaded"
+            << QStringList { "Quillmar - Model Not Ready" };
         QTest::newRow("microphone denied: no timed return")
             << Scenario([](Rig& r) {
                    r.loadModel();
@@ -93,8 +92,9 @@ private slots:
                    r.clock.advance(10s);
                })
             << Kind::error
-            << "Audio capture failed: Microphone permission denied. Please enable in System Settings > Privacy & Security > Microphone."
-            << QStringList{"Quillmar - Microphone Access Needed"};
+            << "Audio capture failed: Microphone permission denied. Please enable in System "
+               "Settings > Privacy & Security > Microphone."
+            << QStringList { "Quillmar - Microphone Access Needed" };
         QTest::newRow("microphone undecided, then refused")
             << Scenario([](Rig& r) {
                    r.loadModel();
@@ -104,143 +104,121 @@ private slots:
                    QCOMPARE(int(r.permissions.dialogsShown), 1);
                })
             << Kind::error
-            << "Audio capture failed: Microphone permission denied. Please enable in System Settings > Privacy & Security > Microphone."
-            << QStringList{"Quillmar - Microphone Access Needed"};
-        QTest::newRow("recorder fails, idle 3 s later")
-            << Scenario([](Rig& r) {
-                   r.loadModel();
-                   r.setMicrophonePresent(false);
-                   r.start();
-                   QTRY_VERIFY(r.vm->state().isError());
-                   r.clock.advance(2999ms);
-                   QVERIFY(r.vm->state().isError());
-                   r.clock.advance(1ms);
-               })
-            << Kind::idle << QString() << QStringList{};
-        QTest::newRow("stop with too little audio beeps")
-            << Scenario([](Rig& r) {
-                   r.loadModel();
-                   r.start();
-                   r.speak(4000);
-                   r.run(r.vm->stopRecording());
-                   QCOMPARE(r.sounds.beeps, 1);
-                   QCOMPARE(r.recognizer->calls.size(), 0);
-               })
-            << Kind::idle << QString() << QStringList{};
-        QTest::newRow("completed, idle 2 s later")
-            << Scenario([](Rig& r) {
-                   r.loadModel();
-                   r.dictate();
-                   QTRY_VERIFY(r.vm->state().isCompleted());
-                   r.advanceUntil([&] { return !r.sounds.played.isEmpty(); }); // delivered
-                   r.clock.advance(1999ms);
-                   QVERIFY(r.vm->state().isCompleted());
-                   r.clock.advance(1ms);
-               })
-            << Kind::idle << QString() << QStringList{};
-        QTest::newRow("no speech: error, idle 3 s later")
-            << Scenario([](Rig& r) {
-                   r.loadModel(QStringLiteral("  "));
-                   r.dictate();
-                   QTRY_VERIFY(r.vm->state().isError());
-                   QCOMPARE(r.vm->state().errorValue()->errorDescription(),
-                            QString("Transcription failed: No speech detected"));
-                   QCOMPARE(r.vm->transcriptionHistory().size(), 0);
-                   QCOMPARE(r.statistics.totalTranscriptions(), 0);
-                   r.clock.advance(3s);
-               })
-            << Kind::idle << QString() << QStringList{};
-        QTest::newRow("a new recording outlives the old error's return")
-            << Scenario([](Rig& r) {
-                   r.loadModel();
-                   r.setMicrophonePresent(false);
-                   r.start();
-                   QTRY_VERIFY(r.vm->state().isError());
-                   r.clock.advance(1s);
-                   r.setMicrophonePresent(true);
-                   r.start();
-                   QTRY_VERIFY(r.vm->state().isRecording());
-                   r.clock.advance(3s);
-               })
-            << Kind::recording << QString() << QStringList{};
-        QTest::newRow("a new recording outlives the completed return")
-            << Scenario([](Rig& r) {
-                   r.loadModel();
-                   r.dictate();
-                   QTRY_VERIFY(r.vm->state().isCompleted());
-                   r.clock.advance(500ms);
-                   r.start();
-                   r.clock.advance(2s);
-               })
-            << Kind::recording << QString() << QStringList{};
-        QTest::newRow("start while recording is ignored")
-            << Scenario([](Rig& r) {
-                   r.loadModel();
-                   r.start();
-                   const int captures = r.captures.createdFor.size();
-                   r.run(r.vm->startRecording());
-                   QCOMPARE(r.captures.createdFor.size(), captures);
-               })
-            << Kind::recording << QString() << QStringList{};
-        QTest::newRow("toggle starts, toggle stops")
-            << Scenario([](Rig& r) {
-                   r.loadModel();
-                   r.run(r.vm->toggleRecording());
-                   QTRY_VERIFY(r.vm->state().isRecording());
-                   r.speak();
-                   r.run(r.vm->toggleRecording());
-                   QTRY_VERIFY(r.vm->state().isCompleted());
-               })
-            << Kind::completed << QString() << QStringList{};
-        QTest::newRow("cancel while recording")
-            << Scenario([](Rig& r) {
-                   r.loadModel();
-                   r.start();
-                   r.speak();
-                   r.vm->cancelRecording();
-                   QVERIFY(!r.vm->audioRecorder().isRecording());
-               })
-            << Kind::idle << QString() << QStringList{};
-        QTest::newRow("cancel while the recorder is starting")
-            << Scenario([](Rig& r) {
-                   r.loadModel();
-                   r.captures.configure = [](FakeAudioCapture& capture, int) { capture.holdStart = true; };
-                   r.run(r.vm->startRecording());
-                   QTRY_VERIFY(r.captures.last && r.vm->state().isRecording());
-                   r.vm->cancelRecording();
-                   r.captures.last->release();
-                   QTRY_VERIFY(r.running.back().isReady());
-               })
-            << Kind::idle << QString() << QStringList{};
-        QTest::newRow("cancel in idle")
-            << Scenario([](Rig& r) { r.vm->cancelRecording(); }) << Kind::idle << QString() << QStringList{};
+            << "Audio capture failed: Microphone permission denied. Please enable in System "
+               "Settings > Privacy & Security > Microphone."
+            << QStringList { "Quillmar - Microphone Access Needed" };
+        QTest::newRow("recorder fails, idle 3 s later") << Scenario([](Rig& r) {
+            r.loadModel();
+            r.setMicrophonePresent(false);
+            r.start();
+            QTRY_VERIFY(r.vm->state().isError());
+            r.clock.advance(2999ms);
+            QVERIFY(r.vm->state().isError());
+            r.clock.advance(1ms);
+        }) << Kind::idle << QString() << QStringList {};
+        QTest::newRow("stop with too little audio beeps") << Scenario([](Rig& r) {
+            r.loadModel();
+            r.start();
+            r.speak(4000);
+            r.run(r.vm->stopRecording());
+            QCOMPARE(r.sounds.beeps, 1);
+            QCOMPARE(r.recognizer->calls.size(), 0);
+        }) << Kind::idle << QString() << QStringList {};
+        QTest::newRow("completed, idle 2 s later") << Scenario([](Rig& r) {
+            r.loadModel();
+            r.dictate();
+            QTRY_VERIFY(r.vm->state().isCompleted());
+            r.advanceUntil([&] { return !r.sounds.played.isEmpty(); }); // delivered
+            r.clock.advance(1999ms);
+            QVERIFY(r.vm->state().isCompleted());
+            r.clock.advance(1ms);
+        }) << Kind::idle << QString() << QStringList {};
+        QTest::newRow("no speech: error, idle 3 s later") << Scenario([](Rig& r) {
+            r.loadModel(QStringLiteral("  "));
+            r.dictate();
+            QTRY_VERIFY(r.vm->state().isError());
+            QCOMPARE(r.vm->state().errorValue()->errorDescription(),
+                QString("Transcription failed: No speech detected"));
+            QCOMPARE(r.vm->transcriptionHistory().size(), 0);
+            QCOMPARE(r.statistics.totalTranscriptions(), 0);
+            r.clock.advance(3s);
+        }) << Kind::idle << QString() << QStringList {};
+        QTest::newRow("a new recording outlives the old error's return") << Scenario([](Rig& r) {
+            r.loadModel();
+            r.setMicrophonePresent(false);
+            r.start();
+            QTRY_VERIFY(r.vm->state().isError());
+            r.clock.advance(1s);
+            r.setMicrophonePresent(true);
+            r.start();
+            QTRY_VERIFY(r.vm->state().isRecording());
+            r.clock.advance(3s);
+        }) << Kind::recording << QString() << QStringList {};
+        QTest::newRow("a new recording outlives the completed return") << Scenario([](Rig& r) {
+            r.loadModel();
+            r.dictate();
+            QTRY_VERIFY(r.vm->state().isCompleted());
+            r.clock.advance(500ms);
+            r.start();
+            r.clock.advance(2s);
+        }) << Kind::recording << QString() << QStringList {};
+        QTest::newRow("start while recording is ignored") << Scenario([](Rig& r) {
+            r.loadModel();
+            r.start();
+            const int captures = r.captures.createdFor.size();
+            r.run(r.vm->startRecording());
+            QCOMPARE(r.captures.createdFor.size(), captures);
+        }) << Kind::recording << QString() << QStringList {};
+        QTest::newRow("toggle starts, toggle stops") << Scenario([](Rig& r) {
+            r.loadModel();
+            r.run(r.vm->toggleRecording());
+            QTRY_VERIFY(r.vm->state().isRecording());
+            r.speak();
+            r.run(r.vm->toggleRecording());
+            QTRY_VERIFY(r.vm->state().isCompleted());
+        }) << Kind::completed << QString() << QStringList {};
+        QTest::newRow("cancel while recording") << Scenario([](Rig& r) {
+            r.loadModel();
+            r.start();
+            r.speak();
+            r.vm->cancelRecording();
+            QVERIFY(!r.vm->audioRecorder().isRecording());
+        }) << Kind::idle << QString() << QStringList {};
+        QTest::newRow("cancel while the recorder is starting") << Scenario([](Rig& r) {
+            r.loadModel();
+            r.captures.configure = [](FakeAudioCapture& capture, int) { capture.holdStart = true; };
+            r.run(r.vm->startRecording());
+            QTRY_VERIFY(r.captures.last && r.vm->state().isRecording());
+            r.vm->cancelRecording();
+            r.captures.last->release();
+            QTRY_VERIFY(r.running.back().isReady());
+        }) << Kind::idle << QString() << QStringList {};
+        QTest::newRow("cancel in idle") << Scenario([](Rig& r) { r.vm->cancelRecording(); })
+                                        << Kind::idle << QString() << QStringList {};
         QTest::newRow("cancel in error")
             << Scenario([](Rig& r) {
                    r.start();
                    r.vm->cancelRecording();
                })
             << Kind::idle << QString()
-            << QStringList{"Quillmar - Model Not Ready", "Quillmar - Loading Model"};
-        QTest::newRow("cancel while processing: the pipeline still completes")
-            << Scenario([](Rig& r) {
-                   r.stopIntoOneSecondTranscription();
-                   r.vm->cancelRecording();
-                   QVERIFY(r.vm->state().isIdle());
-                   r.clock.advance(1s);
-               })
-            << Kind::completed << QString() << QStringList{};
+            << QStringList { "Quillmar - Model Not Ready", "Quillmar - Loading Model" };
+        QTest::newRow("cancel while processing: the pipeline still completes") << Scenario(
+            [](Rig& r) {
+                r.stopIntoOneSecondTranscription();
+                r.vm->cancelRecording();
+                QVERIFY(r.vm->state().isIdle());
+                r.clock.advance(1s);
+            }) << Kind::completed << QString() << QStringList {};
         // An overtaken pipeline writes no state and pastes nothing; its text stays in history.
-        QTest::newRow("stale pipeline never overwrites a newer dictation")
-            << Scenario([](Rig& r) {
-                   r.stopIntoOneSecondTranscription();
-                   r.vm->cancelRecording();
-                   r.start();
-                   QTRY_VERIFY(r.vm->state().isRecording());
-                   r.clock.advance(1s);
-                   QCOMPARE(r.vm->transcriptionHistory().size(), 1);
-                   QVERIFY(r.clipboard.history.isEmpty());
-               })
-            << Kind::recording << QString() << QStringList{};
+        QTest::newRow("stale pipeline never overwrites a newer dictation") << Scenario([](Rig& r) {
+            r.stopIntoOneSecondTranscription();
+            r.vm->cancelRecording();
+            r.start();
+            QTRY_VERIFY(r.vm->state().isRecording());
+            r.clock.advance(1s);
+            QCOMPARE(r.vm->transcriptionHistory().size(), 1);
+            QVERIFY(r.clipboard.history.isEmpty());
+        }) << Kind::recording << QString() << QStringList {};
     }
 
     void transitions()
@@ -253,7 +231,8 @@ private slots:
         scenario(rig);
         if (QTest::currentTestFailed()) return;
         QCOMPARE(rig.vm->state().kind(), expected);
-        if (!errorText.isEmpty()) QCOMPARE(rig.vm->state().errorValue()->errorDescription(), errorText);
+        if (!errorText.isEmpty())
+            QCOMPARE(rig.vm->state().errorValue()->errorDescription(), errorText);
         QCOMPARE(rig.notificationTitles(), notifications);
     }
 
@@ -263,7 +242,8 @@ private slots:
         rig.loadModel();
         const auto escapeGrabbed = [&] {
             for (const auto& combination : rig.grabber.grabbed)
-                if (combination == HotkeyService::defaultCombination(HotkeyService::cancelRecording))
+                if (combination
+                    == HotkeyService::defaultCombination(HotkeyService::cancelRecording))
                     return true;
             return false;
         };
@@ -293,8 +273,10 @@ private slots:
         rig.speak();
         rig.vm->audioRecorder().onSilenceDetected();
         QTest::qWait(20);
-        if (stops) QTRY_VERIFY(rig.vm->state().isCompleted());
-        else QVERIFY(rig.vm->state().isRecording());
+        if (stops)
+            QTRY_VERIFY(rig.vm->state().isCompleted());
+        else
+            QVERIFY(rig.vm->state().isRecording());
     }
 
     void maximumDurationStopsLikeAUserStop()
@@ -317,9 +299,9 @@ private slots:
         QTest::addColumn<bool>("trailingSpace");
         QTest::addColumn<QString>("clipboard");
         QTest::addColumn<int>("pastes");
-        for (const bool paste : {true, false})
-            for (const bool copy : {true, false})
-                for (const bool space : {true, false}) {
+        for (const bool paste : { true, false })
+            for (const bool copy : { true, false })
+                for (const bool space : { true, false }) {
                     const QString text = space ? "Hello world " : "Hello world";
                     const QString expected = paste || copy ? text : QString();
                     QTest::addRow("paste=%d copy=%d space=%d", paste, copy, space)
@@ -347,7 +329,7 @@ private slots:
         QCOMPARE(rig.vm->currentTranscription(), QString("hello world"));
         QCOMPARE(rig.vm->transcriptionHistory().first().text, QString("hello world"));
         QCOMPARE(rig.statistics.totalDictatedWords(), 2);
-        QCOMPARE(rig.sounds.played, QStringList{"Pop"});
+        QCOMPARE(rig.sounds.played, QStringList { "Pop" });
     }
 
     // The switch alone decides; without it the local rules make the improved text.
@@ -358,8 +340,10 @@ private slots:
         QTest::addColumn<std::optional<QString>>("key");
         QTest::addColumn<bool>("asksOllama");
         QTest::newRow("off") << false << AIProvider::ollama << std::optional<QString>("k") << false;
-        QTest::newRow("on, ollama, no key") << true << AIProvider::ollama << std::optional<QString>() << true;
-        QTest::newRow("on, claude, no key") << true << AIProvider::claude << std::optional<QString>() << false;
+        QTest::newRow("on, ollama, no key")
+            << true << AIProvider::ollama << std::optional<QString>() << true;
+        QTest::newRow("on, claude, no key")
+            << true << AIProvider::claude << std::optional<QString>() << false;
     }
     void aiGate()
     {
@@ -369,10 +353,12 @@ private slots:
         QFETCH(bool, asksOllama);
         Rig rig;
         rig.ollama.route("GET", "/api/tags", [](const auto&) {
-            return LocalHttpServer::Response{200, R"({"models":[{"name":"qwen2.5:3b"}]})", {}, {}, -1};
+            return LocalHttpServer::Response { 200, R"({"models":[{"name":"qwen2.5:3b"}]})", {}, {},
+                -1 };
         });
         rig.ollama.route("POST", "/api/generate", [](const auto&) {
-            return LocalHttpServer::Response{200, R"({"response":"Hello, AI world!"})", {}, {}, -1};
+            return LocalHttpServer::Response { 200, R"({"response":"Hello, AI world!"})", {}, {},
+                -1 };
         });
         rig.settings.setEnableAITextImprovement(enabled);
         rig.settings.setAiProvider(provider);
@@ -381,10 +367,12 @@ private slots:
         rig.dictate();
         QTRY_VERIFY(rig.vm->state().isCompleted());
         bool asked = false;
-        for (const auto& request : rig.ollama.requests) asked |= request.path == "/api/generate";
+        for (const auto& request : rig.ollama.requests)
+            asked |= request.path == "/api/generate";
         QCOMPARE(asked, asksOllama);
         const TranscriptionResult result = *rig.vm->state().result();
-        QCOMPARE(result.improvedText, std::optional<QString>(asksOllama ? "Hello, AI world!" : "Hello world."));
+        QCOMPARE(result.improvedText,
+            std::optional<QString>(asksOllama ? "Hello, AI world!" : "Hello world."));
         // The delivered text never is the improved one.
         rig.clock.advance(2s);
         QTRY_COMPARE(rig.clipboard.text(), QString("Hello world "));
@@ -410,7 +398,8 @@ private slots:
             result.text = QString::number(i);
             history.append(result);
         }
-        rig.store.setData(TranscriptionViewModel::historyKey, *TranscriptionResult::encodeList(history));
+        rig.store.setData(
+            TranscriptionViewModel::historyKey, *TranscriptionResult::encodeList(history));
         rig.vm = rig.makeViewModel();
         QCOMPARE(rig.vm->transcriptionHistory().size(), 120); // loads whole
         rig.loadModel(QStringLiteral(" newest"));
@@ -433,7 +422,8 @@ private slots:
         rig.store.setData(TranscriptionViewModel::historyKey, R"([{"id":"x"}])");
         rig.vm = rig.makeViewModel();
         QVERIFY(rig.vm->transcriptionHistory().isEmpty());
-        QCOMPARE(QDir(rig.store.folder()).entryList({"transcriptionHistory.corrupt-*"}).size(), 1);
+        QCOMPARE(
+            QDir(rig.store.folder()).entryList({ "transcriptionHistory.corrupt-*" }).size(), 1);
     }
 
     void modelLoadFailureAndCancel()
@@ -445,8 +435,10 @@ private slots:
         QTRY_VERIFY(!rig.vm->isModelLoading());
         QVERIFY(rig.vm->state().isError());
         const QString text = rig.vm->state().errorValue()->errorDescription();
-        QVERIFY2(text.startsWith("Failed to load model: ") && text.count("Failed to load model") == 1, qPrintable(text));
-        QCOMPARE(rig.notificationTitles(), QStringList{"Quillmar - Error"});
+        QVERIFY2(
+            text.startsWith("Failed to load model: ") && text.count("Failed to load model") == 1,
+            qPrintable(text));
+        QCOMPARE(rig.notificationTitles(), QStringList { "Quillmar - Error" });
         QCOMPARE(rig.notificationCenter.posted.first().body, text);
 
         // A retry clears the error at once; a cancel resets the loading fields at once.
@@ -460,7 +452,7 @@ private slots:
         rig.recognizers.finish(1); // too late: the load was cancelled
         QTRY_VERIFY(rig.vm->state().isError());
         QCOMPARE(rig.vm->state().errorValue()->errorDescription(),
-                 QString("Failed to load model: Transcription cancelled"));
+            QString("Failed to load model: Transcription cancelled"));
         QVERIFY(!rig.vm->isReady());
     }
 
@@ -488,7 +480,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 4);
-        QVERIFY(lines[1].contains("startRecording called - state: idle, isModelLoaded: false, isReady: false"));
+        QVERIFY(lines[1].contains(
+            "startRecording called - state: idle, isModelLoaded: false, isReady: false"));
         QVERIFY(lines[2].contains("Cannot start recording - MODEL NOT LOADED"));
         QVERIFY(lines[3].contains("Auto-triggering model load..."));
     }

@@ -49,7 +49,8 @@ QJsonObject dumpSettings(const UserSettings& settings)
     return values;
 }
 
-class TestUserSettings : public QObject {
+class TestUserSettings : public QObject
+{
     Q_OBJECT
 private:
     static QJsonObject storedRecord(platform::UserDefaults& store)
@@ -207,7 +208,7 @@ private slots:
         s.setShowInDock(false);
 
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {"--dump-settings", dir.path()});
+        child.start(QCoreApplication::applicationFilePath(), { "--dump-settings", dir.path() });
         QVERIFY(child.waitForFinished(10000));
         QCOMPARE(child.exitCode(), 0);
         const QJsonObject dumped = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
@@ -382,10 +383,12 @@ private slots:
         platform::UserDefaults store(dir.path());
         QJsonObject record = defaultRecord();
         record.insert("writingStyle", "Formal");
-        for (const char* key : {"enableAITextImprovement", "aiProvider", "ollamaModel",
-                                "selectedInputDeviceID", "claudeAPIKey"}) {
-            if (asNull) record.insert(key, QJsonValue::Null);
-            else record.remove(key);
+        for (const char* key : { "enableAITextImprovement", "aiProvider", "ollamaModel",
+                 "selectedInputDeviceID", "claudeAPIKey" }) {
+            if (asNull)
+                record.insert(key, QJsonValue::Null);
+            else
+                record.remove(key);
         }
         store.setData(UserSettings::storageKey, QJsonDocument(record).toJson());
         UserSettings settings(store, secrets);
@@ -412,7 +415,8 @@ private slots:
         QTest::newRow("enum in lower case") << "recordingMode" << QJsonValue("toggle");
         QTest::newRow("enum with space") << "writingStyle" << QJsonValue(" Formal");
         QTest::newRow("required null") << "silenceDetection" << QJsonValue(QJsonValue::Null);
-        QTest::newRow("required missing") << "maxRecordingDuration" << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("required missing")
+            << "maxRecordingDuration" << QJsonValue(QJsonValue::Undefined);
         QTest::newRow("bool as number") << "autoPasteEnabled" << QJsonValue(1);
         QTest::newRow("number as string") << "silenceThreshold" << QJsonValue("-40");
         QTest::newRow("unknown model") << "selectedModel" << QJsonValue("large");
@@ -427,14 +431,16 @@ private slots:
         platform::UserDefaults store(dir.path());
         QJsonObject record = defaultRecord();
         record.insert("writingStyle", "Formal");
-        if (value.isUndefined()) record.remove(member);
-        else record.insert(member, value);
+        if (value.isUndefined())
+            record.remove(member);
+        else
+            record.insert(member, value);
         const QByteArray bytes = QJsonDocument(record).toJson(QJsonDocument::Compact);
         store.setData(UserSettings::storageKey, bytes);
         UserSettings settings(store, secrets);
         if (member != "writingStyle") QCOMPARE(settings.writingStyle(), WritingStyle::clean);
         QCOMPARE(store.data(UserSettings::storageKey), std::optional<QByteArray>(bytes));
-        QCOMPARE(QDir(dir.path()).entryList({"userSettings.corrupt-*"}, QDir::Files).size(), 1);
+        QCOMPARE(QDir(dir.path()).entryList({ "userSettings.corrupt-*" }, QDir::Files).size(), 1);
     }
 
     void extraMembersAndIntegerRealsLoad()
@@ -446,7 +452,8 @@ private slots:
         record.insert("someFutureSetting", true);
         record.insert("maxRecordingDuration", 200); // an integer in the JSON text
         const QByteArray bytes = QJsonDocument(record).toJson(QJsonDocument::Compact);
-        QVERIFY(bytes.contains("\"maxRecordingDuration\":200,") || bytes.contains("\"maxRecordingDuration\":200}"));
+        QVERIFY(bytes.contains("\"maxRecordingDuration\":200,")
+            || bytes.contains("\"maxRecordingDuration\":200}"));
         store.setData(UserSettings::storageKey, bytes);
         UserSettings settings(store, secrets);
         QCOMPARE(settings.maxRecordingDuration(), 200.0);
@@ -503,20 +510,23 @@ private slots:
 
     void enumerations()
     {
-        QCOMPARE(otherLanguages(), (QList<TranscriptionLanguage>{
-            TranscriptionLanguage::arabic, TranscriptionLanguage::dutch, TranscriptionLanguage::hindi,
-            TranscriptionLanguage::italian, TranscriptionLanguage::korean,
-            TranscriptionLanguage::portuguese, TranscriptionLanguage::russian}));
+        QCOMPARE(otherLanguages(),
+            (QList<TranscriptionLanguage> { TranscriptionLanguage::arabic,
+                TranscriptionLanguage::dutch, TranscriptionLanguage::hindi,
+                TranscriptionLanguage::italian, TranscriptionLanguage::korean,
+                TranscriptionLanguage::portuguese, TranscriptionLanguage::russian }));
         QVERIFY(!whisperCode(TranscriptionLanguage::autoDetect));
         for (const auto language : allCases<TranscriptionLanguage>())
             if (language != TranscriptionLanguage::autoDetect)
                 QCOMPARE(whisperCode(language), std::optional<QString>(rawValue(language)));
         QVERIFY(!fromRawValue<TranscriptionLanguage>("EN"));
         QVERIFY(!fromRawValue<TranscriptionLanguage>("English"));
-        QCOMPARE(fromRawValue<TranscriptionLanguage>("en"), std::optional(TranscriptionLanguage::english));
+        QCOMPARE(fromRawValue<TranscriptionLanguage>("en"),
+            std::optional(TranscriptionLanguage::english));
         QCOMPARE(allCases<WhisperModelVariant>().size(), 11);
         QCOMPARE(allCases<WhisperModelVariant>().last(), WhisperModelVariant::largev3Turbo);
-        QCOMPARE(displayName(WhisperModelVariant::largev3Turbo), QString("Large v3 Turbo (Recommended)"));
+        QCOMPARE(displayName(WhisperModelVariant::largev3Turbo),
+            QString("Large v3 Turbo (Recommended)"));
         QVERIFY(!fromRawValue<WhisperModelVariant>("Tiny"));
         QCOMPARE(rawValue(OllamaModel::llama32_1b), QString("llama3.2:1b"));
         QCOMPARE(rawValue(WritingStyle::veryCasual), QString("Very Casual"));

@@ -13,7 +13,8 @@
 
 using namespace std::chrono_literals;
 
-class TestStatisticsService : public QObject {
+class TestStatisticsService : public QObject
+{
     Q_OBJECT
 private:
     // Monday 2026-03-09, 10:00 local time (Europe/Berlin).
@@ -24,11 +25,12 @@ private:
     }
     static void storeRecord(platform::UserDefaults& store, const QJsonObject& record)
     {
-        store.setData(StatisticsService::statsKey, QJsonDocument(record).toJson(QJsonDocument::Compact));
+        store.setData(
+            StatisticsService::statsKey, QJsonDocument(record).toJson(QJsonDocument::Compact));
     }
     static QJsonObject bucket(qint64 words, double seconds, qint64 count)
     {
-        return {{"words", words}, {"dictationSeconds", seconds}, {"transcriptions", count}};
+        return { { "words", words }, { "dictationSeconds", seconds }, { "transcriptions", count } };
     }
 
 private slots:
@@ -45,9 +47,10 @@ private slots:
         FakeClock clock(monday());
         StatisticsService stats(store, clock);
         // Creation writes the empty record.
-        QCOMPARE(stored(store), (QJsonObject{{"totalWords", 0}, {"totalDictationSeconds", 0},
-                                             {"totalTranscriptions", 0}, {"dailyStats", QJsonObject()},
-                                             {"streakDays", 0}}));
+        QCOMPARE(stored(store),
+            (QJsonObject { { "totalWords", 0 }, { "totalDictationSeconds", 0 },
+                { "totalTranscriptions", 0 }, { "dailyStats", QJsonObject() },
+                { "streakDays", 0 } }));
         QCOMPARE(stats.stats(StatsPeriod::week).wordsPerMinute, 0.0);
         QSignalSpy words(&stats, &StatisticsService::totalDictatedWordsChanged);
         stats.record("  one two\tthree  four five\n", 2.5);
@@ -61,7 +64,8 @@ private slots:
         QCOMPARE(stats.averageWPM(), 120.0);
         const QJsonObject record = stored(store);
         QCOMPARE(record.value("lastDictationDate").toString(), QString("2026-03-09"));
-        QCOMPARE(record.value("dailyStats").toObject().value("2026-03-09").toObject(), bucket(5, 2.5, 1));
+        QCOMPARE(record.value("dailyStats").toObject().value("2026-03-09").toObject(),
+            bucket(5, 2.5, 1));
 
         stats.record("", 1.0); // no words, still a transcription
         QCOMPARE(stats.totalTranscriptions(), 2);
@@ -157,8 +161,10 @@ private slots:
         QFETCH(qint64, afterRecord);
         QTemporaryDir dir;
         platform::UserDefaults store(dir.path());
-        storeRecord(store, {{"totalWords", 10}, {"totalDictationSeconds", 5.0}, {"totalTranscriptions", 4},
-                            {"dailyStats", QJsonObject()}, {"streakDays", 4}, {"lastDictationDate", last}});
+        storeRecord(store,
+            { { "totalWords", 10 }, { "totalDictationSeconds", 5.0 }, { "totalTranscriptions", 4 },
+                { "dailyStats", QJsonObject() }, { "streakDays", 4 },
+                { "lastDictationDate", last } });
         FakeClock clock(monday());
         StatisticsService stats(store, clock);
         QCOMPARE(stats.streakDays(), atCreation);
@@ -172,13 +178,15 @@ private slots:
         QTemporaryDir dir;
         platform::UserDefaults store(dir.path());
         QJsonObject days;
-        days.insert("2026-03-09", bucket(400, 180, 2));   // today
-        days.insert("2026-03-03", bucket(10, 6, 1));      // 6 days ago: week and month
-        days.insert("2026-03-01", bucket(20, 12, 1));     // 8 days ago: month only
-        days.insert("2026-02-07", bucket(1000, 60, 1));   // 30 days ago: neither
+        days.insert("2026-03-09", bucket(400, 180, 2)); // today
+        days.insert("2026-03-03", bucket(10, 6, 1)); // 6 days ago: week and month
+        days.insert("2026-03-01", bucket(20, 12, 1)); // 8 days ago: month only
+        days.insert("2026-02-07", bucket(1000, 60, 1)); // 30 days ago: neither
         // The totals are taken as stored, not summed from the buckets.
-        storeRecord(store, {{"totalWords", 5000}, {"totalDictationSeconds", 3000.0}, {"totalTranscriptions", 50},
-                            {"dailyStats", days}, {"streakDays", 1}, {"lastDictationDate", "2026-03-09"}});
+        storeRecord(store,
+            { { "totalWords", 5000 }, { "totalDictationSeconds", 3000.0 },
+                { "totalTranscriptions", 50 }, { "dailyStats", days }, { "streakDays", 1 },
+                { "lastDictationDate", "2026-03-09" } });
         FakeClock clock(monday());
         StatisticsService stats(store, clock);
         const PeriodStats today = stats.stats(StatsPeriod::today);
@@ -197,15 +205,15 @@ private slots:
     void unreadableRecord_data()
     {
         QTest::addColumn<QJsonObject>("record");
-        QTest::newRow("no dailyStats") << QJsonObject{{"totalWords", 1}, {"totalDictationSeconds", 1.0},
-                                                      {"totalTranscriptions", 1}, {"streakDays", 1}};
-        QTest::newRow("fractional words") << QJsonObject{{"totalWords", 3.5}, {"totalDictationSeconds", 1.0},
-                                                         {"totalTranscriptions", 1}, {"dailyStats", QJsonObject()},
-                                                         {"streakDays", 1}};
-        QTest::newRow("bad bucket") << QJsonObject{{"totalWords", 1}, {"totalDictationSeconds", 1.0},
-                                                   {"totalTranscriptions", 1},
-                                                   {"dailyStats", QJsonObject{{"2026-03-01", QJsonObject{{"words", 1}}}}},
-                                                   {"streakDays", 1}};
+        QTest::newRow("no dailyStats") << QJsonObject { { "totalWords", 1 },
+            { "totalDictationSeconds", 1.0 }, { "totalTranscriptions", 1 }, { "streakDays", 1 } };
+        QTest::newRow("fractional words") << QJsonObject { { "totalWords", 3.5 },
+            { "totalDictationSeconds", 1.0 }, { "totalTranscriptions", 1 },
+            { "dailyStats", QJsonObject() }, { "streakDays", 1 } };
+        QTest::newRow("bad bucket") << QJsonObject { { "totalWords", 1 },
+            { "totalDictationSeconds", 1.0 }, { "totalTranscriptions", 1 },
+            { "dailyStats", QJsonObject { { "2026-03-01", QJsonObject { { "words", 1 } } } } },
+            { "streakDays", 1 } };
     }
     void unreadableRecord()
     {
@@ -217,7 +225,8 @@ private slots:
         StatisticsService stats(store, clock);
         QCOMPARE(stats.totalDictatedWords(), 0);
         QCOMPARE(stored(store).value("totalWords").toInteger(), 0);
-        const QStringList aside = QDir(dir.path()).entryList({"dictationStatistics.corrupt-*"}, QDir::Files);
+        const QStringList aside
+            = QDir(dir.path()).entryList({ "dictationStatistics.corrupt-*" }, QDir::Files);
         QCOMPARE(aside.size(), 1);
     }
 

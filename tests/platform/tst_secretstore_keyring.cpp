@@ -8,7 +8,8 @@
 #include "support/TestEnvironment.h"
 
 // The real secret store: gnome-keyring's Secret Service on the test's private session bus.
-class TestSecretStoreKeyring : public QObject {
+class TestSecretStoreKeyring : public QObject
+{
     Q_OBJECT
 private:
     QTemporaryDir m_home;
@@ -20,15 +21,18 @@ private:
         platform::SecretStore::system().read(key, [&](std::optional<QString> value, QString error) {
             answer = std::make_pair(value, error);
         });
-        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 10000)) return {std::nullopt, "timeout"};
+        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 10000))
+            return { std::nullopt, "timeout" };
         return *answer;
     }
     static bool writeAndWait(const QString& key, const std::optional<QString>& value)
     {
         std::optional<bool> ok;
         const auto done = [&](bool success, QString) { ok = success; };
-        if (value) platform::SecretStore::system().write(key, *value, done);
-        else platform::SecretStore::system().remove(key, done);
+        if (value)
+            platform::SecretStore::system().write(key, *value, done);
+        else
+            platform::SecretStore::system().remove(key, done);
         return QTest::qWaitFor([&] { return ok.has_value(); }, 10000) && *ok;
     }
 
@@ -41,12 +45,14 @@ private slots:
         env.insert("XDG_DATA_HOME", m_home.path() + "/data");
         env.insert("XDG_RUNTIME_DIR", m_home.path());
         m_keyring.setProcessEnvironment(env);
-        m_keyring.start("gnome-keyring-daemon", {"--foreground", "--unlock", "--components=secrets"});
+        m_keyring.start(
+            "gnome-keyring-daemon", { "--foreground", "--unlock", "--components=secrets" });
         QVERIFY2(m_keyring.waitForStarted(), "gnome-keyring-daemon is not installed");
         m_keyring.write("test-password");
         m_keyring.closeWriteChannel();
         auto* bus = QDBusConnection::sessionBus().interface();
-        QTRY_VERIFY_WITH_TIMEOUT(bus->isServiceRegistered("org.freedesktop.secrets").value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            bus->isServiceRegistered("org.freedesktop.secrets").value(), 10000);
     }
 
     void cleanupTestCase()
@@ -68,7 +74,8 @@ private slots:
         QVERIFY(!value);
         // Nothing of the secret was written where the settings live.
         QProcess grep;
-        grep.start("grep", {"-r", "-l", "sk-ant-real-store", qEnvironmentVariable("XDG_CONFIG_HOME")});
+        grep.start(
+            "grep", { "-r", "-l", "sk-ant-real-store", qEnvironmentVariable("XDG_CONFIG_HOME") });
         grep.waitForFinished();
         QCOMPARE(grep.readAllStandardOutput(), QByteArray());
     }

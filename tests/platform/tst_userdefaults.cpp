@@ -12,12 +12,15 @@
 #include "platform/UserDefaults.h"
 #include "support/TinyDisk.h"
 
-class TestUserDefaults : public QObject {
+class TestUserDefaults : public QObject
+{
     Q_OBJECT
 private:
     static int modeOf(const QString& path)
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         ::stat(QFile::encodeName(path).constData(), &info);
         return int(info.st_mode & 0777);
     }
@@ -67,7 +70,8 @@ private slots:
         QCOMPARE(reopened.number("n"), std::optional<double>(-40.25));
         QCOMPARE(reopened.date("d"), std::optional<QDateTime>(when));
         QCOMPARE(QJsonDocument::fromJson(*reopened.data("j")).object().value("a").toInt(), 1);
-        QCOMPARE(reopened.data("raw"), std::optional<QByteArray>(QByteArray("not json \x01\xff", 11)));
+        QCOMPARE(
+            reopened.data("raw"), std::optional<QByteArray>(QByteArray("not json \x01\xff", 11)));
         // A JSON document is stored readable, not encoded.
         QFile file(reopened.pathFor("j"));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -127,7 +131,8 @@ private slots:
         QTemporaryDir dir;
         platform::UserDefaults store(dir.path() + "/defaults");
         QVERIFY(store.setString(key, "v"));
-        QCOMPARE(QFileInfo(store.pathFor(key)).absolutePath(), QDir(dir.path() + "/defaults").absolutePath());
+        QCOMPARE(QFileInfo(store.pathFor(key)).absolutePath(),
+            QDir(dir.path() + "/defaults").absolutePath());
         QCOMPARE(store.string(key), std::optional<QString>("v"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 0);
     }
@@ -141,7 +146,7 @@ private slots:
         file.write("{truncated");
         file.close();
         QVERIFY(!store.data("history"));
-        const QStringList aside = QDir(dir.path()).entryList({"history.corrupt-*"}, QDir::Files);
+        const QStringList aside = QDir(dir.path()).entryList({ "history.corrupt-*" }, QDir::Files);
         QCOMPARE(aside.size(), 1);
         QFile kept(dir.path() + "/" + aside.first());
         QVERIFY(kept.open(QIODevice::ReadOnly));

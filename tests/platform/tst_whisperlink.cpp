@@ -3,7 +3,8 @@
 #include <whisper.h>
 
 // Proves the pinned whisper.cpp source was fetched, built and linked.
-class TestWhisperLink : public QObject {
+class TestWhisperLink : public QObject
+{
     Q_OBJECT
 private slots:
     void systemInfoIsReported()

@@ -4,9 +4,12 @@
 
 #include <QCoreApplication>
 
-class FakeClock::FakeTicker : public platform::Ticker {
+class FakeClock::FakeTicker : public platform::Ticker
+{
 public:
-    FakeTicker(FakeClock& clock, QObject* parent) : platform::Ticker(parent), m_clock(&clock)
+    FakeTicker(FakeClock& clock, QObject* parent)
+        : platform::Ticker(parent)
+        , m_clock(&clock)
     {
         clock.m_tickers.push_back(this);
     }
@@ -29,26 +32,30 @@ public:
     bool m_active = false;
 };
 
-FakeClock::FakeClock(const QDateTime& start) : m_now(start) {}
+FakeClock::FakeClock(const QDateTime& start)
+    : m_now(start)
+{ }
 
 FakeClock::~FakeClock()
 {
-    for (auto* ticker : m_tickers) ticker->m_clock = nullptr;
+    for (auto* ticker : m_tickers)
+        ticker->m_clock = nullptr;
 }
 
 namespace {
-struct SleepAwaiter {
+struct SleepAwaiter
+{
     std::vector<FakeClock::Sleeper>& sleepers;
     qint64 due;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) { sleepers.push_back({due, handle}); }
-    void await_resume() const noexcept {}
+    void await_suspend(std::coroutine_handle<> handle) { sleepers.push_back({ due, handle }); }
+    void await_resume() const noexcept { }
 };
 } // namespace
 
 QCoro::Task<> FakeClock::sleep(std::chrono::milliseconds duration)
 {
-    co_await SleepAwaiter{m_sleepers, m_monotonicMs + std::max<qint64>(0, duration.count())};
+    co_await SleepAwaiter { m_sleepers, m_monotonicMs + std::max<qint64>(0, duration.count()) };
 }
 
 std::unique_ptr<platform::Ticker> FakeClock::createTicker(QObject* parent)
@@ -61,7 +68,8 @@ void FakeClock::advance(std::chrono::milliseconds duration)
     const qint64 target = m_monotonicMs + duration.count();
     for (;;) {
         qint64 next = target + 1;
-        for (const auto& sleeper : m_sleepers) next = std::min(next, sleeper.due);
+        for (const auto& sleeper : m_sleepers)
+            next = std::min(next, sleeper.due);
         for (const auto* ticker : m_tickers)
             if (ticker->m_active) next = std::min(next, ticker->m_next);
         if (next > target) break;
@@ -76,7 +84,8 @@ void FakeClock::advance(std::chrono::milliseconds duration)
                 ++it;
             }
         }
-        for (auto handle : due) handle.resume();
+        for (auto handle : due)
+            handle.resume();
         const auto tickers = m_tickers;
         for (auto* ticker : tickers) {
             if (std::find(m_tickers.begin(), m_tickers.end(), ticker) == m_tickers.end()) continue;

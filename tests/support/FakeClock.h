@@ -6,7 +6,8 @@
 #include "platform/Clock.h"
 
 // A clock that moves only when the test says so. Sleepers and tickers fire in time order.
-class FakeClock : public platform::Clock {
+class FakeClock : public platform::Clock
+{
 public:
     explicit FakeClock(const QDateTime& start = QDateTime(QDate(2026, 3, 14), QTime(9, 30)));
     ~FakeClock() override;
@@ -21,7 +22,8 @@ public:
     void setNow(const QDateTime& now) { m_now = now; }
     int pendingSleepers() const { return int(m_sleepers.size()); }
 
-    struct Sleeper {
+    struct Sleeper
+    {
         qint64 due;
         std::coroutine_handle<> handle;
     };

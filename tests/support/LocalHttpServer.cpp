@@ -2,7 +2,8 @@
 
 #include <QTcpSocket>
 
-LocalHttpServer::LocalHttpServer(QObject* parent) : QObject(parent)
+LocalHttpServer::LocalHttpServer(QObject* parent)
+    : QObject(parent)
 {
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (auto* socket = m_server.nextPendingConnection()) {
@@ -53,7 +54,8 @@ void LocalHttpServer::serve(QTcpSocket* socket)
     for (int i = 1; i < lines.size(); ++i) {
         const int colon = lines[i].indexOf(':');
         if (colon > 0)
-            request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+            request.headers.insert(
+                lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
     }
     const qint64 length = request.headers.value("content-length", "0").toLongLong();
     request.body = buffer.mid(headEnd + 4);
@@ -67,15 +69,17 @@ void LocalHttpServer::serve(QTcpSocket* socket)
 
     const QByteArray pathOnly = request.path.split('?').value(0);
     Handler handler = m_routes.value(request.method + ' ' + pathOnly, m_fallback);
-    Response response = handler ? handler(request) : Response{404, "not found", {}, {}, -1};
+    Response response = handler ? handler(request) : Response { 404, "not found", {}, {}, -1 };
     if (response.behaviour == Response::Behaviour::neverAnswer) return;
     if (response.behaviour == Response::Behaviour::dropImmediately) {
         socket->abort();
         return;
     }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
-    for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
-    const qint64 announced = response.announcedLength >= 0 ? response.announcedLength : response.body.size();
+    for (const auto& [name, value] : response.headers)
+        out += name + ": " + value + "\r\n";
+    const qint64 announced
+        = response.announcedLength >= 0 ? response.announcedLength : response.body.size();
     out += "Content-Length: " + QByteArray::number(announced) + "\r\nConnection: close\r\n\r\n";
     out += response.body;
     socket->write(out);

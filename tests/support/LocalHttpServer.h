@@ -10,16 +10,19 @@
 #include <QUrl>
 
 // A loopback HTTP/1.1 server on the test's own event loop, for talking to real sockets.
-class LocalHttpServer : public QObject {
+class LocalHttpServer : public QObject
+{
     Q_OBJECT
 public:
-    struct Request {
+    struct Request
+    {
         QByteArray method;
         QByteArray path;
         QMap<QByteArray, QByteArray> headers; // names lower-case
         QByteArray body;
     };
-    struct Response {
+    struct Response
+    {
         enum class Behaviour { respond, neverAnswer, dropAfterHeaders, dropImmediately };
         int status = 200;
         QByteArray body;

@@ -7,7 +7,8 @@
 #include "platform/SecretStore.h"
 
 // An in-memory secret store; answers on the next event-loop turn like the real one.
-class MemorySecretStore : public platform::SecretStore {
+class MemorySecretStore : public platform::SecretStore
+{
 public:
     QMap<QString, QString> entries;
     bool available = true;
@@ -17,7 +18,6 @@ private:
     QObject m_context;
 
 public:
-
     void read(const QString& key, ReadCallback done) override
     {
         QTimer::singleShot(0, &m_context, [this, key, done] {

@@ -17,12 +17,13 @@ QString missing(const QString& service)
 {
     if (service == QStringLiteral("x11")) {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) return QStringLiteral("DISPLAY is not set");
-        if (!runs(QStringLiteral("xdpyinfo"), {}) && !runs(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")}))
+        if (!runs(QStringLiteral("xdpyinfo"), {})
+            && !runs(QStringLiteral("xdotool"), { QStringLiteral("getmouselocation") }))
             return QStringLiteral("no X server answers on ") + qEnvironmentVariable("DISPLAY");
         return {};
     }
     if (service == QStringLiteral("pulse")) {
-        if (!runs(QStringLiteral("pactl"), {QStringLiteral("info")}))
+        if (!runs(QStringLiteral("pactl"), { QStringLiteral("info") }))
             return QStringLiteral("no PulseAudio server answers");
         if (qEnvironmentVariableIsEmpty("QUILLMAR_TEST_MIC_FIFO"))
             return QStringLiteral("QUILLMAR_TEST_MIC_FIFO (the test microphone) is not set");

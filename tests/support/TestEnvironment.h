@@ -13,8 +13,8 @@ QString sourceDir();
 
 } // namespace testenv
 
-#define QUILLMAR_REQUIRE_ENV(service)                                                             \
-    do {                                                                                          \
-        const QString why = testenv::missing(QStringLiteral(service));                            \
-        if (!why.isEmpty()) QFAIL(qPrintable(QStringLiteral("test environment: ") + why));        \
+#define QUILLMAR_REQUIRE_ENV(service)                                                              \
+    do {                                                                                           \
+        const QString why = testenv::missing(QStringLiteral(service));                             \
+        if (!why.isEmpty()) QFAIL(qPrintable(QStringLiteral("test environment: ") + why));         \
     } while (false)

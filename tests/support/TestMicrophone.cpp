@@ -24,8 +24,8 @@ QList<float> speech(const QString& folder, const QString& sentence)
 {
     const QString wav = folder + QStringLiteral("/speech.wav");
     const QString raw = folder + QStringLiteral("/speech.f32");
-    run(QStringLiteral("espeak-ng"), {"-w", wav, sentence});
-    run(QStringLiteral("sox"), {wav, "-t", "f32", "-r", "16000", "-c", "1", raw});
+    run(QStringLiteral("espeak-ng"), { "-w", wav, sentence });
+    run(QStringLiteral("sox"), { wav, "-t", "f32", "-r", "16000", "-c", "1", raw });
     QFile file(raw);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = file.readAll();

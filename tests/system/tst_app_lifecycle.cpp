@@ -7,7 +7,8 @@
 #include "support/TestEnvironment.h"
 
 // The real binary under Xvfb: it stays up in the tray and leaves cleanly on SIGTERM.
-class TestAppLifecycle : public QObject {
+class TestAppLifecycle : public QObject
+{
     Q_OBJECT
 private slots:
     void staysUpAndQuitsOnTerm()
@@ -18,7 +19,8 @@ private slots:
         QVERIFY(home.isValid());
         const QString why = home.placeTestModel(WhisperModelVariant::tiny, testenv::buildDir());
         QVERIFY2(why.isEmpty(), qPrintable(why));
-        home.editSettings([](UserSettings& settings) { settings.setSelectedModel(WhisperModelVariant::tiny); });
+        home.editSettings(
+            [](UserSettings& settings) { settings.setSelectedModel(WhisperModelVariant::tiny); });
         home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
 
         QProcess app;
