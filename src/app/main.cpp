@@ -8,6 +8,7 @@
 #include "desktop/HotkeyService.h"
 #include "desktop/NotificationService.h"
 #include "desktop/PasteboardService.h"
+#include "desktop/SaveFailureNotice.h"
 #include "desktop/Permissions.h"
 #include "desktop/UpdateService.h"
 #include "dictation/AIService.h"
@@ -93,14 +94,18 @@ int main(int argc, char* argv[])
         events, devices, StatisticsService::shared(), DictionaryService::shared(),
         QuickPhrasesService::shared(), pasteboard, signIn, audioCheck };
 
+    // From here on a failed save of a store or a recording is told to the user, once.
+    SaveFailureNotice saveFailures(NotificationService::shared());
+    saveFailures.watch(store);
+
     AppDelegate delegate(AppDelegate::Environment {
         pages,
         permissions,
         [&]() -> std::unique_ptr<DictationControl> {
             TranscriptionViewModel::Services services { settings, WhisperService::shared(), hotkeys,
-                pasteboard, devices, NotificationService::shared(), AIService::shared(),
-                TextProcessor::shared(), StatisticsService::shared(), permissions, store, clock,
-                platform::SystemSounds::system(),
+                pasteboard, devices, NotificationService::shared(), saveFailures,
+                AIService::shared(), TextProcessor::shared(), StatisticsService::shared(),
+                permissions, store, clock, platform::SystemSounds::system(),
                 std::make_unique<AudioRecorder>(devices, platform::AudioDeviceBackend::system(),
                     platform::AudioCaptureFactory::system(), settings, permissions, clock,
                     AudioRecorder::defaultRecordingsFolder()) };

@@ -66,7 +66,7 @@ void HotkeyService::storeDefaults()
 {
     // A stored combination, the user's or an earlier default, stays as it is.
     for (const auto& name : { pushToTalk, toggleRecording, cancelRecording })
-        if (!m_shortcuts.combination(name))
+        if (!m_shortcuts.loadCombination(name))
             m_shortcuts.setCombination(defaultCombination(name), name);
 }
 

@@ -1,9 +1,13 @@
 #include "dictation/AudioRecorder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QPointer>
@@ -429,15 +433,22 @@ std::optional<QList<float>> AudioRecorder::stopRecording()
     return std::nullopt;
 }
 
-std::optional<QUrl> AudioRecorder::saveAudioFile(const QList<float>& samples)
+std::optional<QUrl> AudioRecorder::saveAudioFile(const QList<float>& samples, QString* error)
 {
-    std::error_code error;
-    std::filesystem::create_directories(QFile::encodeName(m_recordingsFolder).toStdString(), error);
-    if (error) {
-        out(QStringLiteral("Failed to create recordings directory: ")
-            + QString::fromLocal8Bit(error.message()));
+    const QByteArray folder = QFile::encodeName(m_recordingsFolder);
+    std::error_code created;
+    std::filesystem::create_directories(folder.toStdString(), created);
+    if (created) {
+        const QString reason = QString::fromLocal8Bit(created.message());
+        out(QStringLiteral("Failed to create recordings directory: ") + reason);
+        if (error) *error = reason;
         return std::nullopt;
     }
+    // The recordings are the user's voice: no other local user may list or play them, also
+    // in a folder an older version created with the default mode.
+    if (::chmod(folder.constData(), 0700) != 0)
+        out(QStringLiteral("Could not make the recordings directory private: ")
+            + QString::fromLocal8Bit(std::strerror(errno)));
     const QString baseName = recordingBaseName(m_clock.now());
     if (samples.isEmpty()) return std::nullopt;
 
@@ -445,6 +456,7 @@ std::optional<QUrl> AudioRecorder::saveAudioFile(const QList<float>& samples)
     const auto path = WavWriter::writeNew(m_recordingsFolder, baseName, samples, &writeError);
     if (!path) {
         out(QStringLiteral("Failed to save audio file: ") + writeError);
+        if (error) *error = writeError;
         return std::nullopt;
     }
     return QUrl::fromLocalFile(*path);

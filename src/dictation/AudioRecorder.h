@@ -72,8 +72,9 @@ public:
     QCoro::Task<std::optional<TranscriptionError>> startRecording();
     // The recording's samples; nothing when not recording or shorter than the minimum.
     std::optional<QList<float>> stopRecording();
-    // The new file's location, or nothing.
-    std::optional<QUrl> saveAudioFile(const QList<float>& samples);
+    // The new file's location, or nothing; when the file could not be written, `error` gets
+    // the reason. The folder is the user's alone (0700), each file 0600.
+    std::optional<QUrl> saveAudioFile(const QList<float>& samples, QString* error = nullptr);
 
     // On the main thread, each time silence detection fires.
     std::function<void()> onSilenceDetected;

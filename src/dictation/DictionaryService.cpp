@@ -33,23 +33,14 @@ QList<DictionaryWord> DictionaryService::words(WordCategory category) const
 
 void DictionaryService::load()
 {
-    if (!m_store.contains(storageKey)) return;
-    const auto bytes = m_store.data(storageKey);
-    const auto decoded = bytes ? DictionaryWord::decodeList(*bytes) : std::nullopt;
-    if (!decoded) {
-        // The next change overwrites the stored value: keep a copy of it first.
-        const QString aside = m_store.keepAside(storageKey);
-        platform::logOut(QStringLiteral(
-            "[DictionaryService] Stored vocabulary could not be read; kept a copy at %1")
-                             .arg(aside));
-        return;
-    }
-    setWords(*decoded);
+    // The next change overwrites the stored value: an unreadable one is kept aside first.
+    if (const auto decoded = m_store.loadData(storageKey, DictionaryWord::decodeList))
+        setWords(*decoded);
 }
 
-void DictionaryService::save()
+bool DictionaryService::save()
 {
-    m_store.setData(storageKey, DictionaryWord::encodeList(m_words));
+    return m_store.setData(storageKey, DictionaryWord::encodeList(m_words));
 }
 
 void DictionaryService::addWord(

@@ -30,7 +30,8 @@ public:
     QList<DictionaryWord> words(WordCategory category) const;
 
     void load();
-    void save();
+    // False when the list could not be written; the stored one is then unchanged.
+    bool save();
     void addWord(
         const QString& word, const std::optional<QString>& soundsLike, WordCategory category);
     void updateWord(const DictionaryWord& entry);

@@ -27,23 +27,14 @@ void QuickPhrasesService::setPhrases(const QList<QuickPhrase>& phrases)
 
 void QuickPhrasesService::load()
 {
-    if (!m_store.contains(storageKey)) return;
-    const auto bytes = m_store.data(storageKey);
-    const auto decoded = bytes ? QuickPhrase::decodeList(*bytes) : std::nullopt;
-    if (!decoded) {
-        // The built-in shortcuts are about to be saved over it: keep a copy first.
-        const QString aside = m_store.keepAside(storageKey);
-        platform::logOut(QStringLiteral(
-            "[QuickPhrasesService] Stored shortcuts could not be read; kept a copy at %1")
-                             .arg(aside));
-        return;
-    }
-    setPhrases(*decoded);
+    // The built-in shortcuts may be saved over it: an unreadable value is kept aside first.
+    if (const auto decoded = m_store.loadData(storageKey, QuickPhrase::decodeList))
+        setPhrases(*decoded);
 }
 
-void QuickPhrasesService::save()
+bool QuickPhrasesService::save()
 {
-    m_store.setData(storageKey, QuickPhrase::encodeList(m_phrases));
+    return m_store.setData(storageKey, QuickPhrase::encodeList(m_phrases));
 }
 
 void QuickPhrasesService::loadSamples()

@@ -30,7 +30,8 @@ public:
     void setPhrases(const QList<QuickPhrase>& phrases);
 
     void load();
-    void save();
+    // False when the list could not be written; the stored one is then unchanged.
+    bool save();
     void loadSamples();
     void addPhrase(
         const QString& trigger, const QString& replacement, const std::optional<QString>& category);

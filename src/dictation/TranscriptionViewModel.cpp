@@ -20,6 +20,7 @@
 #include "desktop/NotificationService.h"
 #include "desktop/PasteboardService.h"
 #include "desktop/Permissions.h"
+#include "desktop/SaveFailureNotice.h"
 
 using namespace std::chrono_literals;
 
@@ -56,6 +57,7 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
     , m_pasteboard(services.pasteboardService)
     , m_devices(services.audioDeviceService)
     , m_notifications(services.notificationService)
+    , m_saveFailures(services.saveFailureNotice)
     , m_ai(services.aiService)
     , m_textProcessor(services.textProcessor)
     , m_statistics(services.statisticsService)
@@ -376,7 +378,13 @@ QCoro::Task<> TranscriptionViewModel::stopRecording()
         m_sounds.beep();
         co_return;
     }
-    const std::optional<QUrl> url = m_recorder->saveAudioFile(*samples);
+    QString saveError;
+    const std::optional<QUrl> url = m_recorder->saveAudioFile(*samples, &saveError);
+    // The text still comes; the user hears once that the audio does not.
+    if (url)
+        m_saveFailures.recordingSaved();
+    else if (!saveError.isEmpty())
+        m_saveFailures.recordingFailed(saveError);
     const QString path = url ? url->toLocalFile() : QStringLiteral("nil");
     platform::logBoth(QStringLiteral("[TranscriptionViewModel] Audio file saved: ") + path);
     out(QStringLiteral("[TranscriptionViewModel] Got %1 audio samples, transcribing...")
@@ -485,25 +493,16 @@ QCoro::Task<> TranscriptionViewModel::deliverText(TranscriptionResult result)
 
 void TranscriptionViewModel::loadHistory()
 {
-    const auto bytes = m_store.data(historyKey);
-    if (!bytes) return;
-    const auto history = TranscriptionResult::decodeList(*bytes);
-    if (!history) {
-        // The next save replaces it: keep the unreadable history aside first.
-        const QString aside = m_store.keepAside(historyKey);
-        out(QStringLiteral(
-                "[TranscriptionViewModel] Stored history could not be read; kept a copy at ")
-            + aside);
-        return;
-    }
-    setTranscriptionHistory(*history);
+    // The next save replaces it: an unreadable history is kept aside first.
+    if (const auto history = m_store.loadData(historyKey, TranscriptionResult::decodeList))
+        setTranscriptionHistory(*history);
 }
 
-void TranscriptionViewModel::saveHistory()
+bool TranscriptionViewModel::saveHistory()
 {
     const auto bytes = TranscriptionResult::encodeList(m_history);
-    if (!bytes) return;
-    m_store.setData(historyKey, *bytes);
+    if (!bytes) return false;
+    return m_store.setData(historyKey, *bytes);
 }
 
 void TranscriptionViewModel::addToHistory(const TranscriptionResult& result)

@@ -26,6 +26,7 @@ class AudioRecorder;
 class HotkeyService;
 class NotificationService;
 class PasteboardService;
+class SaveFailureNotice;
 class StatisticsService;
 class TextProcessor;
 class UserSettings;
@@ -62,6 +63,7 @@ public:
         PasteboardService& pasteboardService;
         AudioDeviceService& audioDeviceService;
         NotificationService& notificationService;
+        SaveFailureNotice& saveFailureNotice;
         AIService& aiService;
         TextProcessor& textProcessor;
         StatisticsService& statisticsService;
@@ -102,7 +104,8 @@ public:
     void cancelRecording();
 
     void loadHistory();
-    void saveHistory();
+    // False when the history could not be written; the stored one is then unchanged.
+    bool saveHistory();
 
 signals:
     void stateChanged(const TranscriptionState& state);
@@ -135,6 +138,7 @@ private:
     PasteboardService& m_pasteboard;
     AudioDeviceService& m_devices;
     NotificationService& m_notifications;
+    SaveFailureNotice& m_saveFailures;
     AIService& m_ai;
     TextProcessor& m_textProcessor;
     StatisticsService& m_statistics;

@@ -170,25 +170,16 @@ qint64 StatisticsService::countWords(const QString& text)
 
 StatisticsService::PersistentStats StatisticsService::load()
 {
-    const auto bytes = m_store.data(statsKey);
-    if (!bytes) return {};
-    const auto stats = PersistentStats::fromJson(*bytes);
-    if (!stats) {
-        // The empty record replaces it at once: keep the unreadable one aside first.
-        const QString aside = m_store.keepAside(statsKey);
-        platform::logOut(QStringLiteral(
-            "[StatisticsService] Stored statistics could not be read; kept a copy at %1")
-                             .arg(aside));
-        return {};
-    }
-    return *stats;
+    // The empty record replaces it at once: an unreadable one is kept aside first, and when
+    // that fails the store refuses the overwrite.
+    return m_store.loadData(statsKey, PersistentStats::fromJson).value_or(PersistentStats());
 }
 
-void StatisticsService::save()
+bool StatisticsService::save()
 {
     const auto bytes = m_stats.toJson();
-    if (!bytes) return;
-    m_store.setData(statsKey, *bytes);
+    if (!bytes) return false;
+    return m_store.setData(statsKey, *bytes);
 }
 
 void StatisticsService::checkStreakOnLaunch()
@@ -206,7 +197,6 @@ void StatisticsService::updateStreak()
     const QString key = dayKey(now);
     if (!m_stats.lastDictationDate) {
         m_stats.streakDays = 1;
-        save();
     } else if (*m_stats.lastDictationDate != key) {
         if (const auto last = date(*m_stats.lastDictationDate)) {
             const qint64 days = last->daysTo(now);
@@ -214,34 +204,29 @@ void StatisticsService::updateStreak()
                 m_stats.streakDays = m_stats.streakDays < std::numeric_limits<qint64>::max()
                     ? m_stats.streakDays + 1
                     : m_stats.streakDays;
-                save();
             } else if (days > 1) {
                 m_stats.streakDays = 1;
-                save();
             }
         }
     }
     m_stats.lastDictationDate = key;
-    save();
 }
 
 void StatisticsService::record(const QString& text, double duration)
 {
     const qint64 words = countWords(text);
     const QString key = dayKey(today());
+    // One record, one save: totals, day and streak reach the disk together or not at all.
     m_stats.totalWords += words;
-    save();
     m_stats.totalDictationSeconds += duration;
-    save();
     m_stats.totalTranscriptions += 1;
-    save();
     DailyStats bucket = m_stats.dailyStats.value(key);
     bucket.words += words;
     bucket.dictationSeconds += duration;
     bucket.transcriptions += 1;
     m_stats.dailyStats.insert(key, bucket);
-    save();
     updateStreak();
+    save();
     refreshPublishedValues();
     platform::logOut(QStringLiteral("[StatisticsService] Recorded: %1 words, %2s duration")
                          .arg(words)

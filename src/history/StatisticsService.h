@@ -96,7 +96,7 @@ signals:
 
 private:
     PersistentStats load();
-    void save();
+    bool save();
     void checkStreakOnLaunch();
     void updateStreak();
     void refreshPublishedValues();

@@ -47,6 +47,11 @@ std::optional<KeyCombination> GlobalShortcuts::combination(const QString& name) 
     return KeyCombination::fromStoredString(*text);
 }
 
+std::optional<KeyCombination> GlobalShortcuts::loadCombination(const QString& name)
+{
+    return m_store.loadString(storageKey(name), KeyCombination::fromStoredString);
+}
+
 void GlobalShortcuts::setCombination(
     const std::optional<KeyCombination>& combination, const QString& name)
 {

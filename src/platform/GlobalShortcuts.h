@@ -33,6 +33,9 @@ public:
     void declare(const QString& name);
     // Absent when nothing readable is stored for the name.
     std::optional<KeyCombination> combination(const QString& name) const;
+    // The same, for a caller about to store a combination in its place: an unreadable value
+    // is copied aside first.
+    std::optional<KeyCombination> loadCombination(const QString& name);
     // Stores the combination (or, with none, removes the entry) and registers it.
     void setCombination(const std::optional<KeyCombination>& combination, const QString& name);
     // Names have no default of their own: resetting removes what is stored.

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include "platform/Log.h"
@@ -18,6 +20,9 @@ namespace {
 const QString kKind = QStringLiteral("type");
 const QString kValue = QStringLiteral("value");
 const QString kBase64 = QStringLiteral("base64");
+// A write in progress is a few milliseconds old; a temporary older than this was left by a
+// process that died while writing.
+constexpr qint64 kStaleTemporarySeconds = 10;
 
 // Keys become file names: anything outside a safe set is percent-encoded, so no key
 // can reach outside the folder.
@@ -45,6 +50,25 @@ UserDefaults::UserDefaults(const QString& folder, QObject* parent)
 {
     QDir().mkpath(m_folder);
     ::chmod(QFile::encodeName(m_folder).constData(), 0700);
+    removeStaleTemporaries();
+}
+
+void UserDefaults::removeStaleTemporaries()
+{
+    // QSaveFile writes "<key>.json.XXXXXX" next to the record; a kill during a write leaves it.
+    static const QRegularExpression temporary(
+        QStringLiteral("^[A-Za-z0-9_%-]+\\.json\\.[A-Za-z0-9]{6}$"));
+    const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-kStaleTemporarySeconds);
+    QDirIterator it(m_folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!temporary.match(info.fileName()).hasMatch()) continue;
+        if (info.lastModified().toUTC() > staleBefore) continue;
+        if (QFile::remove(info.filePath()))
+            logOut(QStringLiteral("[UserDefaults] Removed %1, left by an interrupted write")
+                       .arg(info.fileName()));
+    }
 }
 
 QString UserDefaults::standardFolder()
@@ -82,10 +106,7 @@ std::optional<UserDefaults::Entry> UserDefaults::read(const QString& key) const
     if (error.error != QJsonParseError::NoError || !doc.isObject()
         || !doc.object().value(kKind).isString()) {
         // Unreadable file: keep it aside and behave as if nothing were stored.
-        const QString aside = keepAside(key);
-        if (!aside.isEmpty()) QFile::remove(pathFor(key));
-        logOut(
-            QStringLiteral("[UserDefaults] Unreadable value for %1 moved to %2").arg(key, aside));
+        if (!m_held.contains(key) && copyAside(key)) QFile::remove(pathFor(key));
         return std::nullopt;
     }
     const QJsonObject object = doc.object();
@@ -97,21 +118,48 @@ std::optional<UserDefaults::Entry> UserDefaults::read(const QString& key) const
     return entry;
 }
 
+bool UserDefaults::refuseIfHeld(const QString& key)
+{
+    if (!m_held.contains(key)) return false;
+    const QString reason = QStringLiteral("its stored value could not be read or copied aside");
+    logOut(QStringLiteral("[UserDefaults] Not writing %1: %2").arg(key, reason));
+    emit writeFailed(key, reason);
+    return true;
+}
+
 bool UserDefaults::write(const QString& key, const QString& kind, const QJsonValue& value)
 {
+    if (refuseIfHeld(key)) return false;
     QJsonObject object { { kKind, kind } };
     object.insert(kind == QStringLiteral("data") && value.isString() ? kBase64 : kValue, value);
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    const auto fail = [&](const QString& reason) {
+        logOut(QStringLiteral("[UserDefaults] Cannot write %1: %2").arg(key, reason));
+        emit writeFailed(key, reason);
+        return false;
+    };
     QSaveFile file(pathFor(key));
-    if (!file.open(QIODevice::WriteOnly)) {
-        logOut(QStringLiteral("[UserDefaults] Cannot write %1: %2").arg(key, file.errorString()));
-        return false;
-    }
+    // Unbuffered, and every step checked before commit(): Qt 6.4's commit() renames the
+    // temporary into place even when flushing its buffer failed, which would replace the
+    // record with an empty file on a full disk.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(file.errorString());
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    if (!file.commit()) {
-        logOut(QStringLiteral("[UserDefaults] Cannot write %1: %2").arg(key, file.errorString()));
-        return false;
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        // A short write is followed by one that names the error (ENOSPC).
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0) break;
+        written += n;
     }
+    if (written != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        const QString reason = file.error() != QFileDevice::NoError
+            ? file.errorString()
+            : QStringLiteral("the record was written only in part");
+        file.cancelWriting(); // the temporary goes with `file`; the record stays as it was
+        return fail(reason);
+    }
+    if (!file.commit()) return fail(file.errorString());
+    m_keptAside.remove(key);
     emit valueChanged(key);
     return true;
 }
@@ -197,7 +245,31 @@ bool UserDefaults::setDate(const QString& key, const QDateTime& value)
 
 void UserDefaults::remove(const QString& key)
 {
+    if (refuseIfHeld(key)) return;
+    m_keptAside.remove(key);
     if (QFile::remove(pathFor(key))) emit valueChanged(key);
+}
+
+void UserDefaults::keepUnreadable(const QString& key) const
+{
+    if (m_keptAside.contains(key) || m_held.contains(key) || !QFile::exists(pathFor(key))) return;
+    if (copyAside(key)) m_keptAside.insert(key);
+}
+
+bool UserDefaults::copyAside(const QString& key) const
+{
+    const QString aside = keepAside(key);
+    if (aside.isEmpty()) {
+        m_held.insert(key);
+        logOut(QStringLiteral("[UserDefaults] The stored value of %1 could not be read nor copied "
+                              "aside; it is kept and not overwritten")
+                   .arg(key));
+        return false;
+    }
+    logOut(QStringLiteral("[UserDefaults] The stored value of %1 could not be read; kept a copy "
+                          "at %2")
+               .arg(key, aside));
+    return true;
 }
 
 QString UserDefaults::keepAside(const QString& key) const

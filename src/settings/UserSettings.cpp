@@ -24,7 +24,7 @@ UserSettings& UserSettings::shared()
     return *settings;
 }
 
-void UserSettings::save()
+bool UserSettings::save()
 {
     SettingsData data;
     data.selectedModel = m_selectedModel;
@@ -61,61 +61,83 @@ void UserSettings::save()
     data.enableAITextImprovement = m_enableAITextImprovement;
     data.aiProvider = m_aiProvider;
     data.ollamaModel = m_ollamaModel;
-    // The API key is never part of the record: it lives in the secret store.
+    // The API key lives in the secret store; only a key from an older record stays here
+    // until the secret store has taken it.
+    data.claudeAPIKey = m_legacyAPIKey;
     const auto bytes = data.toJson();
-    if (!bytes) return;
-    m_store.setData(storageKey, *bytes);
+    if (!bytes) return false;
+    return m_store.setData(storageKey, *bytes);
 }
 
 void UserSettings::load()
 {
-    const auto bytes = m_store.data(storageKey);
-    if (!bytes) return;
-    const auto data = SettingsData::fromJson(*bytes);
-    if (!data) {
-        // Keep a copy: the next assignment overwrites the record with the current settings.
-        const QString aside = m_store.keepAside(storageKey);
-        platform::logOut(
-            QStringLiteral("[UserSettings] Stored settings could not be read; kept a copy at %1")
-                .arg(aside));
-        return;
+    // The next assignment overwrites the record: an unreadable one is kept aside first.
+    const auto data = m_store.loadData(storageKey, SettingsData::fromJson);
+    if (!data) return;
+    assign(m_selectedModel, data->selectedModel, &UserSettings::selectedModelChanged);
+    assign(m_autoDownloadModel, data->autoDownloadModel, &UserSettings::autoDownloadModelChanged);
+    assign(m_recordingMode, data->recordingMode, &UserSettings::recordingModeChanged);
+    assign(m_recordingWindowStyle, data->recordingWindowStyle,
+        &UserSettings::recordingWindowStyleChanged);
+    assign(m_silenceDetection, data->silenceDetection, &UserSettings::silenceDetectionChanged);
+    assign(m_silenceThreshold, data->silenceThreshold, &UserSettings::silenceThresholdChanged);
+    assign(m_silenceDuration, data->silenceDuration, &UserSettings::silenceDurationChanged);
+    assign(m_minRecordingDuration, data->minRecordingDuration,
+        &UserSettings::minRecordingDurationChanged);
+    assign(m_maxRecordingDuration, data->maxRecordingDuration,
+        &UserSettings::maxRecordingDurationChanged);
+    assign(m_autoPasteEnabled, data->autoPasteEnabled, &UserSettings::autoPasteEnabledChanged);
+    assign(m_autoCopyToClipboard, data->autoCopyToClipboard,
+        &UserSettings::autoCopyToClipboardChanged);
+    assign(m_addTrailingSpace, data->addTrailingSpace, &UserSettings::addTrailingSpaceChanged);
+    assign(m_playCompletionSound, data->playCompletionSound,
+        &UserSettings::playCompletionSoundChanged);
+    assign(
+        m_enableSoundEffects, data->enableSoundEffects, &UserSettings::enableSoundEffectsChanged);
+    assign(
+        m_soundEffectsVolume, data->soundEffectsVolume, &UserSettings::soundEffectsVolumeChanged);
+    assign(m_autoIncreaseMicVolume, data->autoIncreaseMicVolume,
+        &UserSettings::autoIncreaseMicVolumeChanged);
+    assign(m_transcriptionLanguage, data->transcriptionLanguage,
+        &UserSettings::transcriptionLanguageChanged);
+    assign(
+        m_translateToEnglish, data->translateToEnglish, &UserSettings::translateToEnglishChanged);
+    assign(
+        m_showFloatingWindow, data->showFloatingWindow, &UserSettings::showFloatingWindowChanged);
+    assign(m_showProcessingStats, data->showProcessingStats,
+        &UserSettings::showProcessingStatsChanged);
+    assign(
+        m_useGPUAcceleration, data->useGPUAcceleration, &UserSettings::useGPUAccelerationChanged);
+    assign(m_streamingTranscription, data->streamingTranscription,
+        &UserSettings::streamingTranscriptionChanged);
+    assign(m_launchAtLogin, data->launchAtLogin, &UserSettings::launchAtLoginChanged);
+    assign(m_showInDock, data->showInDock, &UserSettings::showInDockChanged);
+    assign(m_selectedInputDeviceID, data->selectedInputDeviceID,
+        &UserSettings::selectedInputDeviceIDChanged);
+    assign(m_writingStyle, data->writingStyle, &UserSettings::writingStyleChanged);
+    assign(m_autoPunctuation, data->autoPunctuation, &UserSettings::autoPunctuationChanged);
+    assign(
+        m_autoCapitalization, data->autoCapitalization, &UserSettings::autoCapitalizationChanged);
+    assign(
+        m_removeFillersWords, data->removeFillersWords, &UserSettings::removeFillersWordsChanged);
+    assign(m_enableGrammarCorrection, data->enableGrammarCorrection,
+        &UserSettings::enableGrammarCorrectionChanged);
+    assign(m_capitalizeSentences, data->capitalizeSentences,
+        &UserSettings::capitalizeSentencesChanged);
+    assign(m_enableAITextImprovement, data->enableAITextImprovement.value_or(false),
+        &UserSettings::enableAITextImprovementChanged);
+    assign(m_aiProvider, data->aiProvider.value_or(AIProvider::ollama),
+        &UserSettings::aiProviderChanged);
+    assign(m_ollamaModel, data->ollamaModel.value_or(OllamaModel::qwen25_3b),
+        &UserSettings::ollamaModelChanged);
+    // An older record held the key in the clear: move it to the secret store. The record
+    // keeps it until the secret store has it.
+    if (data->claudeAPIKey) {
+        m_legacyAPIKey = data->claudeAPIKey;
+        m_apiKeyAssigned = true;
+        assign(m_claudeAPIKey, data->claudeAPIKey, &UserSettings::claudeAPIKeyChanged);
+        moveLegacyAPIKey();
     }
-    setSelectedModel(data->selectedModel);
-    setAutoDownloadModel(data->autoDownloadModel);
-    setRecordingMode(data->recordingMode);
-    setRecordingWindowStyle(data->recordingWindowStyle);
-    setSilenceDetection(data->silenceDetection);
-    setSilenceThreshold(data->silenceThreshold);
-    setSilenceDuration(data->silenceDuration);
-    setMinRecordingDuration(data->minRecordingDuration);
-    setMaxRecordingDuration(data->maxRecordingDuration);
-    setAutoPasteEnabled(data->autoPasteEnabled);
-    setAutoCopyToClipboard(data->autoCopyToClipboard);
-    setAddTrailingSpace(data->addTrailingSpace);
-    setPlayCompletionSound(data->playCompletionSound);
-    setEnableSoundEffects(data->enableSoundEffects);
-    setSoundEffectsVolume(data->soundEffectsVolume);
-    setAutoIncreaseMicVolume(data->autoIncreaseMicVolume);
-    setTranscriptionLanguage(data->transcriptionLanguage);
-    setTranslateToEnglish(data->translateToEnglish);
-    setShowFloatingWindow(data->showFloatingWindow);
-    setShowProcessingStats(data->showProcessingStats);
-    setUseGPUAcceleration(data->useGPUAcceleration);
-    setStreamingTranscription(data->streamingTranscription);
-    setLaunchAtLogin(data->launchAtLogin);
-    setShowInDock(data->showInDock);
-    setSelectedInputDeviceID(data->selectedInputDeviceID);
-    setWritingStyle(data->writingStyle);
-    setAutoPunctuation(data->autoPunctuation);
-    setAutoCapitalization(data->autoCapitalization);
-    setRemoveFillersWords(data->removeFillersWords);
-    setEnableGrammarCorrection(data->enableGrammarCorrection);
-    setCapitalizeSentences(data->capitalizeSentences);
-    setEnableAITextImprovement(data->enableAITextImprovement.value_or(false));
-    setAiProvider(data->aiProvider.value_or(AIProvider::ollama));
-    setOllamaModel(data->ollamaModel.value_or(OllamaModel::qwen25_3b));
-    // An older record held the key in the clear: move it to the secret store.
-    if (data->claudeAPIKey) setClaudeAPIKey(data->claudeAPIKey);
 }
 
 void UserSettings::resetToDefaults()
@@ -169,6 +191,25 @@ void UserSettings::storeAPIKey()
         m_secrets.write(claudeAPIKeySecretName, *m_claudeAPIKey, warn);
     else
         m_secrets.remove(claudeAPIKeySecretName, warn);
+}
+
+void UserSettings::moveLegacyAPIKey()
+{
+    QPointer<UserSettings> self(this);
+    const QString key = *m_legacyAPIKey;
+    m_secrets.write(claudeAPIKeySecretName, key, [self, key](bool ok, const QString& error) {
+        if (!self) return;
+        if (!ok) {
+            platform::logOut(QStringLiteral("[UserSettings] Secret store unavailable (%1): the "
+                                            "Claude API key stays in the settings record for now")
+                                 .arg(error));
+            return;
+        }
+        // An assignment made meanwhile has replaced the old key already.
+        if (self->m_legacyAPIKey != key) return;
+        self->m_legacyAPIKey.reset();
+        self->save();
+    });
 }
 
 void UserSettings::loadAPIKeyFromSecrets()
@@ -468,6 +509,8 @@ void UserSettings::setClaudeAPIKey(const std::optional<QString>& value)
     m_claudeAPIKey = value;
     emit claudeAPIKeyChanged(m_claudeAPIKey);
     m_apiKeyAssigned = true;
+    // The user's assignment decides the key from now on, also over one from an older record.
+    m_legacyAPIKey.reset();
     storeAPIKey();
     save();
 }

@@ -165,7 +165,9 @@ public:
     void setOllamaModel(OllamaModel value);
     void setClaudeAPIKey(const std::optional<QString>& value);
 
-    void save();
+    // False when the record could not be written; the stored one is then unchanged.
+    bool save();
+    // Applies the stored record; writes nothing.
     void load();
     void resetToDefaults();
 
@@ -215,11 +217,22 @@ signals:
 private:
     void storeAPIKey();
     void loadAPIKeyFromSecrets();
+    void moveLegacyAPIKey();
+    // Sets a member from the stored record: notifies like a setter, but saves nothing.
+    template <typename T, typename... Args>
+    void assign(T& member, const T& value, void (UserSettings::*changed)(Args...))
+    {
+        emit objectWillChange();
+        member = value;
+        emit(this->*changed)(member);
+    }
 
     platform::UserDefaults& m_store;
     platform::SecretStore& m_secrets;
     bool m_secretsLoaded = false;
     bool m_apiKeyAssigned = false;
+    // A key found in an older record, kept in the record until the secret store has it.
+    std::optional<QString> m_legacyAPIKey;
     WhisperModelVariant m_selectedModel = WhisperModelVariant::base;
     bool m_autoDownloadModel = true;
     RecordingMode m_recordingMode = RecordingMode::toggle;

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -667,7 +668,40 @@ private slots:
         blocker.close();
         AudioRecorder blocked(*rig.devices, rig.backend, rig.captures, rig.settings,
             rig.permissionChecks, rig.clock, rig.dir.path() + "/blocker/Recordings");
-        QVERIFY(!blocked.saveAudioFile(QList<float>(16, 0.1f)));
+        QString error;
+        QVERIFY(!blocked.saveAudioFile(QList<float>(16, 0.1f), &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    // Recordings were 0644 in a 0755 folder: any local user could play every dictation.
+    void recordingsArePrivate_data()
+    {
+        QTest::addColumn<bool>("folderExists");
+        QTest::newRow("new folder") << false;
+        QTest::newRow("folder of an older version") << true;
+    }
+    void recordingsArePrivate()
+    {
+        QFETCH(bool, folderExists);
+        Rig rig;
+        const QString folder = rig.dir.path() + "/Recordings";
+        if (folderExists) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        }
+        const mode_t old = ::umask(0022);
+        const auto url = rig.recorder->saveAudioFile(QList<float>(16, 0.1f));
+        ::umask(old);
+        QVERIFY(url);
+        const auto mode = [](const QString& path) {
+            struct stat info
+            {
+            };
+            ::stat(QFile::encodeName(path).constData(), &info);
+            return int(info.st_mode & 0777);
+        };
+        QCOMPARE(mode(folder), 0700);
+        QCOMPARE(mode(url->toLocalFile()), 0600);
     }
 
     void recordingNames()

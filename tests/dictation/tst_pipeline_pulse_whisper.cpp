@@ -30,6 +30,7 @@
 #include "desktop/PasteboardService.h"
 #include "desktop/Permissions.h"
 #include "platform/PermissionsBackend.h"
+#include "desktop/SaveFailureNotice.h"
 #include "support/FakeAccessibilityQuery.h"
 #include "support/FakeClipboard.h"
 #include "support/FakeKeyGrabber.h"
@@ -104,6 +105,8 @@ private slots:
             settings, store, platform::Clock::system(), clipboard, windows, keys, accessibility);
         FakeNotificationCenter center;
         NotificationService notifications(center, [] {});
+        SaveFailureNotice saveFailures(notifications);
+        saveFailures.watch(store);
         QNetworkAccessManager network;
         AIService ai(
             settings, network, platform::Clock::system(), { modelHost.url(), modelHost.url() });
@@ -113,11 +116,12 @@ private slots:
         StatisticsService statistics(store, platform::Clock::system());
         SilentSounds sounds;
         Permissions permissions(platform::PermissionsBackend::system());
-        TranscriptionViewModel vm({ settings, whisper, hotkeys, pasteboard, devices, notifications,
-            ai, textProcessor, statistics, permissions, store, platform::Clock::system(), sounds,
-            std::make_unique<AudioRecorder>(devices, deviceBackend,
-                platform::AudioCaptureFactory::system(), settings, permissions,
-                platform::Clock::system(), m_dir.path() + "/Recordings") });
+        TranscriptionViewModel vm(
+            { settings, whisper, hotkeys, pasteboard, devices, notifications, saveFailures, ai,
+                textProcessor, statistics, permissions, store, platform::Clock::system(), sounds,
+                std::make_unique<AudioRecorder>(devices, deviceBackend,
+                    platform::AudioCaptureFactory::system(), settings, permissions,
+                    platform::Clock::system(), m_dir.path() + "/Recordings") });
 
         vm.startModelLoad();
         QTRY_VERIFY_WITH_TIMEOUT(vm.isReady(), 20000);

@@ -9,7 +9,6 @@
 
 #include <QCoroTask>
 
-#include "desktop/Permissions.h"
 #include "audio/AudioDeviceService.h"
 #include "dictation/AIService.h"
 #include "dictation/AudioRecorder.h"
@@ -37,6 +36,7 @@
 #include "support/FakeNotificationCenter.h"
 #include "support/FakePermissionsBackend.h"
 #include "support/FakeSpeechRecognizer.h"
+#include "support/DictationRig.h"
 #include "support/FakeWindowFocus.h"
 #include "support/LocalHttpServer.h"
 #include "support/MemorySecretStore.h"
@@ -45,159 +45,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class FakeSounds : public platform::SystemSounds
-{
-public:
-    int beeps = 0;
-    QStringList played;
-    void beep() override { ++beeps; }
-    void play(const QString& name) override { played.append(name); }
-};
-
-// The whole dictation on fakes of the platform layer and the fake clock; real services.
-struct Rig
-{
-    QTemporaryDir dir;
-    platform::UserDefaults store { dir.path() + "/defaults" };
-    MemorySecretStore secrets;
-    UserSettings settings { store, secrets };
-    FakeClock clock { QDateTime(QDate(2026, 3, 9), QTime(10, 0)) };
-    FakePermissionsBackend permissions;
-    Permissions permissionChecks { permissions };
-    FakeAudioDeviceBackend deviceBackend;
-    std::unique_ptr<AudioDeviceService> devices;
-    FakeAudioCaptureFactory captures;
-    FakeRecognizerFactory recognizers;
-    WhisperService whisper { recognizers, settings, clock, dir.path() + "/models" };
-    FakeKeyGrabber grabber;
-    platform::GlobalShortcuts shortcuts { store, grabber };
-    FakeAccessibilityQuery accessibility;
-    HotkeyService hotkeys { shortcuts, settings, accessibility };
-    FakeClipboard clipboard;
-    FakeWindowFocus windows;
-    FakeKeyInjector keys;
-    PasteboardService pasteboard { settings, store, clock, clipboard, windows, keys,
-        accessibility };
-    FakeNotificationCenter notificationCenter;
-    NotificationService notifications { notificationCenter, [] {} };
-    QNetworkAccessManager network;
-    LocalHttpServer ollama;
-    std::unique_ptr<AIService> ai;
-    DictionaryService dictionary { store };
-    QuickPhrasesService phrases { store };
-    TextProcessor textProcessor { dictionary, phrases };
-    StatisticsService statistics { store, clock };
-    FakeSounds sounds;
-    std::unique_ptr<TranscriptionViewModel> vm;
-    std::shared_ptr<FakeSpeechRecognizer> recognizer;
-    std::vector<QCoro::Task<>> running;
-
-    Rig()
-    {
-        setMicrophonePresent(true);
-        deviceBackend.defaultName = QStringLiteral("mic");
-        devices = std::make_unique<AudioDeviceService>(deviceBackend);
-        ollama.listen();
-        ai = std::make_unique<AIService>(
-            settings, network, clock, AIService::Endpoints { ollama.url(), ollama.url() });
-        windows.front = platform::WindowInfo { 42, 4242, QStringLiteral("Editor") };
-        vm = makeViewModel();
-    }
-
-    std::unique_ptr<TranscriptionViewModel> makeViewModel()
-    {
-        return std::make_unique<TranscriptionViewModel>(TranscriptionViewModel::Services { settings,
-            whisper, hotkeys, pasteboard, *devices, notifications, *ai, textProcessor, statistics,
-            permissionChecks, store, clock, sounds,
-            std::make_unique<AudioRecorder>(*devices, deviceBackend, captures, settings,
-                permissionChecks, clock, dir.path() + "/Recordings") });
-    }
-
-    // Loads a model whose recogniser answers `text`.
-    void loadModel(const QString& text = QStringLiteral(" hello world"))
-    {
-        vm->startModelLoad();
-        QTRY_COMPARE(recognizers.pending(), 1);
-        recognizer = recognizers.finish(recognizers.requests.size() - 1);
-        answer(text);
-        QTRY_VERIFY(!vm->isModelLoading());
-        QVERIFY(vm->isReady());
-        notificationCenter.posted.clear();
-    }
-
-    void answer(const QString& text)
-    {
-        recognizer->outcome.results = { platform::RecognitionResult { text, "en", {} } };
-    }
-
-    // Starts an operation without waiting for it: the fake clock decides when it ends.
-    void run(QCoro::Task<> task) { running.push_back(std::move(task)); }
-
-    void start()
-    {
-        run(vm->startRecording());
-        QTRY_VERIFY(vm->state().isRecording() || vm->state().isError() || running.back().isReady());
-    }
-
-    void speak(qsizetype samples = 16000)
-    {
-        QTRY_VERIFY(captures.last && captures.last->started);
-        while (samples > 0) {
-            const qsizetype chunk = std::min<qsizetype>(samples, 4096);
-            captures.last->deliver(QList<float>(chunk, 0.2f));
-            samples -= chunk;
-        }
-    }
-
-    // Records a second of speech and stops, without waiting for the pipeline.
-    void dictate()
-    {
-        start();
-        speak();
-        run(vm->stopRecording());
-    }
-
-    // The only microphone goes away, or comes back; the device service hears of it.
-    void setMicrophonePresent(bool present)
-    {
-        deviceBackend.sourceList.clear();
-        if (present)
-            deviceBackend.sourceList = { FakeAudioDeviceBackend::source("mic", "Microphone", 1) };
-        deviceBackend.announce();
-    }
-
-    // A dictation whose transcription takes one second of fake time, stopped: processing.
-    void stopIntoOneSecondTranscription()
-    {
-        loadModel();
-        recognizer->clock = &clock;
-        recognizer->duration = 1s;
-        dictate();
-        QTRY_VERIFY(vm->state().isProcessing());
-    }
-
-    // Steps the fake clock a millisecond at a time until the condition holds.
-    void advanceUntil(const std::function<bool()>& condition)
-    {
-        for (int i = 0; i < 10000 && !condition(); ++i)
-            clock.advance(1ms);
-        QVERIFY(condition());
-    }
-
-    QStringList notificationTitles() const
-    {
-        QStringList titles;
-        for (const auto& posted : notificationCenter.posted)
-            titles.append(posted.title);
-        return titles;
-    }
-
-    QJsonArray storedHistory()
-    {
-        const auto bytes = store.data(TranscriptionViewModel::historyKey);
-        return bytes ? QJsonDocument::fromJson(*bytes).array() : QJsonArray();
-    }
-};
+using Rig = DictationRig;
 
 using Kind = TranscriptionState::Kind;
 using Scenario = std::function<void(Rig&)>;

@@ -74,6 +74,32 @@ private slots:
         QCOMPARE(stats.stats(StatsPeriod::today).transcriptions, 2);
     }
 
+    // Each field used to be saved on its own: a kill between two saves left totals that never
+    // again agreed with the days. Every record that reaches the disk must be whole.
+    void oneDictationIsOneWholeSave()
+    {
+        QTemporaryDir dir;
+        platform::UserDefaults store(dir.path());
+        FakeClock clock(monday());
+        StatisticsService stats(store, clock);
+        stats.record("one two", 1.0);
+        clock.advance(24h); // the next day: the streak goes on
+
+        QList<QJsonObject> writes;
+        connect(&store, &platform::UserDefaults::valueChanged, this,
+            [&](const QString&) { writes.append(stored(store)); });
+        stats.record("three four five", 2.0);
+        QCOMPARE(writes.size(), 1);
+        const QJsonObject record = writes.first();
+        QCOMPARE(record.value("totalWords").toInteger(), 5);
+        QCOMPARE(record.value("totalDictationSeconds").toDouble(), 3.0);
+        QCOMPARE(record.value("totalTranscriptions").toInteger(), 2);
+        QCOMPARE(record.value("dailyStats").toObject().value("2026-03-10").toObject(),
+            bucket(3, 2.0, 1));
+        QCOMPARE(record.value("streakDays").toInteger(), 2);
+        QCOMPARE(record.value("lastDictationDate").toString(), QString("2026-03-10"));
+    }
+
     void countWords_data()
     {
         QTest::addColumn<QString>("text");

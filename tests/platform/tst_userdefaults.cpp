@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include "platform/UserDefaults.h"
+#include "support/TinyDisk.h"
 
 class TestUserDefaults : public QObject
 {
@@ -21,6 +23,32 @@ private:
         };
         ::stat(QFile::encodeName(path).constData(), &info);
         return int(info.st_mode & 0777);
+    }
+
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+
+    static QStringList filesIn(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    // A decoder that takes any JSON object with "ok": true.
+    static std::optional<QJsonObject> decodeOk(const QByteArray& bytes)
+    {
+        const QJsonObject object = QJsonDocument::fromJson(bytes).object();
+        if (!object.value("ok").toBool()) return std::nullopt;
+        return object;
     }
 
 private slots:
@@ -125,6 +153,140 @@ private slots:
         QCOMPARE(kept.readAll(), QByteArray("{truncated"));
         QVERIFY(store.setData("history", "[]"));
         QCOMPARE(store.data("history"), std::optional<QByteArray>("[]"));
+    }
+
+    // Qt 6.4's QSaveFile::commit() renames its temporary into place even when the buffered
+    // data never reached the disk; a small record on a full disk became an empty file.
+    void fullDiskLeavesTheStoredValue_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<qint64>("spare");
+        QTest::newRow("small record, disk full") << qsizetype(100) << qint64(0);
+        QTest::newRow("record larger than the room left") << qsizetype(40000) << qint64(8192);
+    }
+    void fullDiskLeavesTheStoredValue()
+    {
+        QFETCH(qsizetype, size);
+        QFETCH(qint64, spare);
+        TinyDisk disk(64 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        const QString folder = disk.path() + "/defaults";
+        platform::UserDefaults store(folder);
+        QVERIFY(store.setData("history", R"({"items":["kept"]})"));
+        const QByteArray before = fileBytes(store.pathFor("history"));
+        disk.fill(spare);
+
+        QSignalSpy failed(&store, &platform::UserDefaults::writeFailed);
+        QSignalSpy changed(&store, &platform::UserDefaults::valueChanged);
+        const QByteArray record = "{\"items\":[\"" + QByteArray(size, 'x') + "\"]}";
+        QVERIFY(!store.setData("history", record));
+        QCOMPARE(fileBytes(store.pathFor("history")), before);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().at(0).toString(), QString("history"));
+        QCOMPARE(failed.first().at(1).toString(), QString("No space left on device"));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(filesIn(folder), QStringList { "history.json" }); // no temporary left behind
+        if (spare == 0) {
+            QVERIFY(!store.setString("newKey", "v"));
+            QVERIFY(!store.contains("newKey"));
+        }
+
+        disk.release();
+        QVERIFY(store.setData("history", record));
+        QCOMPARE(store.data("history"), std::optional<QByteArray>(record));
+    }
+
+    // A kill during a write leaves QSaveFile's "<key>.json.XXXXXX"; the next start removes
+    // those of dead writers and nothing else.
+    void staleTemporariesAreRemovedAtStart()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        for (const char* name :
+            { "userSettings.json.aB3dE9", "globalShortcut_pushToTalk.json.Zz0000",
+                "userSettings.json.fresh1", "notes.json.bak",
+                "userSettings.corrupt-20260101T000000.000Z", "userSettings.json" }) {
+            writeFile(folder + "/" + name, "{}");
+            QFile file(folder + "/" + name);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (QByteArray(name) != "userSettings.json.fresh1")
+                QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        platform::UserDefaults store(folder);
+        QCOMPARE(filesIn(folder),
+            (QStringList { "notes.json.bak", "userSettings.corrupt-20260101T000000.000Z",
+                "userSettings.json", "userSettings.json.fresh1" }));
+    }
+
+    // Every store reads its record through loadData/loadString: whatever is stored that does
+    // not come back is copied aside once, byte for byte.
+    void unreadableRecordsAreKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("asString");
+        QTest::newRow("a string where data belongs")
+            << QByteArray(R"({"type":"string","value":"hello"})") << false;
+        QTest::newRow("a number where data belongs")
+            << QByteArray(R"({"type":"number","value":3})") << false;
+        QTest::newRow("data the decoder refuses")
+            << QByteArray(R"({"type":"data","value":{"ok":false}})") << false;
+        QTest::newRow("a number where a string belongs")
+            << QByteArray(R"({"type":"number","value":49})") << true;
+        QTest::newRow("a string the decoder refuses")
+            << QByteArray(R"({"type":"string","value":"nope"})") << true;
+        QTest::newRow("not JSON at all") << QByteArray("{\"type\":") << false;
+        QTest::newRow("empty file") << QByteArray() << true;
+    }
+    void unreadableRecordsAreKeptAside()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, asString);
+        QTemporaryDir dir;
+        platform::UserDefaults store(dir.path());
+        writeFile(store.pathFor("record"), file);
+        const auto load = [&] {
+            return asString
+                ? store
+                      .loadString("record",
+                          [](const QString& text) {
+                              return text == "yes" ? std::optional<QString>(text) : std::nullopt;
+                          })
+                      .has_value()
+                : store.loadData("record", decodeOk).has_value();
+        };
+        QVERIFY(!load());
+        QVERIFY(!load()); // a second read makes no second copy
+        const QStringList aside = QDir(dir.path()).entryList({ "record.corrupt-*" }, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(fileBytes(dir.path() + "/" + aside.first()), file);
+        QVERIFY(!store.isHeld("record"));
+        QVERIFY(store.setData("record", R"({"ok":true})"));
+        QVERIFY(store.loadData("record", decodeOk));
+        QVERIFY(!store.loadData("absent", decodeOk));
+        QCOMPARE(QDir(dir.path()).entryList({ "*.corrupt-*" }, QDir::Files).size(), 1);
+    }
+
+    // When the copy aside fails (here: the disk has room for the new record but not for a
+    // copy of the old one), the old value is never overwritten nor removed.
+    void failedCopyAsideHoldsTheKey()
+    {
+        TinyDisk disk(64 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        platform::UserDefaults store(disk.path() + "/defaults");
+        QVERIFY(store.setString("record", QString(30000, u'x')));
+        const QByteArray before = fileBytes(store.pathFor("record"));
+        disk.fill(8192);
+        QVERIFY(!store.loadData("record", decodeOk));
+        QVERIFY(store.isHeld("record"));
+        QCOMPARE(QDir(disk.path() + "/defaults").entryList({ "record.corrupt-*" }).size(), 0);
+
+        QSignalSpy failed(&store, &platform::UserDefaults::writeFailed);
+        QVERIFY(!store.setData("record", R"({"ok":true})"));
+        store.remove("record");
+        QCOMPARE(failed.count(), 2);
+        QCOMPARE(fileBytes(store.pathFor("record")), before);
+        QVERIFY(store.setData("other", R"({"ok":true})")); // the rest of the store still works
     }
 
     void keepAsideCopiesWithoutRemoving()

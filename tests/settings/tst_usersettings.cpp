@@ -237,6 +237,60 @@ private slots:
         }
     }
 
+    // A start that applied the record through the setters rewrote it once per setting, each
+    // time with the settings not yet applied at their defaults: a kill in between left a
+    // record of defaults.
+    void loadingWritesNothingAndAChangeWritesOnce()
+    {
+        QTemporaryDir dir;
+        MemorySecretStore secrets;
+        platform::UserDefaults store(dir.path());
+        QJsonObject record = defaultRecord();
+        record.insert("writingStyle", "Formal");
+        record.insert("maxRecordingDuration", 120.5);
+        record.insert("showInDock", false);
+        const QByteArray bytes = QJsonDocument(record).toJson(QJsonDocument::Compact);
+        QVERIFY(store.setData(UserSettings::storageKey, bytes));
+        const QString path = store.pathFor(UserSettings::storageKey);
+        const QDateTime written = QFileInfo(path).lastModified();
+
+        QSignalSpy writes(&store, &platform::UserDefaults::valueChanged);
+        UserSettings settings(store, secrets);
+        QTest::qWait(0); // the secret store's answer
+        QCOMPARE(writes.count(), 0);
+        QCOMPARE(store.data(UserSettings::storageKey), std::optional<QByteArray>(bytes));
+        QCOMPARE(QFileInfo(path).lastModified(), written);
+        QCOMPARE(settings.writingStyle(), WritingStyle::formal);
+        QCOMPARE(settings.maxRecordingDuration(), 120.5);
+
+        QSignalSpy changed(&settings, &UserSettings::recordingModeChanged);
+        settings.setRecordingMode(RecordingMode::pushToTalk);
+        QCOMPARE(writes.count(), 1);
+        QCOMPARE(changed.count(), 1);
+        const QJsonObject stored = storedRecord(store);
+        QCOMPARE(stored.value("recordingMode").toString(), QString("Push to Talk"));
+        QCOMPARE(stored.value("writingStyle").toString(), QString("Formal"));
+        QCOMPARE(stored.value("maxRecordingDuration").toDouble(), 120.5);
+    }
+
+    // Loading notifies like the setters did, so that a reload reaches every observer.
+    void loadingNotifiesChangedSettings()
+    {
+        QTemporaryDir dir;
+        MemorySecretStore secrets;
+        platform::UserDefaults store(dir.path());
+        UserSettings settings(store, secrets);
+        QJsonObject record = defaultRecord();
+        record.insert("writingStyle", "Formal");
+        QVERIFY(store.setData(UserSettings::storageKey, QJsonDocument(record).toJson()));
+        QSignalSpy will(&settings, &UserSettings::objectWillChange);
+        QSignalSpy style(&settings, &UserSettings::writingStyleChanged);
+        settings.load();
+        QCOMPARE(style.count(), 1);
+        QCOMPARE(style.first().at(0).value<WritingStyle>(), WritingStyle::formal);
+        QVERIFY(will.count() >= 1);
+    }
+
     // A key from an older record moves to the secret store; the rewritten record lacks it.
     void legacyKeyIsMigrated()
     {
@@ -251,6 +305,55 @@ private slots:
         QTest::qWait(0);
         QCOMPARE(secrets.entries.value("claudeAPIKey"), QString("sk-legacy"));
         QVERIFY(!storedRecord(store).contains("claudeAPIKey"));
+    }
+
+    // The first save after loading an older record used to drop its key before the secret
+    // store had it; without a secret service the key was gone after a restart.
+    void legacyKeyStaysInTheRecordUntilTheSecretStoreHasIt()
+    {
+        QTemporaryDir dir;
+        MemorySecretStore secrets;
+        secrets.available = false;
+        platform::UserDefaults store(dir.path());
+        QJsonObject record = defaultRecord();
+        record.insert("claudeAPIKey", "sk-legacy");
+        QVERIFY(store.setData(UserSettings::storageKey, QJsonDocument(record).toJson()));
+        {
+            UserSettings settings(store, secrets);
+            settings.setRecordingMode(RecordingMode::pushToTalk); // saves before the answer
+            QCOMPARE(storedRecord(store).value("claudeAPIKey").toString(), QString("sk-legacy"));
+            QTest::qWait(0); // the secret store fails
+            settings.setWritingStyle(WritingStyle::formal);
+            QCOMPARE(settings.claudeAPIKey(), std::optional<QString>("sk-legacy"));
+            QCOMPARE(storedRecord(store).value("claudeAPIKey").toString(), QString("sk-legacy"));
+        }
+        // A later start with the secret service running completes the move.
+        secrets.available = true;
+        UserSettings settings(store, secrets);
+        QCOMPARE(settings.claudeAPIKey(), std::optional<QString>("sk-legacy"));
+        QCOMPARE(settings.recordingMode(), RecordingMode::pushToTalk);
+        QTest::qWait(0);
+        QCOMPARE(secrets.entries.value("claudeAPIKey"), QString("sk-legacy"));
+        QVERIFY(!storedRecord(store).contains("claudeAPIKey"));
+        QCOMPARE(storedRecord(store).value("writingStyle").toString(), QString("Formal"));
+    }
+
+    // The user's own assignment replaces an older record's key at once, as any new key.
+    void assignedKeyReplacesTheLegacyKey()
+    {
+        QTemporaryDir dir;
+        MemorySecretStore secrets;
+        platform::UserDefaults store(dir.path());
+        QJsonObject record = defaultRecord();
+        record.insert("claudeAPIKey", "sk-legacy");
+        QVERIFY(store.setData(UserSettings::storageKey, QJsonDocument(record).toJson()));
+        UserSettings settings(store, secrets);
+        settings.setClaudeAPIKey(std::nullopt);
+        QVERIFY(!storedRecord(store).contains("claudeAPIKey"));
+        QTest::qWait(0);
+        QVERIFY(!secrets.entries.contains("claudeAPIKey"));
+        QVERIFY(!storedRecord(store).contains("claudeAPIKey"));
+        QVERIFY(!settings.claudeAPIKey());
     }
 
     void noSecretServiceKeepsKeyForTheSession()
@@ -294,6 +397,7 @@ private slots:
         QCOMPARE(settings.aiProvider(), AIProvider::ollama);
         QCOMPARE(settings.ollamaModel(), OllamaModel::qwen25_3b);
         QVERIFY(!settings.selectedInputDeviceID());
+        settings.setShowInDock(settings.showInDock()); // the next save writes the fallbacks
         const QJsonObject rewritten = storedRecord(store);
         QCOMPARE(rewritten.value("enableAITextImprovement"), QJsonValue(false));
         QCOMPARE(rewritten.value("aiProvider"), QJsonValue("Ollama (Local)"));
@@ -353,6 +457,8 @@ private slots:
         store.setData(UserSettings::storageKey, bytes);
         UserSettings settings(store, secrets);
         QCOMPARE(settings.maxRecordingDuration(), 200.0);
+        QCOMPARE(store.data(UserSettings::storageKey), std::optional<QByteArray>(bytes));
+        settings.setShowInDock(false);
         QVERIFY(!storedRecord(store).contains("someFutureSetting"));
     }
 

@@ -1,0 +1,239 @@
+#include <functional>
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/GlobalShortcuts.h"
+#include "platform/KeyCombination.h"
+#include "support/DictationRig.h"
+#include "support/TinyDisk.h"
+
+using namespace std::chrono_literals;
+
+// Every store of the application under faults: a stored value of the wrong kind, a copy aside
+// that fails, a full disk during each kind of save. All through the real services on one
+// user-defaults folder.
+namespace {
+
+using Action = std::function<void(DictationRig&)>;
+
+// The stored file of each store's record, by key.
+QStringList recordKeys()
+{
+    return { UserSettings::storageKey, TranscriptionViewModel::historyKey,
+        StatisticsService::statsKey,
+        platform::GlobalShortcuts::storageKey(HotkeyService::pushToTalk),
+        DictionaryService::storageKey, QuickPhrasesService::storageKey };
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QMap<QString, QByteArray> snapshot(platform::UserDefaults& store)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& key : recordKeys())
+        files.insert(key, fileBytes(store.pathFor(key)));
+    return files;
+}
+
+QStringList copiesAside(platform::UserDefaults& store, const QString& key)
+{
+    const QString name = QFileInfo(store.pathFor(key)).completeBaseName();
+    return QDir(store.folder()).entryList({ name + ".corrupt-*" }, QDir::Files);
+}
+
+// A whole dictation, delivered: recording, history, statistics.
+void dictateAndDeliver(DictationRig& r)
+{
+    if (!r.vm->isReady()) r.loadModel();
+    r.dictate();
+    QTRY_VERIFY2(r.vm->state().isCompleted(), qPrintable(r.vm->state().description()));
+    r.advanceUntil([&] { return r.vm->state().isIdle(); });
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+class TestStoreFaults : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_state;
+
+    // Each store, the value of the wrong kind stored where its record belongs, and what makes
+    // the store write its record (nothing when starting does).
+    static void storesTable()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("asNumber");
+        QTest::addColumn<Action>("write");
+        QTest::newRow("settings") << UserSettings::storageKey << false
+                                  << Action([](DictationRig& r) {
+                                         r.settings.setRecordingMode(RecordingMode::pushToTalk);
+                                     });
+        QTest::newRow("history") << TranscriptionViewModel::historyKey << false
+                                 << Action(dictateAndDeliver);
+        QTest::newRow("statistics")
+            << StatisticsService::statsKey << false << Action([](DictationRig&) {});
+        QTest::newRow("shortcut record")
+            << platform::GlobalShortcuts::storageKey(HotkeyService::pushToTalk) << true
+            << Action([](DictationRig&) {});
+        QTest::newRow("vocabulary")
+            << DictionaryService::storageKey << true << Action([](DictationRig& r) {
+                   r.dictionary.addWord("Quillmar", std::nullopt, WordCategory::brand);
+               });
+        QTest::newRow("text shortcuts")
+            << QuickPhrasesService::storageKey << false << Action([](DictationRig&) {});
+    }
+
+private slots:
+    void initTestCase() { qputenv("XDG_STATE_HOME", m_state.path().toUtf8()); }
+
+    // The settings, history, statistics and shortcut records were overwritten without a copy
+    // when they held a value of another kind.
+    void wrongKindIsKeptAside_data() { storesTable(); }
+    void wrongKindIsKeptAside()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, asNumber);
+        QFETCH(Action, write);
+        QByteArray original;
+        DictationRig rig({ {}, {}, [&](platform::UserDefaults& store) {
+                              QVERIFY(asNumber ? store.setNumber(key, 49)
+                                               : store.setString(key, "an older kind of record"));
+                              original = fileBytes(store.pathFor(key));
+                          } });
+        write(rig);
+        const QStringList aside = copiesAside(rig.store, key);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(fileBytes(rig.store.folder() + "/" + aside.first()), original);
+        // The store has written its own record over it.
+        QVERIFY(fileBytes(rig.store.pathFor(key)) != original);
+        QVERIFY(!rig.store.isHeld(key));
+    }
+
+    // Statistics went on to overwrite the record when its copy aside failed. Here the disk has
+    // room for the stores' small records but not for a copy of the large unreadable value.
+    void failedCopyAsideStopsTheOverwrite_data() { storesTable(); }
+    void failedCopyAsideStopsTheOverwrite()
+    {
+        QFETCH(QString, key);
+        QFETCH(Action, write);
+        TinyDisk disk(128 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        QByteArray original;
+        DictationRig rig({ disk.path() + "/defaults", {}, [&](platform::UserDefaults& store) {
+                              QVERIFY(store.setString(key, QString(40000, u'x')));
+                              original = fileBytes(store.pathFor(key));
+                              disk.fill(32 * 1024);
+                          } });
+        write(rig);
+        QVERIFY(rig.store.isHeld(key));
+        QCOMPARE(fileBytes(rig.store.pathFor(key)), original);
+        QCOMPARE(copiesAside(rig.store, key).size(), 0);
+        // A refused write is a failed save: the user hears of it.
+        QCOMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
+    }
+
+    // A full disk during each kind of save: no record is lost, the caller learns of it and
+    // the user is told once.
+    void fullDiskDuringEachSave_data()
+    {
+        QTest::addColumn<Action>("save");
+        QTest::newRow("settings change") << Action([](DictationRig& r) {
+            r.settings.setRecordingMode(RecordingMode::pushToTalk);
+            QVERIFY(!r.settings.save());
+        });
+        QTest::newRow("dictation: recording, history, statistics") << Action([](DictationRig& r) {
+            dictateAndDeliver(r);
+            QVERIFY(r.clipboard.text().startsWith("Hello world")); // the text still arrives
+            QVERIFY(!r.vm->transcriptionHistory().first().audioFileURL);
+            QVERIFY(!r.vm->saveHistory());
+        });
+        QTest::newRow("shortcut change") << Action([](DictationRig& r) {
+            r.shortcuts.setCombination(
+                platform::KeyCombination { 49,
+                    platform::KeyCombination::controlKey | platform::KeyCombination::optionKey },
+                HotkeyService::pushToTalk);
+        });
+        QTest::newRow("vocabulary change") << Action([](DictationRig& r) {
+            r.dictionary.addWord("Quillmar", std::nullopt, WordCategory::brand);
+            QVERIFY(!r.dictionary.save());
+        });
+        QTest::newRow("text shortcut change") << Action([](DictationRig& r) {
+            r.phrases.addPhrase("qm", "Quillmar", std::nullopt);
+            QVERIFY(!r.phrases.save());
+        });
+        QTest::newRow("start-up") << Action([](DictationRig& r) {
+            DictationRig again({ r.store.folder(), r.recordingsFolder(), {} });
+            QCOMPARE(again.settings.recordingMode(), RecordingMode::toggle);
+            QCOMPARE(again.vm->transcriptionHistory().size(), 1);
+            QCOMPARE(again.statistics.totalTranscriptions(), 1);
+            QCOMPARE(again.dictionary.words().size(), 1);
+        });
+    }
+    void fullDiskDuringEachSave()
+    {
+        QFETCH(Action, save);
+        TinyDisk disk(512 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        DictationRig rig({ disk.path() + "/defaults", disk.path() + "/Recordings", {} });
+        // Something worth keeping in every store.
+        rig.settings.setWritingStyle(WritingStyle::formal);
+        dictateAndDeliver(rig);
+        rig.dictionary.addWord("Kubernetes", std::nullopt, WordCategory::technical);
+        const QMap<QString, QByteArray> before = snapshot(rig.store);
+        for (auto it = before.begin(); it != before.end(); ++it)
+            QVERIFY2(!it.value().isEmpty(), qPrintable(it.key()));
+        rig.notificationCenter.posted.clear();
+
+        disk.fill();
+        save(rig);
+        QCOMPARE(snapshot(rig.store), before);
+        save(rig); // told once, not per failed save
+        QCOMPARE(snapshot(rig.store), before);
+        const QDir folder(rig.store.folder());
+        QCOMPARE(folder.entryList({ "*.json.*" }, QDir::Files), QStringList());
+        if (QTest::currentDataTag() == QByteArray("start-up")) return; // its own rig was told
+        QCOMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
+        QVERIFY2(rig.notificationCenter.posted.first().body.contains("No space left on device"),
+            qPrintable(rig.notificationCenter.posted.first().body));
+    }
+
+    // A recording that cannot be saved was only a line on standard output.
+    void unsavedRecordingIsToldOnce()
+    {
+        TinyDisk disk(64 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        DictationRig rig({ {}, disk.path() + "/Recordings", {} });
+        disk.fill();
+        rig.loadModel();
+        dictateAndDeliver(rig);
+        dictateAndDeliver(rig);
+        QCOMPARE(rig.vm->transcriptionHistory().size(), 2);
+        QVERIFY(rig.clipboard.text().startsWith("Hello world"));
+        QCOMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
+        QCOMPARE(rig.notificationCenter.posted.first().body,
+            QString("The recording could not be saved: No space left on device. The dictation "
+                    "goes on without it."));
+        QVERIFY(QDir(disk.path() + "/Recordings").isEmpty());
+
+        // Room again: the next recording is saved, and a later failure is a new outage.
+        disk.release();
+        dictateAndDeliver(rig);
+        QVERIFY(rig.vm->transcriptionHistory().first().audioFileURL);
+        disk.fill();
+        dictateAndDeliver(rig);
+        QCOMPARE(rig.notificationCenter.posted.size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreFaults)
+#include "tst_storefaults.moc"

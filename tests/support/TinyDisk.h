@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A tmpfs of a few pages mounted on a temporary folder: a disk that really fills up. Mounting
+// needs root, which the test environment has; a test fails when it cannot mount.
+class TinyDisk
+{
+public:
+    explicit TinyDisk(qint64 bytes = 256 * 1024);
+    ~TinyDisk();
+    TinyDisk(const TinyDisk&) = delete;
+    TinyDisk& operator=(const TinyDisk&) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    // Why mounting failed.
+    QString error() const { return m_error; }
+    QString path() const { return m_dir.path(); }
+
+    qint64 freeBytes() const;
+    // Writes a filler file until at most `spare` bytes are left.
+    void fill(qint64 spare = 0);
+    // Removes the filler: the disk has room again.
+    void release();
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+    QString m_error;
+};
