@@ -1,0 +1,27 @@
+#include "ui/pages/sound/SoundValueText.h"
+
+#include "ui/pages/sound/SettingSliderRow.h"
+
+namespace soundtext {
+
+QString wholeSeconds(double value)
+{
+    return QString::number(SettingSliderRow::wholeNumber(value)) + QStringLiteral(" seconds");
+}
+
+QString oneDecimalSeconds(double value)
+{
+    return QString::asprintf("%.1f seconds", value);
+}
+
+QString wholeDecibels(double value)
+{
+    return QString::number(SettingSliderRow::wholeNumber(value)) + QStringLiteral(" dB");
+}
+
+QString percent(double volume)
+{
+    return QString::number(SettingSliderRow::wholeNumber(volume * 100)) + u'%';
+}
+
+} // namespace soundtext
