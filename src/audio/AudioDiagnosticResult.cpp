@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "audio/DiagnosticReport.h"
+
 QString AudioDiagnosticResult::AudioEngineStatus::description() const
 {
     switch (m_kind) {
@@ -23,8 +25,9 @@ QString AudioDiagnosticResult::CaptureTestResult::description() const
 {
     switch (m_kind) {
     case Kind::success:
-        return QString::asprintf(
-            "Success (avg: %.1f dB, peak: %.1f dB)", double(m_averageLevel), double(m_peak));
+        return QStringLiteral("Success (avg: ") + diagnosticreport::formatOneDecimal(m_averageLevel)
+            + QStringLiteral(" dB, peak: ") + diagnosticreport::formatOneDecimal(m_peak)
+            + QStringLiteral(" dB)");
     case Kind::failed:
         return QStringLiteral("Failed: ") + m_message;
     case Kind::notTested:

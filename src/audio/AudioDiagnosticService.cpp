@@ -260,8 +260,9 @@ QList<AudioDiagnosticIssue> AudioDiagnosticService::checkCapture(const CaptureRe
     case CaptureResult::Kind::success:
         if (result.averageLevel() < -60.0f) {
             return { { Severity::warning, QStringLiteral("Very Low Audio Level"),
-                QString::asprintf("Audio is being captured but at very low levels (avg: %.1f dB).",
-                    double(result.averageLevel())),
+                QStringLiteral("Audio is being captured but at very low levels (avg: ")
+                    + diagnosticreport::formatOneDecimal(result.averageLevel())
+                    + QStringLiteral(" dB)."),
                 QStringLiteral("Check your microphone volume in System Settings, or speak closer "
                                "to the microphone."),
                 false, std::nullopt } };

@@ -1,6 +1,8 @@
 #include "audio/DiagnosticReport.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 
 #include <QDateTime>
@@ -35,6 +37,13 @@ QString formatDouble(double value)
     QString text = QString::fromLatin1(buffer, int(end - buffer));
     if (!text.contains(u'.') && !text.contains(u'e')) text += QStringLiteral(".0");
     return text;
+}
+
+QString formatOneDecimal(double value)
+{
+    char buffer[64];
+    const int length = std::snprintf(buffer, sizeof buffer, "%.1f", value);
+    return QString::fromLatin1(buffer, std::clamp(length, 0, int(sizeof buffer) - 1));
 }
 
 QString formatTimestamp(const QDateTime& time)

@@ -113,6 +113,22 @@ private slots:
                               "0.0\n  Channels: 0\n"));
     }
 
+    void oneDecimal_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("halfway goes to even") << 1.25 << "1.2";
+        QTest::newRow("rounds") << -23.456 << "-23.5";
+        QTest::newRow("floor of the levels") << -200.0 << "-200.0";
+        QTest::newRow("negative zero") << -0.04 << "-0.0";
+    }
+    void oneDecimal()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        QCOMPARE(diagnosticreport::formatOneDecimal(value), expected);
+    }
+
     void doubles_data()
     {
         QTest::addColumn<double>("value");

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "audio/AudioDiagnostics.h"
+#include "audio/DiagnosticReport.h"
 #include "platform/Clock.h"
 #include "ui/kit/Badge.h"
 #include "ui/kit/BusySpinner.h"
@@ -177,9 +178,11 @@ void AudioDiagnosticsSection::refresh()
     else
         m_badge->setStatus(
             QStringLiteral("%1 issues").arg(m_diagnosticResult->issues.size()), NamedColor::red);
+    // The short time style is hours and minutes; some locales' short form still has seconds.
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    format.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
     m_lastRun->setText(QStringLiteral("Last run: ")
-        + QLocale().toString(
-            m_diagnosticResult->timestamp.toLocalTime().time(), QLocale::ShortFormat));
+        + QLocale().toString(m_diagnosticResult->timestamp.toLocalTime().time(), format));
 }
 
 void AudioDiagnosticsSection::rebuildResult()
@@ -239,11 +242,13 @@ void AudioDiagnosticsSection::rebuildResult()
         heading->setWeight(QFont::Bold);
         texts->addWidget(heading);
         auto* figures = new QHBoxLayout;
-        auto* average
-            = new StyledLabel(QString::asprintf("Avg: %.1f dB", double(capture->averageLevel())),
-                TextStyle::caption, NamedColor::secondary, levelBox);
+        auto* average = new StyledLabel(QStringLiteral("Avg: ")
+                + diagnosticreport::formatOneDecimal(capture->averageLevel())
+                + QStringLiteral(" dB"),
+            TextStyle::caption, NamedColor::secondary, levelBox);
         average->setObjectName(QStringLiteral("averageLevel"));
-        auto* peak = new StyledLabel(QString::asprintf("Peak: %.1f dB", double(capture->peak())),
+        auto* peak = new StyledLabel(QStringLiteral("Peak: ")
+                + diagnosticreport::formatOneDecimal(capture->peak()) + QStringLiteral(" dB"),
             TextStyle::caption, NamedColor::secondary, levelBox);
         peak->setObjectName(QStringLiteral("peakLevel"));
         figures->addWidget(average);

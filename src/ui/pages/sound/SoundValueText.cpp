@@ -1,5 +1,6 @@
 #include "ui/pages/sound/SoundValueText.h"
 
+#include "audio/DiagnosticReport.h"
 #include "ui/pages/sound/SettingSliderRow.h"
 
 namespace soundtext {
@@ -11,7 +12,7 @@ QString wholeSeconds(double value)
 
 QString oneDecimalSeconds(double value)
 {
-    return QString::asprintf("%.1f seconds", value);
+    return diagnosticreport::formatOneDecimal(value) + QStringLiteral(" seconds");
 }
 
 QString wholeDecibels(double value)

@@ -44,7 +44,8 @@ private:
         result.timestamp = QDateTime(QDate(2026, 3, 14), QTime(9, 41));
         result.deviceInfo = AudioDiagnosticResult::DeviceInfo {};
         result.audioEngineStatus = AudioDiagnosticResult::AudioEngineStatus::healthy();
-        if (state == "healthy") {
+        if (state == "running") fixture.audioCheck.holdRuns = true;
+        if (state == "healthy" || state == "running") {
             result.captureTestResult
                 = AudioDiagnosticResult::CaptureTestResult::success(-23.46f, -3.04f);
         } else {
@@ -87,7 +88,7 @@ private slots:
     {
         QTest::addColumn<QString>("state");
         QTest::addColumn<bool>("dark");
-        for (const char* state : { "healthy", "failing", "no-devices" }) {
+        for (const char* state : { "healthy", "failing", "no-devices", "running" }) {
             QTest::newRow(state) << QString(state) << false;
             QTest::newRow(qPrintable(QString(state) + "-dark")) << QString(state) << true;
         }
@@ -106,11 +107,14 @@ private slots:
         auto* page = qobject_cast<SoundSettingsView*>(window.mainAppView()->currentPage());
         QVERIFY(page);
         auto* card = page->diagnosticsSection();
-        if (state == "healthy") {
+        if (state == "healthy" || state == "running") {
             card->setExpanded(true);
             card->runDiagnostic();
         }
-        QTRY_VERIFY(card->diagnosticResult().has_value());
+        if (state == "running")
+            QVERIFY(card->isRunning());
+        else
+            QTRY_VERIFY(card->diagnosticResult().has_value());
         QTest::qWait(50);
         const QString name = "main-sound-" + state + (dark ? "-dark" : "");
         QVERIFY(!screenshot::save(&window, name).isEmpty());

@@ -72,6 +72,8 @@ AudioDiagnosticResult resultWith(const QList<AudioDiagnosticIssue>& issues,
 
 QList<QWidget*> visible(const QWidget* root, const QString& name)
 {
+    // Widgets added to a shown parent appear on the next turn of the event loop.
+    QCoreApplication::processEvents();
     QList<QWidget*> out;
     for (auto* widget : root->findChildren<QWidget*>(name))
         if (widget->isVisibleTo(root)) out.append(widget);
@@ -373,7 +375,10 @@ private slots:
         // A critical finding means the capture was skipped: no level box.
         QVERIFY(visible(card, "levelBox").isEmpty());
         QVERIFY(labelText(card, "lastRun").startsWith("Last run: "));
+        // The time of day only, in hours and minutes.
         QVERIFY(!labelText(card, "lastRun").contains("2026"));
+        QVERIFY(!labelText(card, "lastRun").contains(":00"));
+        QVERIFY(labelText(card, "lastRun").contains("41"));
     }
 
     void healthyResult()
