@@ -16,7 +16,6 @@ MicrophoneDeviceRow::MicrophoneDeviceRow(
     setObjectName(QStringLiteral("microphoneRow"));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // Device names and identifiers come from the sound server: plain text only.
     setAccessibleName(device.name);
 
     auto* row = new QHBoxLayout(this);
@@ -28,6 +27,8 @@ MicrophoneDeviceRow::MicrophoneDeviceRow(
     m_symbol->setAlignment(Qt::AlignCenter);
     row->addWidget(m_symbol);
 
+    // Names and identifiers come from the sound server: the kit's labels show them as plain
+    // text.
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     auto* nameLine = new QHBoxLayout;
@@ -48,7 +49,6 @@ MicrophoneDeviceRow::MicrophoneDeviceRow(
     id->setObjectName(QStringLiteral("deviceId"));
     id->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     id->setText(device.id);
-    id->setToolTip(device.id);
     text->addWidget(id);
     row->addLayout(text, 1);
 
