@@ -45,11 +45,11 @@ MicrophoneDeviceRow::MicrophoneDeviceRow(
     }
     nameLine->addStretch(1);
     text->addLayout(nameLine);
-    auto* id = new StyledLabel(QString(), TextStyle::caption, NamedColor::secondary, this);
-    id->setObjectName(QStringLiteral("deviceId"));
-    id->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    id->setText(device.id);
-    text->addWidget(id);
+    // One line, cut with an ellipsis where the row is too narrow (see resizeEvent).
+    m_id = new StyledLabel(device.id, TextStyle::caption, NamedColor::secondary, this);
+    m_id->setObjectName(QStringLiteral("deviceId"));
+    m_id->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    text->addWidget(m_id);
     row->addLayout(text, 1);
 
     m_check = new SymbolLabel(QStringLiteral("checkmark.circle.fill"), 13, NamedColor::blue, this);
@@ -72,6 +72,13 @@ void MicrophoneDeviceRow::setSelected(bool selected)
 QSize MicrophoneDeviceRow::sizeHint() const
 {
     return layout()->sizeHint();
+}
+
+void MicrophoneDeviceRow::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    layout()->activate();
+    m_id->setText(m_id->fontMetrics().elidedText(m_device.id, Qt::ElideRight, m_id->width()));
 }
 
 void MicrophoneDeviceRow::paintEvent(QPaintEvent*)

@@ -4,6 +4,7 @@
 
 #include "audio/AudioDevice.h"
 
+class StyledLabel;
 class SymbolLabel;
 
 // One input device of the Microphone card: its symbol, name, "Default" badge and identifier,
@@ -23,10 +24,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     AudioDevice m_device;
     bool m_isSelected;
     SymbolLabel* m_symbol;
     SymbolLabel* m_check;
+    StyledLabel* m_id;
 };

@@ -114,7 +114,6 @@ private slots:
                 checked.append(row->device().id);
             if (row->findChild<SymbolLabel*>("rowSymbol")->color() == NamedColor::blue)
                 blue.append(row->device().id);
-            QCOMPARE(row->findChild<StyledLabel*>("deviceId")->text(), row->device().id);
             QCOMPARE(row->findChild<StyledLabel*>("deviceName")->textFormat(), Qt::PlainText);
         }
         // The service chose the default; the badge follows the default, not the choice.
@@ -133,6 +132,27 @@ private slots:
             QCOMPARE(row->findChild<SymbolLabel*>("rowSymbol")->color(), NamedColor::secondary);
         }
         QCOMPARE(fixture.storeSnapshot(), before);
+    }
+
+    // A long identifier stays on one line under the name, cut at the end.
+    void longIdentifierIsCutOnOneLine()
+    {
+        PageFixture fixture;
+        const QString id = "alsa_input.usb-Very_Long_Vendor_Name_Studio_Condenser_Microphone_"
+                           "With_A_Serial_Number_0123456789ABCDEF-00.analog-stereo";
+        fixture.deviceBackend.sourceList = { FakeAudioDeviceBackend::source(id, "Studio Mic", 1) };
+        fixture.devices.refreshDevices();
+        auto page = makePage(fixture);
+        page->resize(500, 1400);
+        QCoreApplication::processEvents();
+        auto* row = page->microphoneSection()->rows().first();
+        auto* label = row->findChild<StyledLabel*>("deviceId");
+        QVERIFY(label->text().endsWith(QChar(0x2026)));
+        QVERIFY(id.startsWith(label->text().chopped(1)));
+        QVERIFY(label->height() < 2 * label->fontMetrics().height());
+        page->resize(2400, 1400);
+        QCoreApplication::processEvents();
+        QCOMPARE(label->text(), id);
     }
 
     void emptyListShowsOnlyTheNotice()
