@@ -1,6 +1,7 @@
 #include <QApplication>
 
-#include "account/SignInStatus.h"
+#include "account/AdminService.h"
+#include "account/AuthService.h"
 #include "audio/AudioQuickCheck.h"
 
 #include "audio/AudioDeviceService.h"
@@ -41,14 +42,8 @@
 
 namespace {
 
-// Stand-ins until the sign-in and the audio diagnostic services are wired here: nobody is
-// signed in, and the quick audio check finds nothing.
-class NoSignIn final : public SignInStatus
-{
-public:
-    std::optional<QString> signedInEmail() const override { return std::nullopt; }
-};
-
+// A stand-in until the audio diagnostic service is wired here: the quick audio check finds
+// nothing.
 class NoAudioCheck final : public AudioQuickCheck
 {
 public:
@@ -88,11 +83,13 @@ int main(int argc, char* argv[])
     UpdateService updates(store, clock, prompter, platform::UrlOpener::system(),
         QStringLiteral(QUILLMAR_UPDATE_FEED_URL), QStringLiteral(QUILLMAR_VERSION));
 
-    NoSignIn signIn;
+    // Restores the stored profile before any window asks who is signed in. The desktop has no
+    // sign-in provider, so no credential source is attached.
+    auto& auth = AuthService::shared();
     NoAudioCheck audioCheck;
     const PageServices pages { settings, store, clock, prompter, platform::Clipboard::system(),
         events, devices, StatisticsService::shared(), DictionaryService::shared(),
-        QuickPhrasesService::shared(), pasteboard, signIn, audioCheck };
+        QuickPhrasesService::shared(), pasteboard, auth, audioCheck, auth, AdminService::shared() };
 
     // From here on a failed save of a store or a recording is told to the user, once.
     SaveFailureNotice saveFailures(NotificationService::shared());

@@ -19,6 +19,12 @@ void ProminentButton::setSymbol(const QString& name)
     applyColours();
 }
 
+void ProminentButton::setTint(NamedColor tint)
+{
+    m_tint = tint;
+    applyColours();
+}
+
 void ProminentButton::changeEvent(QEvent* event)
 {
     QPushButton::changeEvent(event);
@@ -33,7 +39,7 @@ void ProminentButton::applyColours()
     m_applying = true;
     const QPalette base = kitBasePalette(this);
     QPalette own = palette();
-    const QColor accent = Theme::color(NamedColor::accent, base);
+    const QColor accent = Theme::color(m_tint, base);
     const QColor text = Theme::color(NamedColor::white, base);
     own.setColor(QPalette::Button, accent);
     own.setColor(QPalette::ButtonText, text);

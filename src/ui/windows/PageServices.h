@@ -1,8 +1,10 @@
 #pragma once
 
+class AdminService;
 class AppEvents;
 class AudioDeviceService;
 class AudioQuickCheck;
+class AuthService;
 class DictionaryService;
 class PasteboardService;
 class QuickPhrasesService;
@@ -35,4 +37,8 @@ struct PageServices
     PasteboardService& pasteboard;
     SignInStatus& signIn;
     AudioQuickCheck& audioCheck;
+    // The Account page's sign-in service (in the application also `signIn`) and the
+    // dashboard's data.
+    AuthService& auth;
+    AdminService& admin;
 };
