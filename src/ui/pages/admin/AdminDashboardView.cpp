@@ -60,7 +60,7 @@ QWidget* AdminDashboardView::buildSidebar()
 {
     auto* side = new QWidget(this);
     side->setObjectName(QStringLiteral("adminSidebar"));
-    side->setFixedWidth(180);
+    side->setFixedWidth(150);
     auto* column = new QVBoxLayout(side);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
@@ -75,8 +75,12 @@ QWidget* AdminDashboardView::buildSidebar()
     m_sidebar->setAutoFillBackground(false);
     const QColor accent = Theme::color(NamedColor::accent, palette());
     for (const Link& link : kLinks) {
-        auto* item = new QListWidgetItem(ui::symbol(QString::fromLatin1(link.symbol), accent),
-            QString::fromLatin1(link.label), m_sidebar);
+        // The selected row sits on the highlight: its symbol turns to the highlighted text.
+        const QString symbol = QString::fromLatin1(link.symbol);
+        QIcon icon(ui::symbolPixmap(symbol, 16, accent));
+        icon.addPixmap(ui::symbolPixmap(symbol, 16, palette().color(QPalette::HighlightedText)),
+            QIcon::Selected);
+        auto* item = new QListWidgetItem(icon, QString::fromLatin1(link.label), m_sidebar);
         item->setSizeHint(QSize(0, 30));
         item->setData(Qt::UserRole, int(link.section));
     }
@@ -115,6 +119,17 @@ QWidget* AdminDashboardView::buildToolbar()
     }
     connect(m_ranges, &QButtonGroup::idClicked, this,
         [this](int id) { setSelectedTimeRange(TimeRange(id)); });
+    // A segmented look: one outlined strip, the chosen segment filled with the accent colour.
+    const QPalette colours = palette();
+    segments->setStyleSheet(
+        QStringLiteral("QToolButton { border: 1px solid %1; padding: 3px 10px; background: %2; "
+                       "color: %3; }"
+                       "QToolButton:checked { background: %4; color: %5; border-color: %4; }")
+            .arg(Theme::css(Theme::withOpacity(Theme::color(NamedColor::secondary, colours), 0.5)),
+                Theme::css(Theme::color(NamedColor::controlBackground, colours)),
+                Theme::css(Theme::color(NamedColor::primary, colours)),
+                Theme::css(Theme::color(NamedColor::accent, colours)),
+                Theme::css(colours.color(QPalette::HighlightedText))));
     row->addWidget(segments);
 
     m_refresh = new QToolButton(bar);

@@ -33,7 +33,6 @@ MetricCard::MetricCard(const QString& title, const QString& value, const QString
     texts->addWidget(m_title);
     texts->addWidget(m_change);
     body()->addLayout(texts);
-    setMinimumWidth(10);
 }
 
 QString MetricCard::title() const

@@ -40,8 +40,8 @@ OverviewSection::OverviewSection(
     QVBoxLayout* column = page->column();
     QWidget* content = page->content();
 
-    auto* grid = new QGridLayout;
-    grid->setVerticalSpacing(16);
+    m_grid = new QGridLayout;
+    m_grid->setVerticalSpacing(16);
     m_cards = {
         new MetricCard(QStringLiteral("Total Users"), {}, {}, QStringLiteral("person.2.fill"),
             NamedColor::blue, content),
@@ -51,10 +51,10 @@ OverviewSection::OverviewSection(
             NamedColor::teal, content),
     };
     for (int i = 0; i < m_cards.size(); ++i) {
-        grid->addWidget(m_cards[i], 0, i);
-        grid->setColumnStretch(i, 1);
+        m_grid->addWidget(m_cards[i], 0, i);
+        m_grid->setColumnStretch(i, 1);
     }
-    column->addLayout(grid);
+    column->addLayout(m_grid);
 
     m_chart = new QChart;
     m_chart->legend()->hide();
@@ -117,6 +117,29 @@ OverviewSection::OverviewSection(
     showRecentActivity();
 }
 
+void OverviewSection::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrangeCards();
+}
+
+void OverviewSection::arrangeCards()
+{
+    int needed = 48 + m_grid->horizontalSpacing() * int(m_cards.size() - 1);
+    for (MetricCard* card : m_cards)
+        needed += card->minimumSizeHint().width();
+    // Room for the scroll bar, so the choice does not flip when it comes and goes.
+    const bool inRow = width() - 20 >= needed;
+    if (inRow == m_cardsInRow) return;
+    m_cardsInRow = inRow;
+    for (MetricCard* card : m_cards)
+        m_grid->removeWidget(card);
+    for (int i = 0; i < m_cards.size(); ++i) {
+        m_grid->addWidget(m_cards[i], inRow ? 0 : i, inRow ? i : 0);
+        m_grid->setColumnStretch(i, inRow || i == 0 ? 1 : 0);
+    }
+}
+
 int OverviewSection::recentActivityRows() const
 {
     return m_recentRows->count();
@@ -148,7 +171,7 @@ void OverviewSection::showGrowth()
         if (auto* dates = qobject_cast<QDateTimeAxis*>(axis)) {
             dates->setRange(QDateTime::fromMSecsSinceEpoch(qint64(points.first().x())),
                 QDateTime::fromMSecsSinceEpoch(qint64(points.last().x())));
-            dates->setTickCount(6);
+            dates->setTickCount(5);
         } else if (auto* counts = qobject_cast<QValueAxis*>(axis)) {
             // From zero, as an area chart reads: the area stands on the axis.
             counts->setRange(0, double(high));

@@ -7,6 +7,7 @@
 class AdminService;
 class ChartCard;
 class MetricCard;
+class QGridLayout;
 class QVBoxLayout;
 
 namespace platform {
@@ -33,7 +34,13 @@ public:
     int recentActivityRows() const;
     QWidget* recentActivityPanel() const { return m_recentPanel; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // One row of cards when they fit side by side, else one card under the other, so that
+    // no figure is ever cut.
+    void arrangeCards();
     void showStats();
     void showGrowth();
     void showRecentActivity();
@@ -41,6 +48,8 @@ private:
     AdminService& m_admin;
     platform::Clock& m_clock;
     QList<MetricCard*> m_cards;
+    QGridLayout* m_grid;
+    bool m_cardsInRow = true;
     QChart* m_chart;
     QLineSeries* m_line;
     QAreaSeries* m_area;

@@ -82,9 +82,10 @@ UsersSection::UsersSection(
         QStringLiteral("Last Active"), QStringLiteral("Joined") });
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(48);
-    m_table->horizontalHeader()->setSectionResizeMode(userColumn, QHeaderView::Stretch);
-    for (int c : { usageColumn, lastActiveColumn, joinedColumn })
-        m_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    // Every cell whole: a narrow window scrolls the table sideways instead of cutting
+    // addresses.
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
