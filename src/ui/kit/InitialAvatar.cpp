@@ -15,6 +15,13 @@ InitialAvatar::InitialAvatar(const QString& name, int diameter, const QFont& fon
     setAccessibleName(m_initial);
 }
 
+void InitialAvatar::setName(const QString& name)
+{
+    m_initial = initialOf(name);
+    setAccessibleName(m_initial);
+    update();
+}
+
 QString InitialAvatar::initialOf(const QString& name)
 {
     if (name.isEmpty()) return {};

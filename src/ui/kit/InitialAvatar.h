@@ -15,6 +15,7 @@ public:
     InitialAvatar(const QString& name, int diameter, const QFont& font, QWidget* parent = nullptr);
 
     QString initial() const { return m_initial; }
+    void setName(const QString& name);
     // The first user-perceived character of `name`, upper-cased in full (one letter may
     // become two, as "ß" becomes "SS").
     static QString initialOf(const QString& name);

@@ -19,6 +19,11 @@ public:
     {
         setFixedSize(8, 8);
     }
+    void setColour(NamedColor colour)
+    {
+        m_colour = colour;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -39,21 +44,32 @@ private:
 ActivityRow::ActivityRow(const UserActivity& activity, platform::Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_dot(colorOf(activity.type))
-    , m_description(activity.description)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 8, 0, 8);
     row->setSpacing(12);
-    row->addWidget(new Dot(m_dot, this));
+    m_dotWidget = new Dot(m_dot, this);
+    row->addWidget(m_dotWidget);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(
-        new StyledLabel(activity.description, TextStyle::subheadline, NamedColor::primary, this));
-    texts->addWidget(
-        new StyledLabel(activity.userEmail, TextStyle::caption, NamedColor::secondary, this));
+    m_description
+        = new StyledLabel(activity.description, TextStyle::subheadline, NamedColor::primary, this);
+    m_email = new StyledLabel(activity.userEmail, TextStyle::caption, NamedColor::secondary, this);
+    texts->addWidget(m_description);
+    texts->addWidget(m_email);
     row->addLayout(texts);
     row->addStretch(1);
-    row->addWidget(new RelativeDateLabel(clock, activity.timestamp, this));
+    m_when = new RelativeDateLabel(clock, activity.timestamp, this);
+    row->addWidget(m_when);
+}
+
+void ActivityRow::setActivity(const UserActivity& activity)
+{
+    m_dot = colorOf(activity.type);
+    static_cast<Dot*>(m_dotWidget)->setColour(m_dot);
+    m_description->setText(activity.description);
+    m_email->setText(activity.userEmail);
+    m_when->setDate(activity.timestamp);
 }
 
 NamedColor ActivityRow::colorOf(UserActivity::ActivityType type)
@@ -71,5 +87,5 @@ NamedColor ActivityRow::colorOf(UserActivity::ActivityType type)
 
 QString ActivityRow::description() const
 {
-    return m_description;
+    return m_description->text();
 }

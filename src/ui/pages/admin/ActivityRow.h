@@ -5,6 +5,9 @@
 #include "account/AdminService.h"
 #include "ui/kit/Theme.h"
 
+class RelativeDateLabel;
+class StyledLabel;
+
 namespace platform {
 class Clock;
 }
@@ -17,6 +20,9 @@ class ActivityRow : public QWidget
 public:
     ActivityRow(const UserActivity& activity, platform::Clock& clock, QWidget* parent = nullptr);
 
+    // Shows another entry in place (a reload brings as many entries as before).
+    void setActivity(const UserActivity& activity);
+
     // Teal for a transcription, blue for a sign-in, green for a signup.
     static NamedColor colorOf(UserActivity::ActivityType type);
     NamedColor dotColor() const { return m_dot; }
@@ -24,5 +30,8 @@ public:
 
 private:
     NamedColor m_dot;
-    QString m_description;
+    QWidget* m_dotWidget;
+    StyledLabel* m_description;
+    StyledLabel* m_email;
+    RelativeDateLabel* m_when;
 };

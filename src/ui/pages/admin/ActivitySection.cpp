@@ -32,10 +32,17 @@ int ActivitySection::rowCount() const
 
 void ActivitySection::showActivity()
 {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
+    // Rows are kept and refilled: a reload brings as many entries as before.
+    const QList<UserActivity>& activities = m_admin.recentActivity();
+    while (m_rows->count() > activities.size()) {
+        QLayoutItem* item = m_rows->takeAt(m_rows->count() - 1);
         delete item->widget();
         delete item;
     }
-    for (const UserActivity& activity : m_admin.recentActivity())
-        m_rows->addWidget(new ActivityRow(activity, m_clock, m_content));
+    for (qsizetype i = 0; i < activities.size(); ++i) {
+        if (i < m_rows->count())
+            static_cast<ActivityRow*>(m_rows->itemAt(int(i))->widget())->setActivity(activities[i]);
+        else
+            m_rows->addWidget(new ActivityRow(activities[i], m_clock, m_content));
+    }
 }

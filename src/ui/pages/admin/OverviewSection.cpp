@@ -182,11 +182,19 @@ void OverviewSection::showGrowth()
 
 void OverviewSection::showRecentActivity()
 {
-    while (QLayoutItem* item = m_recentRows->takeAt(0)) {
+    // Rows are kept and refilled: a reload brings as many entries as before.
+    const QList<UserActivity>& activities = m_admin.recentActivity();
+    const qsizetype shown = std::min<qsizetype>(10, activities.size());
+    while (m_recentRows->count() > shown) {
+        QLayoutItem* item = m_recentRows->takeAt(m_recentRows->count() - 1);
         delete item->widget();
         delete item;
     }
-    const QList<UserActivity>& activities = m_admin.recentActivity();
-    for (qsizetype i = 0; i < std::min<qsizetype>(10, activities.size()); ++i)
-        m_recentRows->addWidget(new ActivityRow(activities[i], m_clock, m_recentPanel));
+    for (qsizetype i = 0; i < shown; ++i) {
+        if (i < m_recentRows->count())
+            static_cast<ActivityRow*>(m_recentRows->itemAt(int(i))->widget())
+                ->setActivity(activities[i]);
+        else
+            m_recentRows->addWidget(new ActivityRow(activities[i], m_clock, m_recentPanel));
+    }
 }

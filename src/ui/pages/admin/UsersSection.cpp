@@ -18,25 +18,33 @@ namespace {
 
 enum Column { userColumn, usageColumn, lastActiveColumn, joinedColumn };
 
-QWidget* userCell(const AdminUser& user, QWidget* parent)
+} // namespace
+
+// Refilled in place when a reload brings new users.
+struct UsersSection::Row
 {
-    auto* cell = new QWidget(parent);
-    cell->setAccessibleName(user.name);
-    auto* row = new QHBoxLayout(cell);
-    row->setContentsMargins(8, 4, 8, 4);
-    row->setSpacing(12);
-    QFont initial = textStyleFont(TextStyle::caption);
-    initial.setBold(true);
-    row->addWidget(new InitialAvatar(user.name, 32, initial, cell));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* name = new StyledLabel(user.name, TextStyle::body, NamedColor::primary, cell);
-    name->setWeight(QFont::Medium);
-    texts->addWidget(name);
-    texts->addWidget(new StyledLabel(user.email, TextStyle::caption, NamedColor::secondary, cell));
-    row->addLayout(texts, 1);
-    return cell;
-}
+    QWidget* cell;
+    InitialAvatar* avatar;
+    StyledLabel* name;
+    StyledLabel* email;
+    StyledLabel* usage;
+    RelativeDateLabel* lastActive;
+    StyledLabel* joined;
+
+    void show(const AdminUser& user)
+    {
+        cell->setAccessibleName(user.name);
+        avatar->setName(user.name);
+        name->setText(user.name);
+        email->setText(user.email);
+        usage->setText(QStringLiteral("%1 min").arg(user.usageMinutesToday));
+        lastActive->setDate(user.lastActiveAt);
+        joined->setText(
+            QLocale().toString(user.createdAt.toLocalTime().date(), QLocale::ShortFormat));
+    }
+};
+
+namespace {
 
 QWidget* padded(QWidget* label, QWidget* parent)
 {
@@ -46,6 +54,38 @@ QWidget* padded(QWidget* label, QWidget* parent)
     label->setParent(cell);
     row->addWidget(label);
     return cell;
+}
+
+std::unique_ptr<UsersSection::Row> makeRow(
+    QTableWidget* table, int index, platform::Clock& clock, const AdminUser& user)
+{
+    auto made = std::make_unique<UsersSection::Row>();
+    UsersSection::Row& row = *made;
+    row.cell = new QWidget(table);
+    auto* layout = new QHBoxLayout(row.cell);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(12);
+    QFont initial = textStyleFont(TextStyle::caption);
+    initial.setBold(true);
+    row.avatar = new InitialAvatar(user.name, 32, initial, row.cell);
+    layout->addWidget(row.avatar);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    row.name = new StyledLabel(user.name, TextStyle::body, NamedColor::primary, row.cell);
+    row.name->setWeight(QFont::Medium);
+    texts->addWidget(row.name);
+    row.email = new StyledLabel(user.email, TextStyle::caption, NamedColor::secondary, row.cell);
+    texts->addWidget(row.email);
+    layout->addLayout(texts, 1);
+    row.usage = new StyledLabel(QString(), TextStyle::subheadline);
+    row.lastActive = new RelativeDateLabel(clock, user.lastActiveAt);
+    row.joined = new StyledLabel(QString(), TextStyle::caption, NamedColor::secondary);
+    table->setCellWidget(index, userColumn, row.cell);
+    table->setCellWidget(index, usageColumn, padded(row.usage, table));
+    table->setCellWidget(index, lastActiveColumn, padded(row.lastActive, table));
+    table->setCellWidget(index, joinedColumn, padded(row.joined, table));
+    row.show(user);
+    return made;
 }
 
 } // namespace
@@ -95,43 +135,59 @@ UsersSection::UsersSection(
     column->addWidget(m_table, 1);
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        showUsers();
+        applyFilter();
         emit searchTextChanged(text);
     });
     connect(&m_admin, &AdminService::usersChanged, this, &UsersSection::showUsers);
     showUsers();
 }
 
+UsersSection::~UsersSection() = default;
+
+bool UsersSection::matches(const AdminUser& user, const QString& searchText)
+{
+    return searchText.isEmpty() || user.email.contains(searchText, Qt::CaseInsensitive)
+        || user.name.contains(searchText, Qt::CaseInsensitive);
+}
+
 QList<AdminUser> UsersSection::filteredUsers(
     const QList<AdminUser>& users, const QString& searchText)
 {
-    if (searchText.isEmpty()) return users;
     QList<AdminUser> kept;
     for (const AdminUser& user : users)
-        if (user.email.contains(searchText, Qt::CaseInsensitive)
-            || user.name.contains(searchText, Qt::CaseInsensitive))
-            kept.append(user);
+        if (matches(user, searchText)) kept.append(user);
     return kept;
 }
 
 void UsersSection::showUsers()
 {
-    const QList<AdminUser> users = filteredUsers(m_admin.users(), m_search->text());
-    m_table->clearContents();
+    // Rows are kept and refilled: a reload brings as many users as before.
+    const QList<AdminUser>& users = m_admin.users();
     m_table->setRowCount(int(users.size()));
-    for (int row = 0; row < users.size(); ++row) {
-        const AdminUser& user = users[row];
-        m_table->setCellWidget(row, userColumn, userCell(user, m_table));
-        m_table->setCellWidget(row, usageColumn,
-            padded(new StyledLabel(QStringLiteral("%1 min").arg(user.usageMinutesToday),
-                       TextStyle::subheadline),
-                m_table));
-        m_table->setCellWidget(row, lastActiveColumn,
-            padded(new RelativeDateLabel(m_clock, user.lastActiveAt), m_table));
-        m_table->setCellWidget(row, joinedColumn,
-            padded(new StyledLabel(QLocale().toString(
-                                       user.createdAt.toLocalTime().date(), QLocale::ShortFormat),
-                       TextStyle::caption, NamedColor::secondary),
-                m_table));
+    m_rows.resize(users.size());
+    for (int index = 0; index < users.size(); ++index) {
+        if (m_rows[index])
+            m_rows[index]->show(users[index]);
+        else
+            m_rows[index] = makeRow(m_table, index, m_clock, users[index]);
     }
+    applyFilter();
+}
+
+void UsersSection::applyFilter()
+{
+    // Typing only hides and shows rows; nothing is built again.
+    const QList<AdminUser>& users = m_admin.users();
+    const QString text = m_search->text();
+    for (int index = 0; index < users.size(); ++index)
+        m_table->setRowHidden(index, !matches(users[index], text));
+}
+
+QStringList UsersSection::shownNames() const
+{
+    QStringList names;
+    for (int index = 0; index < m_table->rowCount(); ++index)
+        if (!m_table->isRowHidden(index))
+            names << m_table->cellWidget(index, userColumn)->accessibleName();
+    return names;
 }

@@ -10,6 +10,7 @@
 #include "support/PageFixture.h"
 #include "support/WidgetTestMain.h"
 #include "ui/kit/InitialAvatar.h"
+#include "ui/kit/RelativeDateLabel.h"
 #include "ui/kit/SymbolLabel.h"
 #include "ui/pages/admin/ActivityRow.h"
 #include "ui/pages/admin/ActivitySection.h"
@@ -38,14 +39,6 @@ QStringList cardTexts(OverviewSection* overview)
     for (MetricCard* card : overview->metricCards())
         texts << card->value() << card->change();
     return texts;
-}
-
-QStringList shownNames(UsersSection* users)
-{
-    QStringList names;
-    for (int row = 0; row < users->table()->rowCount(); ++row)
-        names << users->table()->cellWidget(row, 0)->accessibleName();
-    return names;
 }
 
 QStringList names(std::initializer_list<int> indices)
@@ -147,10 +140,14 @@ private slots:
         page->setSelectedSection(Section::users);
         auto* users = qobject_cast<UsersSection*>(page->detail());
         QVERIFY(users);
-        QCOMPARE(users->table()->rowCount(), 50);
+        QCOMPARE(users->shownNames().size(), 50);
         QCOMPARE(users->searchField()->placeholderText(), QStringLiteral("Search users..."));
         users->searchField()->setText(text);
-        QCOMPARE(shownNames(users), shown);
+        QCOMPARE(users->shownNames(), shown);
+        QStringList filtered;
+        for (const AdminUser& user : UsersSection::filteredUsers(fixture.admin.users(), text))
+            filtered << user.name;
+        QCOMPARE(filtered, shown);
         // Every initial is the U of "User".
         for (InitialAvatar* avatar : users->table()->findChildren<InitialAvatar*>())
             if (avatar->isVisibleTo(users)) QCOMPARE(avatar->initial(), QStringLiteral("U"));
@@ -167,9 +164,9 @@ private slots:
         page->setSelectedSection(Section::users);
         auto* users = qobject_cast<UsersSection*>(page->detail());
         QCOMPARE(users->searchField()->text(), QStringLiteral("user4"));
-        QCOMPARE(users->table()->rowCount(), 11);
+        QCOMPARE(users->shownNames().size(), 11);
         users->searchField()->clear();
-        QCOMPARE(users->table()->rowCount(), 50);
+        QCOMPARE(users->shownNames().size(), 50);
         // A new page starts afresh.
         auto again = makePage(fixture);
         QCOMPARE(again->searchText(), QString());
@@ -219,6 +216,33 @@ private slots:
         QVERIFY(fixture.admin.users().first().id != firstLoad);
         auto* overview = qobject_cast<OverviewSection*>(page->detail());
         QCOMPARE(overview->lineSeries()->count(), 30);
+    }
+
+    void reloadRefillsTheShownSection()
+    {
+        PageFixture fixture;
+        auto page = makePage(fixture);
+        fixture.clock.advance(kLoad);
+        page->setSelectedSection(Section::users);
+        auto* users = qobject_cast<UsersSection*>(page->detail());
+        users->searchField()->setText("user4");
+        page->reload();
+        fixture.clock.advance(kLoad);
+        // The search still holds, over the new sample.
+        QCOMPARE(users->shownNames(), names({ 4, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49 }));
+        QList<QDateTime> shownDates;
+        for (RelativeDateLabel* label : users->table()->findChildren<RelativeDateLabel*>())
+            shownDates << label->date();
+        for (const AdminUser& user : fixture.admin.users())
+            QVERIFY(shownDates.contains(user.lastActiveAt));
+
+        page->setSelectedSection(Section::activity);
+        page->reload();
+        fixture.clock.advance(kLoad);
+        const auto rows = page->detail()->findChildren<ActivityRow*>();
+        QCOMPARE(rows.size(), 75);
+        QCOMPARE(rows[2]->description(), QStringLiteral("New signup"));
+        QCOMPARE(rows[2]->dotColor(), NamedColor::green);
     }
 
     void reopenedPageShowsLastFiguresUntilItsLoad()
