@@ -4,8 +4,9 @@
 
 #include "ui/kit/Theme.h"
 
-// The prominent push button: white text on the accent colour, for the one action a card
-// leads to ("Retry Download", "Add Word"). Follows the palette like the other kit pieces.
+// The prominent push button: white text on the accent colour (or a tint of one's own), for the one
+// action a card leads to ("Retry Download", "Add Word"). Follows the palette like the other kit
+// pieces.
 //   auto* retry = new ProminentButton(QStringLiteral("Retry Download"), this);
 //   retry->setSymbol(QStringLiteral("arrow.clockwise"));
 class ProminentButton : public QPushButton

@@ -16,10 +16,10 @@
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyle.h"
 #include "ui/kit/Theme.h"
-#include "ui/windows/MicrophoneToolbarButton.h"
-#include "ui/windows/ModelStatusButton.h"
 #include "ui/pages/account/AccountView.h"
 #include "ui/pages/admin/AdminDashboardView.h"
+#include "ui/windows/MicrophoneToolbarButton.h"
+#include "ui/windows/ModelStatusButton.h"
 #include "ui/windows/PlaceholderPage.h"
 
 namespace {
