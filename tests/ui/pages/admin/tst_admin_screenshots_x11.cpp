@@ -22,21 +22,27 @@ private slots:
     {
         QTest::addColumn<int>("section");
         QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("narrow");
         const char* names[] = { "overview", "users", "activity" };
         for (int section = 0; section < 3; ++section) {
-            QTest::newRow(names[section]) << section << false;
-            QTest::newRow(qPrintable(QString(names[section]) + "-dark")) << section << true;
+            QTest::newRow(names[section]) << section << false << false;
+            QTest::newRow(qPrintable(QString(names[section]) + "-dark"))
+                << section << true << false;
         }
+        // The window at its smallest: the figure cards stack rather than being cut.
+        QTest::newRow("overview-narrow") << 0 << false << true;
     }
     void dashboard()
     {
         QFETCH(int, section);
         QFETCH(bool, dark);
+        QFETCH(bool, narrow);
         QApplication::setPalette(dark ? screenshot::darkPalette() : screenshot::lightPalette());
         PageFixture fixture;
         fixture.signIn.signIn(MainAppView::superAdminEmails().first());
         MainAppWindow window(fixture.services(), fixture.dictation);
         window.makeKeyAndOrderFront();
+        if (narrow) window.resize(MainAppWindow::minimumContentSize);
         window.mainAppView()->setSelectedSection(NavigationSection::admin);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         fixture.clock.advance(std::chrono::milliseconds(500));
