@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <QCoroTask>
+
 #include "support/PageFixture.h"
 #include "ui/windows/MainAppView.h"
 
@@ -53,6 +55,12 @@ void fill(PageFixture& fixture)
     fixture.deviceBackend.defaultName = QStringLiteral("alsa_input.device-2.analog-stereo");
     fixture.devices.refreshDevices();
     fixture.signIn.signIn(MainAppView::superAdminEmails().first());
+    // The Account page with a profile, and the dashboard over one finished load (each showing
+    // asks for another, which the frozen test clock never finishes).
+    fixture.auth.handleAuthorization({ AppleIdCredential { QStringLiteral("001234.abcdef"),
+        MainAppView::superAdminEmails().first(), PersonNameComponents { "Jane", "Appleseed" } } });
+    QCoro::connect(fixture.admin.loadData(), &fixture.admin, [] {});
+    fixture.clock.advance(std::chrono::milliseconds(500));
 }
 
 double median(QList<double> values)

@@ -18,6 +18,8 @@
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyle.h"
 #include "ui/kit/Theme.h"
+#include "ui/pages/account/AccountView.h"
+#include "ui/pages/admin/AdminDashboardView.h"
 #include "ui/windows/MicrophoneToolbarButton.h"
 #include "ui/windows/ModelStatusButton.h"
 #include "ui/windows/PlaceholderPage.h"
@@ -265,9 +267,9 @@ QWidget* MainAppView::makePage(NavigationSection section)
     case NavigationSection::models:
         return new PlaceholderPage(rawValue(section));
     case NavigationSection::account:
-        return new PlaceholderPage(rawValue(section));
+        return new AccountView(m_services.auth, m_services.store, m_services.prompter);
     case NavigationSection::admin:
-        return new PlaceholderPage(rawValue(section));
+        return new AdminDashboardView(m_services.admin, m_services.clock);
     }
     return new PlaceholderPage(rawValue(section));
 }
