@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -243,6 +244,39 @@ private slots:
         QVERIFY(edit);
         QCOMPARE(edit->entry().word, QString("Kubernetes"));
         QVERIFY(!edit->entry().isEnabled);
+        edit->reject();
+
+        // The pointer leaving the list hides the controls again.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(list->viewport(), &leave);
+        QCOMPARE(list->hoveredRow(), -1);
+        QVERIFY(list->switchRect(2).isEmpty());
+        QVERIFY(list->editRect(2).isEmpty());
+    }
+
+    void rowMainLine_data()
+    {
+        QTest::addColumn<QString>("soundsLike"); // "-" for none
+        QTest::addColumn<bool>("correction");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("correction") << "mackbook" << true << "mackbook → MacBook";
+        QTest::newRow("plain word") << "-" << false << "MacBook";
+        QTest::newRow("correction without a sound-alike") << "-" << true << " → MacBook";
+    }
+    void rowMainLine()
+    {
+        QFETCH(QString, soundsLike);
+        QFETCH(bool, correction);
+        QFETCH(QString, expected);
+        DictionaryWord entry;
+        entry.word = "MacBook";
+        entry.soundsLike = soundsLike == "-" ? std::nullopt : std::optional(soundsLike);
+        entry.isCorrection = correction;
+        entry.category = WordCategory::brand;
+        QCOMPARE(DictionaryWordRow::mainLine(entry), expected);
+        DictionaryWordRow rows;
+        rows.setWords({ entry });
+        QCOMPARE(rows.rowText(0), expected + "\nBrand");
     }
 
     void addSheet_data()
