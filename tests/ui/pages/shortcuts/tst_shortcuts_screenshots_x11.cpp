@@ -68,6 +68,7 @@ private slots:
         QVERIFY(page);
         if (content == "search") page->setSearchText("nothing like this");
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(50);
         if (content == "data") {
             RowListView* list = page->list();
             // From elsewhere first: a move to where the pointer already is sends nothing.
@@ -75,7 +76,6 @@ private slots:
             QTest::mouseMove(list->viewport(), list->rowRect(0).center());
             QTRY_COMPARE(list->hoveredRow(), 0);
         }
-        QTest::qWait(50);
         QVERIFY(!screenshot::save(&window, QString("main-shortcuts-") + QTest::currentDataTag())
                      .isEmpty());
     }

@@ -59,6 +59,7 @@ private slots:
         auto* page = window.findChild<DictionaryView*>();
         QVERIFY(page);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(50);
         if (withData) {
             // The pointer over the second row shows its edit button and switch.
             RowListView* list = page->list();
@@ -67,7 +68,6 @@ private slots:
             QTest::mouseMove(list->viewport(), list->rowRect(1).center());
             QTRY_COMPARE(list->hoveredRow(), 1);
         }
-        QTest::qWait(50);
         QVERIFY(!screenshot::save(&window, QString("main-vocabulary-") + QTest::currentDataTag())
                      .isEmpty());
     }
