@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -71,10 +72,12 @@ private slots:
         QTest::qWait(50);
         if (content == "data") {
             RowListView* list = page->list();
-            // From elsewhere first: a move to where the pointer already is sends nothing.
-            QTest::mouseMove(&window, QPoint(5, 5));
-            QTest::mouseMove(list->viewport(), list->rowRect(0).center());
-            QTRY_COMPARE(list->hoveredRow(), 0);
+            // A synthetic move, grabbed at once: the shared X pointer may be anywhere.
+            const QPointF at = list->rowRect(0).center();
+            QMouseEvent move(QEvent::MouseMove, at, list->viewport()->mapToGlobal(at), Qt::NoButton,
+                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &move);
+            QCOMPARE(list->hoveredRow(), 0);
         }
         QVERIFY(!screenshot::save(&window, QString("main-shortcuts-") + QTest::currentDataTag())
                      .isEmpty());

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QCheckBox>
@@ -63,10 +64,12 @@ private slots:
         if (withData) {
             // The pointer over the second row shows its edit button and switch.
             RowListView* list = page->list();
-            // From elsewhere first: a move to where the pointer already is sends nothing.
-            QTest::mouseMove(&window, QPoint(5, 5));
-            QTest::mouseMove(list->viewport(), list->rowRect(1).center());
-            QTRY_COMPARE(list->hoveredRow(), 1);
+            // A synthetic move, grabbed at once: the shared X pointer may be anywhere.
+            const QPointF at = list->rowRect(1).center();
+            QMouseEvent move(QEvent::MouseMove, at, list->viewport()->mapToGlobal(at), Qt::NoButton,
+                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &move);
+            QCOMPARE(list->hoveredRow(), 1);
         }
         QVERIFY(!screenshot::save(&window, QString("main-vocabulary-") + QTest::currentDataTag())
                      .isEmpty());
