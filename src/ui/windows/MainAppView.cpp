@@ -10,10 +10,12 @@
 #include <QVBoxLayout>
 
 #include "account/SignInStatus.h"
+#include "audio/AudioDiagnostics.h"
 #include "ui/kit/Divider.h"
 #include "ui/pages/home/HomeView.h"
 #include "ui/pages/output/StyleView.h"
 #include "ui/pages/shortcuts/QuickPhrasesView.h"
+#include "ui/pages/sound/SoundSettingsView.h"
 #include "ui/pages/stats/StatisticsView.h"
 #include "ui/pages/vocabulary/DictionaryView.h"
 #include "ui/kit/StyledLabel.h"
@@ -262,7 +264,8 @@ QWidget* MainAppView::makePage(NavigationSection section)
     case NavigationSection::configuration:
         return new PlaceholderPage(rawValue(section));
     case NavigationSection::sound:
-        return new PlaceholderPage(rawValue(section));
+        return new SoundSettingsView(
+            m_services.devices, m_services.settings, m_services.audioCheck, m_services.clock);
     case NavigationSection::models:
         return new PlaceholderPage(rawValue(section));
     case NavigationSection::account:
