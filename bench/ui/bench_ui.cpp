@@ -47,6 +47,14 @@ void fill(PageFixture& fixture)
         fixture.quickPhrases.addPhrase(QStringLiteral("shortcut %1").arg(i),
             QStringLiteral("The longer text that shortcut %1 expands into.").arg(i),
             QStringLiteral("Work"));
+    // A month of statistics, so the Stats page sums real buckets.
+    const QDateTime today = fixture.clock.now();
+    for (int day = 30; day >= 0; --day) {
+        fixture.clock.setNow(today.addDays(-day));
+        fixture.statistics.record(
+            QStringLiteral("a dictation of eight words spoken just now"), 4.0);
+    }
+    fixture.clock.setNow(today);
     fixture.dictation.setLoaded(true, WhisperModelVariant::base);
     for (int i = 0; i < 6; ++i)
         fixture.deviceBackend.sourceList.append(FakeAudioDeviceBackend::source(

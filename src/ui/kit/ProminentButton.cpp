@@ -60,7 +60,14 @@ void ProminentButton::applyColours()
                                                         : Theme::color(NamedColor::white, base);
     own.setColor(QPalette::Button, accent);
     own.setColor(QPalette::ButtonText, text);
-    own.setColor(QPalette::Disabled, QPalette::Button, Theme::withOpacity(accent, 0.5));
+    // Disabled must read as disabled: a washed-out fill (an opaque one, the style ignores
+    // alpha here) and dimmed text.
+    const QColor window = Theme::color(NamedColor::windowBackground, base);
+    own.setColor(QPalette::Disabled, QPalette::Button,
+        QColor::fromRgbF(accent.redF() * 0.35f + window.redF() * 0.65f,
+            accent.greenF() * 0.35f + window.greenF() * 0.65f,
+            accent.blueF() * 0.35f + window.blueF() * 0.65f));
+    own.setColor(QPalette::Disabled, QPalette::ButtonText, Theme::withOpacity(text, 0.75));
     setPalette(own);
     if (!m_symbol.isEmpty()) setIcon(QIcon(ui::symbolPixmap(m_symbol, 16, text)));
     m_applying = false;

@@ -13,7 +13,11 @@
 #include "audio/AudioDiagnostics.h"
 #include "ui/kit/Divider.h"
 #include "ui/pages/home/HomeView.h"
+#include "ui/pages/output/StyleView.h"
+#include "ui/pages/shortcuts/QuickPhrasesView.h"
 #include "ui/pages/sound/SoundSettingsView.h"
+#include "ui/pages/stats/StatisticsView.h"
+#include "ui/pages/vocabulary/DictionaryView.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyle.h"
@@ -252,13 +256,13 @@ QWidget* MainAppView::makePage(NavigationSection section)
     case NavigationSection::history:
         return new PlaceholderPage(rawValue(section));
     case NavigationSection::statistics:
-        return new PlaceholderPage(rawValue(section));
+        return new StatisticsView(m_services.statistics);
     case NavigationSection::quickPhrases:
-        return new PlaceholderPage(rawValue(section));
+        return new QuickPhrasesView(m_services.quickPhrases);
     case NavigationSection::dictionary:
-        return new PlaceholderPage(rawValue(section));
+        return new DictionaryView(m_services.dictionary);
     case NavigationSection::style:
-        return new PlaceholderPage(rawValue(section));
+        return new StyleView(m_services.settings);
     case NavigationSection::configuration:
         return new PlaceholderPage(rawValue(section));
     case NavigationSection::sound:
