@@ -1,6 +1,7 @@
 #include "ui/app/PromptSheet.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -44,4 +45,29 @@ QCoro::Task<int> PromptSheet::showAlert(platform::Alert alert)
     emit shown(box);
     if (!finished) co_await qCoro(box.data(), &QMessageBox::finished);
     co_return clicked ? int(buttons.indexOf(clicked.data())) : -1;
+}
+
+QCoro::Task<std::optional<QString>> PromptSheet::chooseSaveFile(platform::SaveRequest request)
+{
+    // A window of its own, not attached to the sheet that asked; the event loop keeps running.
+    QPointer<QFileDialog> dialog = new QFileDialog();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(request.title);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(request.nameFilter);
+    dialog->selectFile(request.proposedName);
+    bool finished = false;
+    std::optional<QString> chosen;
+    connect(dialog, &QFileDialog::finished, dialog, [&finished, &chosen, dialog](int result) {
+        finished = true;
+        if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+            chosen = dialog->selectedFiles().constFirst();
+    });
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    emit saveDialogShown(dialog);
+    if (!finished && dialog) co_await qCoro(dialog.data(), &QFileDialog::finished);
+    co_return chosen;
 }

@@ -10,7 +10,10 @@
 #include <QVBoxLayout>
 
 #include "account/SignInStatus.h"
+#include "dictation/AudioRecorder.h"
+#include "platform/FileRevealer.h"
 #include "ui/kit/Divider.h"
+#include "ui/pages/history/HistoryView.h"
 #include "ui/pages/home/HomeView.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/kit/Symbols.h"
@@ -246,7 +249,9 @@ QWidget* MainAppView::makePage(NavigationSection section)
         return new HomeView(m_dictation, m_services.devices, m_services.settings,
             m_services.pasteboard, m_services.store, m_services.audioCheck);
     case NavigationSection::history:
-        return new PlaceholderPage(rawValue(section));
+        return new HistoryView({ m_dictation, m_services.store, m_services.clipboard,
+            m_services.clock, m_services.prompter, platform::FileRevealer::system(),
+            AudioRecorder::defaultRecordingsFolder() });
     case NavigationSection::statistics:
         return new PlaceholderPage(rawValue(section));
     case NavigationSection::quickPhrases:
