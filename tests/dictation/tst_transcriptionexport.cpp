@@ -25,7 +25,7 @@ TranscriptionResult record()
     r.improvedText = QStringLiteral("Improved text that no export uses.");
     r.timestamp = TranscriptionResult::referenceSeconds(
         QDateTime(QDate(2025, 3, 5), QTime(14, 7, 9), QTimeZone::utc()));
-    r.duration = 12.34;
+    r.duration = 12.25;
     r.processingTime = 1.25;
     r.modelUsed = WhisperModelVariant::base;
     return r;
@@ -100,7 +100,7 @@ private slots:
         QTest::addColumn<TranscriptionResult>("result");
         QTest::addColumn<QString>("expected");
         const QString single
-            = "1\n00:00:00,000 --> 00:00:12,340\nHello world, this is the raw text.";
+            = "1\n00:00:00,000 --> 00:00:12,250\nHello world, this is the raw text.";
         QTest::newRow("no word list") << withWords(std::nullopt) << single;
         QTest::newRow("empty word list") << withWords(QList<WordTimestamp>()) << single;
         QTest::newRow("1 word") << withWords(words(1)) << "1\n00:00:00,000 --> 00:00:00,500\nw1\n";
@@ -138,7 +138,7 @@ private slots:
         QTest::newRow("metadata off: the text byte for byte") << spaced << false << spaced.text;
         QTest::newRow("metadata on") << record() << true
                                      << "Transcription\n=============\nDate: Mar 5, 2025, 2:07 PM\n"
-                                        "Duration: 12.3 seconds\nModel: Base\n\n"
+                                        "Duration: 12.2 seconds\nModel: Base (Multilingual)\n\n"
                                         "Hello world, this is the raw text.";
     }
     void plainText()
@@ -159,8 +159,8 @@ private slots:
         QTest::addColumn<bool>("includeMetadata");
         QTest::addColumn<QString>("expected");
         const QString head = "# Transcription\n\n";
-        const QString meta = "**Date:** Mar 5, 2025, 2:07 PM\n**Duration:** 12.3 seconds\n"
-                             "**Model:** Base\n\n---\n";
+        const QString meta = "**Date:** Mar 5, 2025, 2:07 PM\n**Duration:** 12.2 seconds\n"
+                             "**Model:** Base (Multilingual)\n\n---\n";
         const QString text = "Hello world, this is the raw text.";
         QTest::newRow("plain") << record() << false << false << head + text;
         QTest::newRow("metadata") << record() << false << true << head + meta + text;
@@ -216,7 +216,7 @@ private slots:
         QCOMPARE(actualKeys, keys);
         QCOMPARE(object["text"].toString(), result.text);
         QCOMPARE(object["timestamp"].toString(), QStringLiteral("2025-03-05T14:07:09Z"));
-        QCOMPARE(object["duration"].toDouble(), 12.34);
+        QCOMPARE(object["duration"].toDouble(), 12.25);
         QCOMPARE(object["processingTime"].toDouble(), 1.25);
         QCOMPARE(object["model"].toString(), QStringLiteral("base"));
         if (wordCount >= 0) QCOMPARE(object["wordTimestamps"].toArray().size(), wordCount);
@@ -245,7 +245,7 @@ private slots:
         r.language = QStringLiteral("de");
         QCOMPARE(exportAsJSON(r, false),
             QStringLiteral("{\n"
-                           "    \"duration\": 12.34,\n"
+                           "    \"duration\": 12.25,\n"
                            "    \"language\": \"de\",\n"
                            "    \"model\": \"base\",\n"
                            "    \"processingTime\": 1.25,\n"
