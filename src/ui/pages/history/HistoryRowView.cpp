@@ -146,7 +146,6 @@ HistoryRowView::HistoryRowView(
             = new QSpacerItem(0, badgeSize().height(), QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_text = new StyledLabel(QString(), TextStyle::body, NamedColor::primary, this);
     m_text->setObjectName(QStringLiteral("rowText"));
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_text->setMaximumLines(3);
     m_text->installEventFilter(this);
@@ -157,6 +156,7 @@ void HistoryRowView::setSelected(bool selected)
 {
     if (m_selected == selected) return;
     m_selected = selected;
+    if (selected) makeTextSelectable();
     rebuildContent();
 }
 
@@ -491,6 +491,7 @@ void HistoryRowView::mousePressEvent(QMouseEvent* event)
 void HistoryRowView::enterEvent(QEnterEvent* event)
 {
     m_hovering = true;
+    makeTextSelectable();
     updateActionBar();
     update();
     QWidget::enterEvent(event);
@@ -502,6 +503,14 @@ void HistoryRowView::leaveEvent(QEvent* event)
     updateActionBar();
     update();
     QWidget::leaveEvent(event);
+}
+
+void HistoryRowView::makeTextSelectable()
+{
+    // A selectable label keeps a whole text document: made so when the pointer first comes
+    // near (selecting needs it there), a hundred rows open much faster.
+    if (!(m_text->textInteractionFlags() & Qt::TextSelectableByMouse))
+        m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
 bool HistoryRowView::eventFilter(QObject* watched, QEvent* event)

@@ -80,6 +80,7 @@ protected:
 
 private:
     void rebuildContent();
+    void makeTextSelectable();
     void updateActionBar();
     void updateSelectorLooks();
     QRect badgeRect() const;

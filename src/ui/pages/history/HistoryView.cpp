@@ -6,8 +6,10 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,6 +26,10 @@
 #include "ui/pages/history/HistoryRowView.h"
 
 namespace {
+
+// Enough rows for a tall window's first screen, built before the page first paints.
+constexpr int kFirstBatch = 8;
+constexpr int kLaterBatch = 6;
 
 const QList<HistoryView::SortOrder> kSortOrders { HistoryView::SortOrder::newest,
     HistoryView::SortOrder::oldest, HistoryView::SortOrder::longest,
@@ -73,7 +79,6 @@ HistoryView::HistoryView(const HistoryServices& services, QWidget* parent)
     m_list = new QVBoxLayout(m_listContent);
     m_list->setContentsMargins(12, 8, 12, 8);
     m_list->setSpacing(6);
-    m_list->addStretch(1);
     scroll->setWidget(m_listContent);
     scroll->viewport()->setAutoFillBackground(false);
     m_listContent->setAutoFillBackground(false);
@@ -265,26 +270,20 @@ void HistoryView::refresh()
     for (auto* gone : std::as_const(m_rows))
         gone->deleteLater();
     m_rows = kept;
-    for (auto* row : std::as_const(m_rows))
-        row->hide();
+    // Only rows that leave the list are hidden: hiding a shown one would stop its playback.
+    QSet<QUuid> shownIds;
+    for (const auto& result : shown)
+        shownIds.insert(result.id);
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+        if (!shownIds.contains(it.key())) it.value()->hide();
     while (m_list->count() > 0)
         delete m_list->takeAt(0);
 
     m_order.clear();
-    for (const auto& result : shown) {
-        HistoryRowView* row = m_rows.value(result.id);
-        if (!row) {
-            row = new HistoryRowView(result, m_services, m_listContent);
-            connect(row, &HistoryRowView::clicked, this, &HistoryView::select);
-            connect(row, &HistoryRowView::deleteRequested, this, &HistoryView::deleteResult);
-            m_rows.insert(result.id, row);
-        }
-        row->setSelected(m_selected == result.id);
-        m_list->addWidget(row);
-        row->show();
-        m_order.append(row);
-    }
     m_list->addStretch(1);
+    m_pending = shown;
+    ++m_buildGeneration;
+    appendRows(kFirstBatch);
 
     if (shown.isEmpty()) {
         const bool searching = !m_search->text().isEmpty();
@@ -299,6 +298,43 @@ void HistoryView::refresh()
     } else {
         m_stack->setCurrentIndex(1);
     }
+}
+
+void HistoryView::appendRows(int newRows)
+{
+    // Rows that exist already cost nothing; only new ones count against the batch.
+    int built = 0;
+    while (!m_pending.isEmpty()) {
+        const TranscriptionResult& result = m_pending.constFirst();
+        HistoryRowView* row = m_rows.value(result.id);
+        if (!row) {
+            if (built == newRows) break;
+            row = new HistoryRowView(result, m_services, m_listContent);
+            connect(row, &HistoryRowView::clicked, this, &HistoryView::select);
+            connect(row, &HistoryRowView::deleteRequested, this, &HistoryView::deleteResult);
+            m_rows.insert(result.id, row);
+            ++built;
+        }
+        row->setSelected(m_selected == result.id);
+        m_list->insertWidget(m_list->count() - 1, row);
+        row->show();
+        m_order.append(row);
+        m_pending.removeFirst();
+    }
+    if (m_pending.isEmpty()) return;
+    for (const auto& waiting : std::as_const(m_pending))
+        if (auto* row = m_rows.value(waiting.id)) row->hide();
+    // The rest follow in small batches, one per turn of the event loop: the page paints its
+    // first screen at once and stays responsive while the list fills.
+    QTimer::singleShot(0, this, [this, generation = m_buildGeneration] {
+        if (generation == m_buildGeneration) appendRows(kLaterBatch);
+    });
+}
+
+void HistoryView::buildAllRows()
+{
+    ++m_buildGeneration;
+    appendRows(int(m_pending.size()));
 }
 
 void HistoryView::deleteResult(const QUuid& id)

@@ -42,7 +42,9 @@ public:
     void deleteResult(const QUuid& id);
     void clearAllHistory();
 
-    // The rows in the order shown; empty while the empty state shows.
+    // Rows are built a few at a time after the first screen; this builds the rest now.
+    void buildAllRows();
+    // The rows built so far, in the order shown; empty while the empty state shows.
     QList<HistoryRowView*> rows() const;
     HistoryRowView* row(const QUuid& id) const { return m_rows.value(id); }
     bool showsEmptyState() const;
@@ -63,6 +65,7 @@ private:
     QWidget* buildHeader();
     QWidget* buildEmptyState();
     void refresh();
+    void appendRows(int newRows);
     void saveHistory(const QList<TranscriptionResult>& history);
 
     HistoryServices m_services;
@@ -80,4 +83,7 @@ private:
     QVBoxLayout* m_list = nullptr;
     QHash<QUuid, HistoryRowView*> m_rows;
     QList<HistoryRowView*> m_order;
+    // Records still waiting for their rows, in the order shown.
+    QList<TranscriptionResult> m_pending;
+    quint64 m_buildGeneration = 0;
 };

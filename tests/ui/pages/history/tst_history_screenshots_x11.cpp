@@ -82,7 +82,9 @@ private slots:
         QVERIFY(page);
         if (mode == "no-results") page->setSearchText("zebra crossing");
         if (mode != "empty" && mode != "no-results") {
-            QCOMPARE(page->rows().size(), 100);
+            // The first screen comes at once, the rest a few rows per turn of the event loop.
+            QVERIFY(page->rows().size() < 100);
+            QTRY_COMPARE(page->rows().size(), 100);
             // The second record is selected (it has a recording and all figures); the first
             // is hovered.
             page->select(records[1].id);

@@ -238,6 +238,32 @@ private slots:
         QCOMPARE(shownTexts(view), QStringList { "older" });
     }
 
+    // A long history fills in after the first screen; a change while it fills (a new
+    // dictation, a sort) still ends with every row once, in order.
+    void longHistoryFillsInOrder()
+    {
+        HistoryRig rig;
+        QList<TranscriptionResult> list;
+        for (int i = 0; i < 40; ++i)
+            list.append(historyRecord(QStringLiteral("record %1").arg(i), i, 40 - i));
+        rig.fixture.dictation.setTranscriptionHistory(list);
+        HistoryView view(rig.services());
+        view.show();
+        QVERIFY(view.rows().size() < 40);
+        QCoreApplication::processEvents();
+        list.prepend(historyRecord("fresh", 0, 0.5));
+        rig.fixture.dictation.setTranscriptionHistory(list);
+        view.setSortOrder(SortOrder::shortest);
+        QTRY_COMPARE(view.rows().size(), 41);
+        QCOMPARE(texts(HistoryView::filteredResults(list, {}, SortOrder::shortest)),
+            shownTexts(view));
+        QCOMPARE(shownTexts(view).first(), QStringLiteral("fresh"));
+        int visible = 0;
+        for (auto* row : view.findChildren<HistoryRowView*>())
+            visible += row->isVisible() ? 1 : 0;
+        QCOMPARE(visible, 41);
+    }
+
     // A row keeps its view mode while a search hides and brings it back; a selected record
     // that is filtered out shows selected again when it returns.
     void rowStateSurvivesSearch()
