@@ -255,8 +255,8 @@ private slots:
         rig.fixture.dictation.setTranscriptionHistory(list);
         view.setSortOrder(SortOrder::shortest);
         QTRY_COMPARE(view.rows().size(), 41);
-        QCOMPARE(texts(HistoryView::filteredResults(list, {}, SortOrder::shortest)),
-            shownTexts(view));
+        QCOMPARE(
+            texts(HistoryView::filteredResults(list, {}, SortOrder::shortest)), shownTexts(view));
         QCOMPARE(shownTexts(view).first(), QStringLiteral("fresh"));
         int visible = 0;
         for (auto* row : view.findChildren<HistoryRowView*>())
