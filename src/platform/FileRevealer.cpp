@@ -21,7 +21,7 @@ void DBusFileRevealer::reveal(const QString& path)
     const QString service = QStringLiteral("org.freedesktop.FileManager1");
     auto message = QDBusMessage::createMethodCall(service,
         QStringLiteral("/org/freedesktop/FileManager1"), service, QStringLiteral("ShowItems"));
-    message << QStringList { QUrl::fromLocalFile(path).toString() } << QString();
+    message << QStringList { QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) } << QString();
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
         [this, path](QDBusPendingCallWatcher* call) {
