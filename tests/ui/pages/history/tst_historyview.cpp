@@ -283,6 +283,28 @@ private slots:
         QCOMPARE(view.row(a.id)->viewMode(), TranscriptionViewMode::original);
     }
 
+    // Clicking a row, or the text inside it, selects that row alone. Transcripts show as
+    // typed, markup included.
+    void clickSelectsAndTextIsPlain()
+    {
+        HistoryRig rig;
+        auto a = historyRecord("<b>not bold</b> & more");
+        auto b = historyRecord("second", 3);
+        rig.fixture.dictation.setTranscriptionHistory({ a, b });
+        HistoryView view(rig.services());
+        view.resize(700, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::mouseClick(view.row(b.id), Qt::LeftButton, {}, QPoint(4, 4));
+        QCOMPARE(view.selectedId(), std::optional<QUuid>(b.id));
+        QVERIFY(view.row(b.id)->isSelected());
+        QTest::mouseClick(view.row(a.id)->textLabel(), Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(view.selectedId(), std::optional<QUuid>(a.id));
+        QVERIFY(!view.row(b.id)->isSelected());
+        QCOMPARE(view.row(a.id)->textLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(view.row(a.id)->textLabel()->text(), a.text);
+    }
+
     // Showing the page, searching, sorting and selecting write nothing.
     void browsingWritesNothing()
     {
