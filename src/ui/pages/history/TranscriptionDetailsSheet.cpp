@@ -99,8 +99,9 @@ TranscriptionDetailsSheet::TranscriptionDetailsSheet(const TranscriptionResult& 
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setContentsMargins(12, 12, 12, 12);
-    text->setAutoFillBackground(false);
     scroll->setWidget(text);
+    // setWidget() fills the widget's background; the card's colour shows through instead.
+    text->setAutoFillBackground(false);
     textCard->body()->addWidget(scroll);
     textCard->setMaximumHeight(200);
     textGroup->addWidget(textCard);
