@@ -267,8 +267,10 @@ void HistoryView::refresh()
     QHash<QUuid, HistoryRowView*> kept;
     for (const auto& result : history)
         if (auto* row = m_rows.take(result.id)) kept.insert(result.id, row);
-    for (auto* gone : std::as_const(m_rows))
+    for (auto* gone : std::as_const(m_rows)) {
+        gone->hide(); // stops its playback now, not when the loop gets to deleting it
         gone->deleteLater();
+    }
     m_rows = kept;
     // Only rows that leave the list are hidden: hiding a shown one would stop its playback.
     QSet<QUuid> shownIds;
