@@ -1,6 +1,7 @@
 #include "ui/app/PromptSheet.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -56,6 +57,8 @@ QCoro::Task<std::optional<QString>> PromptSheet::chooseSaveFile(platform::SaveRe
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(request.nameFilter);
+    // The process's working folder means nothing to the user.
+    dialog->setDirectory(QDir::homePath());
     dialog->selectFile(request.proposedName);
     bool finished = false;
     std::optional<QString> chosen;

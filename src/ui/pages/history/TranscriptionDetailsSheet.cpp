@@ -141,6 +141,7 @@ TranscriptionDetailsSheet::TranscriptionDetailsSheet(const TranscriptionResult& 
         m_showInFinder = new QPushButton(QStringLiteral("Show in Finder"), this);
         m_showInFinder->setObjectName(QStringLiteral("showInFinderButton"));
         m_showInFinder->setFlat(true);
+        m_showInFinder->setAutoDefault(false); // Return closes the sheet
         m_showInFinder->setFont(textStyleFont(TextStyle::caption));
         m_showInFinder->setCursor(Qt::PointingHandCursor);
         m_showInFinder->setStyleSheet(

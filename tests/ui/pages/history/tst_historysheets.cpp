@@ -126,6 +126,14 @@ private slots:
         QCOMPARE(rig.revealer.revealed.size(), 1);
         QCOMPARE(log.lines().size(), 1);
 
+        // Return closes the sheet, even with the reveal button focused.
+        sheet.show();
+        sheet.showInFinderButton()->setFocus();
+        QTest::keyClick(&sheet, Qt::Key_Return);
+        QVERIFY(!sheet.isVisible());
+        QCOMPARE(sheet.result(), int(QDialog::Accepted));
+        QCOMPARE(rig.revealer.revealed.size(), 1);
+
         // No recording: no audio group at all.
         TranscriptionDetailsSheet none(historyRecord("x"), rig.revealer, rig.recordings);
         QVERIFY(!none.showInFinderButton());
