@@ -388,9 +388,11 @@ private slots:
     void selectionAndHover()
     {
         HistoryRig rig;
-        HistoryRowView row(historyRecord("text"), rig.services());
+        HistoryRowView row(historyRecord("text", 0, 12.25), rig.services());
         row.resize(600, 200);
         row.show();
+        QCOMPARE(
+            row.infoTexts(), (QStringList { "Today, 9:30 AM", "12.2s", "Base (Multilingual)" }));
         QVERIFY(!row.viewModeSelector() && !row.waveform() && !row.statsStripWidget());
         QVERIFY(!row.actionBar() || !row.actionBar()->isVisible());
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
