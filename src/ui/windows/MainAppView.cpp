@@ -10,11 +10,13 @@
 #include <QVBoxLayout>
 
 #include "account/SignInStatus.h"
+#include "audio/AudioDiagnostics.h"
 #include "dictation/AudioRecorder.h"
 #include "platform/FileRevealer.h"
 #include "ui/kit/Divider.h"
 #include "ui/pages/history/HistoryView.h"
 #include "ui/pages/home/HomeView.h"
+#include "ui/pages/sound/SoundSettingsView.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyle.h"
@@ -263,7 +265,8 @@ QWidget* MainAppView::makePage(NavigationSection section)
     case NavigationSection::configuration:
         return new PlaceholderPage(rawValue(section));
     case NavigationSection::sound:
-        return new PlaceholderPage(rawValue(section));
+        return new SoundSettingsView(
+            m_services.devices, m_services.settings, m_services.audioCheck, m_services.clock);
     case NavigationSection::models:
         return new PlaceholderPage(rawValue(section));
     case NavigationSection::account:

@@ -2,7 +2,7 @@
 
 class AppEvents;
 class AudioDeviceService;
-class AudioQuickCheck;
+class AudioDiagnostics;
 class DictionaryService;
 class PasteboardService;
 class QuickPhrasesService;
@@ -34,5 +34,6 @@ struct PageServices
     QuickPhrasesService& quickPhrases;
     PasteboardService& pasteboard;
     SignInStatus& signIn;
-    AudioQuickCheck& audioCheck;
+    // The quick check and its fixes (Home) and the full run (Sound).
+    AudioDiagnostics& audioCheck;
 };
