@@ -11,7 +11,10 @@
 
 #include "account/SignInStatus.h"
 #include "audio/AudioDiagnostics.h"
+#include "dictation/AudioRecorder.h"
+#include "platform/FileRevealer.h"
 #include "ui/kit/Divider.h"
+#include "ui/pages/history/HistoryView.h"
 #include "ui/pages/home/HomeView.h"
 #include "ui/pages/output/StyleView.h"
 #include "ui/pages/shortcuts/QuickPhrasesView.h"
@@ -254,7 +257,9 @@ QWidget* MainAppView::makePage(NavigationSection section)
         return new HomeView(m_dictation, m_services.devices, m_services.settings,
             m_services.pasteboard, m_services.store, m_services.audioCheck);
     case NavigationSection::history:
-        return new PlaceholderPage(rawValue(section));
+        return new HistoryView({ m_dictation, m_services.store, m_services.clipboard,
+            m_services.clock, m_services.prompter, platform::FileRevealer::system(),
+            AudioRecorder::defaultRecordingsFolder() });
     case NavigationSection::statistics:
         return new StatisticsView(m_services.statistics);
     case NavigationSection::quickPhrases:
