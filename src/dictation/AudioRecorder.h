@@ -67,7 +67,7 @@ public:
     QDateTime recordingStartTime() const { return m_recordingStartTime; }
     int bufferCallCount() const { return m_bufferCallCount; }
 
-    // Nothing when capture runs (or a recording already runs); the error otherwise, with
+    // Nothing when capture runs; the error otherwise (also when a recording runs), with
     // lastDiagnosticIssue set first when the failure has one.
     QCoro::Task<std::optional<TranscriptionError>> startRecording();
     // The recording's samples; nothing when not recording or shorter than the minimum.
@@ -139,7 +139,8 @@ private:
     int m_bufferCallCount = 0;
     bool m_hasChunk = false;
     bool m_limitReached = false;
-    // A start in progress, and whether a stop arrived while it was.
+    // A start in progress, and whether a stop arrived while it was; each start has its number.
+    quint64 m_startAttempt = 0;
     bool m_starting = false;
     bool m_startAbandoned = false;
 };
