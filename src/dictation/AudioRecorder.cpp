@@ -109,6 +109,8 @@ AudioRecorder::AudioRecorder(AudioDeviceService& devices,
     , m_clock(clock)
     , m_recordingsFolder(recordingsFolder)
 {
+    connect(&m_deviceBackend, &platform::AudioDeviceBackend::sourcesChanged, this,
+        &AudioRecorder::checkInputStillPresent);
     log(QStringLiteral("Initialized"));
 }
 
@@ -192,6 +194,7 @@ QCoro::Task<std::optional<TranscriptionError>> AudioRecorder::startRecording()
     m_silenceStartMs.reset();
     m_hasChunk = false;
     m_limitReached = false;
+    m_inputLost = false;
     setCurrentLevel(0);
     setPeakLevel(0);
     setRecordingDuration(0);
@@ -206,6 +209,7 @@ QCoro::Task<std::optional<TranscriptionError>> AudioRecorder::startRecording()
         source = m_deviceBackend.defaultSource().value_or(QString());
     }
 
+    m_recordingSource = source;
     std::unique_ptr<platform::AudioCapture> capture = m_captureFactory.create(source);
     if (!capture) {
         out(QStringLiteral("Failed to create audio engine"));
@@ -351,7 +355,7 @@ std::optional<quint32> AudioRecorder::findCoreAudioDevice(
 
 void AudioRecorder::appendSamples(const QList<float>& samples)
 {
-    if (m_limitReached) return;
+    if (m_limitReached || m_inputLost) return;
     ++m_bufferCallCount;
     m_audioBuffer.append(samples);
     setRecordingDuration(double(m_audioBuffer.size()) / 16000.0);
@@ -377,6 +381,29 @@ void AudioRecorder::appendSamples(const QList<float>& samples)
             },
             Qt::QueuedConnection);
     }
+}
+
+void AudioRecorder::checkInputStillPresent()
+{
+    if (!m_isRecording || m_limitReached || m_inputLost || m_recordingSource.isEmpty()
+        || !m_deviceBackend.isConnected())
+        return;
+    const auto sources = m_deviceBackend.sources();
+    for (const auto& source : sources)
+        if (source.name == m_recordingSource) return;
+    // The sound server moves the stream to another input (a monitor of the speakers): not a
+    // sample from there may join the recording. Whatever the capture still holds is dropped.
+    m_inputLost = true;
+    if (m_capture) m_capture->stop();
+    m_levelUpdateTimer.reset();
+    out(QStringLiteral("Input device disconnected: ") + m_recordingSource
+        + QStringLiteral(", capture stopped"));
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (onInputLost) onInputLost();
+        },
+        Qt::QueuedConnection);
 }
 
 void AudioRecorder::checkSilence(float chunkLevel)

@@ -107,6 +107,18 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
             launch([self] { return self->stopRecording(); });
         });
     };
+    // The microphone went away mid-recording: what was said until then is kept and delivered
+    // as a normal stop would, and the user hears why the recording ended.
+    m_recorder->onInputLost = [self] {
+        QTimer::singleShot(0, qApp, [self] {
+            if (!self || !self->m_state.isRecording()) return;
+            out(QStringLiteral("[TranscriptionViewModel] Microphone disconnected, stopping"));
+            self->m_notifications.showNotification(
+                QStringLiteral("Quillmar - Microphone Disconnected"),
+                QStringLiteral("The microphone was disconnected, so the recording stopped."), true);
+            launch([self] { return self->stopRecording(); });
+        });
+    };
     out(QStringLiteral("[TranscriptionViewModel] Bindings set up"));
 
     out(QStringLiteral("[TranscriptionViewModel] Setting up hotkey callbacks..."));

@@ -449,6 +449,34 @@ private slots:
         QVERIFY(!samples->contains(0.9f));
     }
 
+    // The recorded input goes away: capture stops at once, nothing more joins the recording,
+    // the owner hears of it once, and what came before is the recording. Other changes of
+    // the device list leave the recording alone.
+    void theLostInputEndsCapture()
+    {
+        Rig rig;
+        int lost = 0;
+        rig.recorder->onInputLost = [&lost] { ++lost; };
+        QCOMPARE(rig.start(), std::nullopt);
+        rig.feed(16000);
+        rig.backend.sourceList.append(FakeAudioDeviceBackend::source("usb", "USB Microphone", 2));
+        rig.backend.announce();
+        QVERIFY(!rig.capture().stopped);
+
+        rig.backend.sourceList.removeIf([](const auto& s) { return s.name == "mic"; });
+        rig.backend.announce();
+        QVERIFY(rig.capture().stopped);
+        rig.feed(8000, 0.9f); // what the server would move the stream to
+        rig.backend.announce();
+        QTRY_COMPARE(lost, 1);
+        QTest::qWait(10);
+        QCOMPARE(lost, 1);
+        const auto samples = rig.recorder->stopRecording();
+        QVERIFY(samples);
+        QCOMPARE(samples->size(), 16000);
+        QVERIFY(!samples->contains(0.9f));
+    }
+
     void levelsPerChunk()
     {
         Rig rig;

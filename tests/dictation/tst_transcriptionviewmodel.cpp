@@ -498,7 +498,7 @@ private slots:
         rig.vm->cancelRecording();
         rig.start();
         QVERIFY(rig.vm->state().isRecording());
-        QVERIFY(rig.vm->audioRecorder().isRecording());
+        QTRY_VERIFY(rig.vm->audioRecorder().isRecording());
         held->release();
         QTRY_VERIFY(!held);
         QVERIFY(rig.vm->state().isRecording());
@@ -526,6 +526,23 @@ private slots:
         rig.recognizers.finish(1);
         QTRY_VERIFY(rig.vm->isReady());
         QVERIFY(rig.vm->state().isIdle());
+    }
+
+    // The microphone is unplugged mid-recording: the dictation ends as a stop would, with
+    // what was said before, and the user is told why.
+    void unpluggedMicrophoneEndsTheRecording()
+    {
+        Rig rig;
+        rig.loadModel();
+        rig.start();
+        rig.speak(16000);
+        rig.setMicrophonePresent(false);
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        QCOMPARE(rig.recognizer->samples.size(), 1);
+        QCOMPARE(rig.recognizer->samples.first().size(), 16000);
+        QCOMPARE(rig.notificationTitles(), QStringList { "Quillmar - Microphone Disconnected" });
+        QCOMPARE(rig.notificationCenter.posted.first().body,
+            QString("The microphone was disconnected, so the recording stopped."));
     }
 
     void startModelLoadWhileLoadingClearsErrorOnly()
