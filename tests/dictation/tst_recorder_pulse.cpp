@@ -166,6 +166,14 @@ private slots:
             {
                 if (writer.joinable()) writer.join();
                 testmic::run(QStringLiteral("pactl"), { "unload-module", rescue });
+                // The tone nobody recorded still waits in the microphone's FIFO: a reader
+                // takes it, so the next test hears only its own speech.
+                QProcess reader;
+                reader.setStandardOutputFile(QProcess::nullDevice());
+                reader.start(QStringLiteral("parec"), { "--device=mic", "--raw" });
+                reader.waitForFinished(1500);
+                reader.kill();
+                reader.waitForFinished();
             }
         } cleanup { writer, rescue };
         const double whole = spoken.size() / 16000.0;
