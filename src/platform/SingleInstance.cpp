@@ -1,12 +1,9 @@
 #include "platform/SingleInstance.h"
 
-#include <unistd.h>
-
-#include <QDir>
-#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QStandardPaths>
 
 #include "platform/Log.h"
 
@@ -40,19 +37,18 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::runtimeFolder()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QDir(runtime).exists())
-        return runtime;
-    // No session folder: one of our own, which only this user may enter.
-    const QString folder
-        = QDir::tempPath() + QStringLiteral("/quillmar-") + QString::number(::getuid());
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return folder;
+    // $XDG_RUNTIME_DIR, or Qt's private fallback under the temporary folder, which Qt creates
+    // 0700 and refuses when another user owns it.
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
 bool SingleInstance::claim()
 {
+    if (m_folder.isEmpty()) {
+        logOut(QStringLiteral("[Quillmar] No private runtime folder: not checking for another "
+                              "instance"));
+        return true;
+    }
     m_lock = std::make_unique<QLockFile>(lockPath(m_folder));
     // A lock whose process is gone is taken over; the time-out plays no part.
     m_lock->setStaleLockTime(0);

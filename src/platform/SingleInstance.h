@@ -21,11 +21,13 @@ public:
     explicit SingleInstance(const QString& folder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // $XDG_RUNTIME_DIR, or a private folder of this user under the temporary folder.
+    // $XDG_RUNTIME_DIR, or a private folder of this user under the temporary folder; empty
+    // when no such folder can be had.
     static QString runtimeFolder();
 
-    // True when this process is now the session's instance and listens for others. False
-    // when another one runs: it has then been asked to show its main window.
+    // True when this process is now the session's instance and listens for others (also when
+    // no runtime folder exists: then nothing is shared). False when another one runs: it has
+    // then been asked to show its main window.
     bool claim();
 
 signals:
