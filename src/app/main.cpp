@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include <QApplication>
 
 #include "account/AdminService.h"
@@ -30,11 +32,13 @@
 #include "platform/Log.h"
 #include "platform/PermissionsBackend.h"
 #include "platform/SystemAccessibilityQuery.h"
+#include "platform/SingleInstance.h"
 #include "platform/SystemSounds.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UrlOpener.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowFocus.h"
+#include "platform/X11Connection.h"
 #include "settings/UserSettings.h"
 #include "ui/app/AppDelegate.h"
 #include "ui/app/AppIcon.h"
@@ -43,15 +47,30 @@
 // The composition root: every shared service is made here, once, and handed down.
 int main(int argc, char* argv[])
 {
+    // Without a display Qt aborts with advice to reinstall; say what is missing instead.
+    const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
+    if ((platformName.isEmpty() || platformName.startsWith("xcb"))
+        && !platform::X11Connection::displayAvailable()) {
+        std::fprintf(stderr,
+            "Quillmar needs an X11 display (or XWayland), and none could be opened: "
+            "start it inside a graphical session.\n");
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmar"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLMAR_VERSION));
+    // The installed menu entry: task switchers and notification servers find the icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillmar"));
     // The windows' icon, also shown beside the name in the main window's toolbar.
     QApplication::setWindowIcon(ui::appIcon(ui::systemTeal()));
     // Closing the main or the settings window leaves the process in the tray.
     QApplication::setQuitOnLastWindowClosed(
         AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
     platform::quitOnTerminationSignals();
+
+    // One instance per session: a second start shows the running one's main window.
+    platform::SingleInstance instance(platform::SingleInstance::runtimeFolder());
+    if (!instance.claim()) return 0;
 
     auto& store = platform::UserDefaults::standard();
     auto& clock = platform::Clock::system();
@@ -99,6 +118,8 @@ int main(int argc, char* argv[])
         [&] { return updates.checkForUpdates(); },
     });
     delegate.applicationDidFinishLaunching();
+    QObject::connect(&instance, &platform::SingleInstance::activationRequested, &delegate,
+        [&delegate] { delegate.showMainAppWindow(); });
 
     const int code = QApplication::exec();
     platform::logOut(QStringLiteral("[Quillmar] Exiting"));

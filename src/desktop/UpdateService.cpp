@@ -1,5 +1,7 @@
 #include "desktop/UpdateService.h"
 
+#include <algorithm>
+
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -31,15 +33,19 @@ std::optional<QUrl> addressFrom(const QString& text)
     return url;
 }
 
-QList<qint64> versionNumbers(const QString& version)
+// The numbers of a version, or nothing when a piece is anything but ASCII digits within the
+// 64-bit range: "v1.2", "5\n" or " 5" are not versions to offer anyone.
+std::optional<QList<qint64>> versionNumbers(const QString& version)
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+$"));
     QList<qint64> numbers;
     for (const QString& piece : version.split(u'.', Qt::SkipEmptyParts)) {
-        if (!number.match(piece).hasMatch()) continue;
+        const bool digits = std::all_of(
+            piece.cbegin(), piece.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (!digits) return std::nullopt;
         bool ok = false;
         const qint64 value = piece.toLongLong(&ok);
-        if (ok) numbers.append(value); // out of the 64-bit range: dropped like any non-number
+        if (!ok) return std::nullopt;
+        numbers.append(value);
     }
     return numbers;
 }
@@ -194,8 +200,11 @@ QCoro::Task<UpdateService::FetchResult> UpdateService::fetchLatestRelease()
 
 bool UpdateService::isNewer(const QString& latest, const QString& current)
 {
-    const QList<qint64> a = versionNumbers(latest);
-    const QList<qint64> b = versionNumbers(current);
+    const auto latestNumbers = versionNumbers(latest);
+    const auto currentNumbers = versionNumbers(current);
+    if (!latestNumbers || !currentNumbers) return false;
+    const QList<qint64>& a = *latestNumbers;
+    const QList<qint64>& b = *currentNumbers;
     for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
         const qint64 x = a.value(i, 0);
         const qint64 y = b.value(i, 0);

@@ -66,7 +66,8 @@ AIService::AIService(UserSettings& settings, QNetworkAccessManager& network, pla
     , m_clock(clock)
     , m_endpoints(endpoints)
 {
-    checkOllamaAvailability();
+    // No check here: the service is built at launch for every user, and the local server is
+    // asked only once a clean-up needs it or the settings ask for a check.
 }
 
 AIService& AIService::shared()

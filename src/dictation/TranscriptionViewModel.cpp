@@ -107,6 +107,18 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
             launch([self] { return self->stopRecording(); });
         });
     };
+    // The microphone went away mid-recording: what was said until then is kept and delivered
+    // as a normal stop would, and the user hears why the recording ended.
+    m_recorder->onInputLost = [self] {
+        QTimer::singleShot(0, qApp, [self] {
+            if (!self || !self->m_state.isRecording()) return;
+            out(QStringLiteral("[TranscriptionViewModel] Microphone disconnected, stopping"));
+            self->m_notifications.showNotification(
+                QStringLiteral("Quillmar - Microphone Disconnected"),
+                QStringLiteral("The microphone was disconnected, so the recording stopped."), true);
+            launch([self] { return self->stopRecording(); });
+        });
+    };
     out(QStringLiteral("[TranscriptionViewModel] Bindings set up"));
 
     out(QStringLiteral("[TranscriptionViewModel] Setting up hotkey callbacks..."));
@@ -240,11 +252,17 @@ void TranscriptionViewModel::startModelLoad()
 QCoro::Task<> TranscriptionViewModel::loadModelTask()
 {
     QPointer<TranscriptionViewModel> self(this);
+    // A load that a cancel left behind may end after a newer one began: it then writes nothing.
+    const quint64 load = ++m_loadGeneration;
     const WhisperModelVariant variant = m_settings.selectedModel();
     sys(QStringLiteral("[Quillmar] Loading model: %1").arg(rawValue(variant)));
     sys(QStringLiteral("[Quillmar] This may take several minutes for first-time download..."));
     const std::optional<TranscriptionError> error = co_await m_whisper.loadModel(variant);
     if (!self) co_return;
+    if (load != m_loadGeneration) {
+        sys(QStringLiteral("[Quillmar] An earlier model load ended; a newer one is running"));
+        co_return;
+    }
     if (!error) {
         sys(QStringLiteral("[Quillmar] Model loaded successfully!"));
         setModelLoadingProgress(1.0);
@@ -252,6 +270,7 @@ QCoro::Task<> TranscriptionViewModel::loadModelTask()
             QStringLiteral("Speech model loaded. Press ⌃⇧Space to start recording."), false);
     } else {
         sys(QStringLiteral("[Quillmar] Model load error: %1").arg(error->errorDescription()));
+        if (m_state.isRecording()) stopRecordingForFailedLoad();
         setState(TranscriptionState::error(*error));
         setModelLoadingProgress(0);
         m_notifications.showNotification(
@@ -259,6 +278,26 @@ QCoro::Task<> TranscriptionViewModel::loadModelTask()
     }
     sys(QStringLiteral("[Quillmar] Setting isModelLoading = false"));
     setIsModelLoading(false);
+}
+
+void TranscriptionViewModel::stopRecordingForFailedLoad()
+{
+    // Without a model the recording cannot be transcribed, and a capture left running would
+    // be taken for the next dictation's. What was said is kept as a recording file.
+    platform::logBoth(QStringLiteral(
+        "[TranscriptionViewModel] Model load failed while recording, stopping the recorder"));
+    ++m_generation;
+    const std::optional<QList<float>> samples = m_recorder->stopRecording();
+    if (!samples) return;
+    QString saveError;
+    const std::optional<QUrl> url = m_recorder->saveAudioFile(*samples, &saveError);
+    if (url) {
+        m_saveFailures.recordingSaved();
+        platform::logBoth(
+            QStringLiteral("[TranscriptionViewModel] Audio file saved: ") + url->toLocalFile());
+    } else if (!saveError.isEmpty()) {
+        m_saveFailures.recordingFailed(saveError);
+    }
 }
 
 void TranscriptionViewModel::retryModelLoad()

@@ -120,6 +120,7 @@ signals:
 
 private:
     QCoro::Task<> loadModelTask();
+    void stopRecordingForFailedLoad();
     QCoro::Task<> transcribe(QList<float> samples, std::optional<QUrl> audioFile);
     QCoro::Task<> deliverText(TranscriptionResult result);
     QCoro::Task<> returnToIdleAfterError();
@@ -158,4 +159,6 @@ private:
     QString m_modelLoadingStatusMessage;
     // Counts started recordings, so that an overtaken pipeline never writes the state.
     quint64 m_generation = 0;
+    // Counts model loads, so that only the newest one writes the loading state.
+    quint64 m_loadGeneration = 0;
 };

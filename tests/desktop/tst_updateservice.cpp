@@ -85,18 +85,29 @@ private slots:
                                << "1.3" << false;
         QTest::newRow("same") << "3.1.4"
                               << "3.1.4" << false;
-        QTest::newRow("suffix piece dropped") << "2.0-beta"
-                                              << "2.0" << false;
-        QTest::newRow("leading letter piece dropped") << "v1.2.0"
-                                                      << "1.5.0" << true;
+        QTest::newRow("suffix piece") << "2.0-beta"
+                                      << "2.0" << false;
+        // A piece that is not plain digits makes the version no candidate at all: dropping it
+        // would read v1.2.0 as 2.0, newer than 1.5.0.
+        QTest::newRow("leading letter piece") << "v1.2.0"
+                                              << "1.5.0" << false;
+        QTest::newRow("trailing line feed") << "5\n"
+                                            << "1.0" << false;
+        QTest::newRow("leading space") << " 5"
+                                       << "1.0" << false;
+        QTest::newRow("space inside") << "1. 5"
+                                      << "1.0" << false;
+        QTest::newRow("non-ASCII digits") << QString::fromUtf8("\u0665") << "1.0" << false;
         QTest::newRow("empty") << ""
                                << "0.0.1" << false;
         QTest::newRow("empty pieces") << "1..3"
                                       << "1.2" << true;
-        QTest::newRow("signed pieces") << "+1.-1"
+        QTest::newRow("signed pieces") << "+2.0"
                                        << "1.0" << false;
-        QTest::newRow("beyond 64 bits dropped") << "1.99999999999999999999.1"
-                                                << "1.2" << false;
+        QTest::newRow("beyond 64 bits") << "1.99999999999999999999.1"
+                                        << "1.2" << false;
+        QTest::newRow("running version unreadable") << "2.0"
+                                                    << "1.0 " << false;
         QTest::newRow("extra zero pieces") << "1.0.0.0"
                                            << "1" << false;
     }

@@ -93,10 +93,17 @@ struct Fixture
         ollamaUrl = ollama.url();
         claudeUrl = claude.url();
     }
-    AIService& start()
+    AIService& build()
     {
         service = std::make_unique<AIService>(
             settings, network, clock, AIService::Endpoints { ollamaUrl, claudeUrl });
+        return *service;
+    }
+    // Builds the service and starts the check its settings ask for, as the first user does.
+    AIService& start()
+    {
+        build();
+        service->checkOllamaAvailability();
         return *service;
     }
     // Starts the service and lets its first availability check finish against a running
@@ -165,6 +172,28 @@ private slots:
         QCOMPARE(service.availableModels(), models);
         QCOMPARE(out.lines(), logLine.isEmpty() ? QStringList {} : QStringList { logLine });
         QCOMPARE(fx.ollama.requests.last().path, QByteArray("/api/tags"));
+    }
+
+    // Built at launch for every user: building it asks nothing and logs nothing. The first
+    // clean-up with Ollama checks the server once and then uses it.
+    void buildingCostsNothingTheFirstCleanUpChecks()
+    {
+        Fixture fx;
+        fx.ollama.route("GET", "/api/tags", [](const auto&) { return models({ "qwen2.5:3b" }); });
+        fx.ollama.route("POST", "/api/generate", [](const auto&) {
+            return json(200, QJsonObject { { "response", "From Ollama." } });
+        });
+        LogCapture out;
+        AIService& service = fx.build();
+        QTest::qWait(50);
+        QVERIFY(fx.ollama.requests.isEmpty());
+        QVERIFY(out.lines().isEmpty());
+        QVERIFY(!service.isOllamaAvailable());
+
+        QCOMPARE(fx.clean(kTranscript), QString("From Ollama."));
+        QCOMPARE(fx.ollama.requests.size(), 2);
+        QCOMPARE(fx.ollama.requests.first().path, QByteArray("/api/tags"));
+        QVERIFY(service.isOllamaAvailable());
     }
 
     void availabilityWithoutServer()
