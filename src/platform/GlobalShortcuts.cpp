@@ -98,7 +98,8 @@ bool GlobalShortcuts::isRegistered(const QString& name) const
 std::optional<KeyGrabber::GrabResult> GlobalShortcuts::registrationFailure(
     const QString& name) const
 {
-    if (!m_names.contains(name) || !isEnabled(name) || !m_failed.contains(name)) return std::nullopt;
+    if (!m_names.contains(name) || !isEnabled(name) || !m_failed.contains(name))
+        return std::nullopt;
     const auto current = combination(name);
     if (!current || *current != m_failed.value(name).combination) return std::nullopt;
     return m_failed.value(name).result;
@@ -139,8 +140,7 @@ void GlobalShortcuts::sync()
         const KeyCombination& combination = wanted[i];
         const QString owner = owners.value(int(i));
         if (m_registered.contains(combination)) continue;
-        if (m_failed.contains(owner) && m_failed.value(owner).combination == combination)
-            continue;
+        if (m_failed.contains(owner) && m_failed.value(owner).combination == combination) continue;
         const auto result = m_grabber.grab(combination);
         if (result == KeyGrabber::GrabResult::grabbed) {
             m_registered.append(combination);

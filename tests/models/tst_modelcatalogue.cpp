@@ -18,23 +18,39 @@ private slots:
         QTest::addColumn<QString>("accuracy");
         QTest::addColumn<bool>("multilingual");
         QTest::addColumn<bool>("recommended");
-        QTest::newRow("tiny") << V::tiny << "~40 MB" << "Ultra Fast" << "Basic" << true << false;
-        QTest::newRow("tiny.en") << V::tinyEn << "~40 MB" << "Ultra Fast" << "Basic" << false
-                                 << false;
-        QTest::newRow("base") << V::base << "~75 MB" << "Very Fast" << "Good" << true << false;
-        QTest::newRow("base.en") << V::baseEn << "~75 MB" << "Very Fast" << "Good" << false
-                                 << false;
-        QTest::newRow("small") << V::small << "~250 MB" << "Fast" << "Better" << true << false;
-        QTest::newRow("small.en") << V::smallEn << "~250 MB" << "Fast" << "Better" << false
-                                  << false;
-        QTest::newRow("medium") << V::medium << "~750 MB" << "Moderate" << "High" << true << false;
-        QTest::newRow("medium.en") << V::mediumEn << "~750 MB" << "Moderate" << "High" << false
-                                   << false;
-        QTest::newRow("large-v2") << V::largev2 << "~1.5 GB" << "Slow" << "Very High" << true
-                                  << false;
-        QTest::newRow("large-v3") << V::largev3 << "~1.5 GB" << "Slow" << "Best" << true << false;
-        QTest::newRow("large-v3-turbo")
-            << V::largev3Turbo << "~800 MB" << "Fast" << "Best" << true << true;
+        QTest::newRow("tiny") << V::tiny << "~40 MB"
+                              << "Ultra Fast"
+                              << "Basic" << true << false;
+        QTest::newRow("tiny.en") << V::tinyEn << "~40 MB"
+                                 << "Ultra Fast"
+                                 << "Basic" << false << false;
+        QTest::newRow("base") << V::base << "~75 MB"
+                              << "Very Fast"
+                              << "Good" << true << false;
+        QTest::newRow("base.en") << V::baseEn << "~75 MB"
+                                 << "Very Fast"
+                                 << "Good" << false << false;
+        QTest::newRow("small") << V::small << "~250 MB"
+                               << "Fast"
+                               << "Better" << true << false;
+        QTest::newRow("small.en") << V::smallEn << "~250 MB"
+                                  << "Fast"
+                                  << "Better" << false << false;
+        QTest::newRow("medium") << V::medium << "~750 MB"
+                                << "Moderate"
+                                << "High" << true << false;
+        QTest::newRow("medium.en") << V::mediumEn << "~750 MB"
+                                   << "Moderate"
+                                   << "High" << false << false;
+        QTest::newRow("large-v2") << V::largev2 << "~1.5 GB"
+                                  << "Slow"
+                                  << "Very High" << true << false;
+        QTest::newRow("large-v3") << V::largev3 << "~1.5 GB"
+                                  << "Slow"
+                                  << "Best" << true << false;
+        QTest::newRow("large-v3-turbo") << V::largev3Turbo << "~800 MB"
+                                        << "Fast"
+                                        << "Best" << true << true;
     }
     void labels()
     {
@@ -56,8 +72,8 @@ private slots:
         QTest::addColumn<ModelCategory>("category");
         QTest::addColumn<Variants>("variants");
         QTest::newRow("All") << ModelCategory::all << allCases<V>();
-        QTest::newRow("Recommended") << ModelCategory::recommended
-                                     << Variants { V::small, V::largev3Turbo };
+        QTest::newRow("Recommended")
+            << ModelCategory::recommended << Variants { V::small, V::largev3Turbo };
         QTest::newRow("Fast") << ModelCategory::fast
                               << Variants { V::tiny, V::tinyEn, V::base, V::baseEn, V::small,
                                      V::smallEn, V::largev3Turbo };

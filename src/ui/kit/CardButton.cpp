@@ -53,13 +53,15 @@ void CardButton::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_radius, m_radius);
     if (m_fill)
-        painter.fillPath(shape, Theme::withOpacity(Theme::color(*m_fill, palette()), m_fillOpacity));
+        painter.fillPath(
+            shape, Theme::withOpacity(Theme::color(*m_fill, palette()), m_fillOpacity));
     if (m_outline && m_outlineWidth > 0) {
         painter.setPen(QPen(Theme::color(*m_outline, palette()), m_outlineWidth));
         painter.drawPath(shape);
     }
     if (hasFocus()) {
-        painter.setPen(QPen(Theme::withOpacity(Theme::color(NamedColor::accent, palette()), 0.6), 1));
+        painter.setPen(
+            QPen(Theme::withOpacity(Theme::color(NamedColor::accent, palette()), 0.6), 1));
         painter.drawPath(shape);
     }
 }

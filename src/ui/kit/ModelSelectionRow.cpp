@@ -37,9 +37,8 @@ ModelSelectionRow::ModelSelectionRow(const QString& name, const QStringList& det
     auto* line = new QHBoxLayout;
     for (qsizetype i = 0; i < details.size(); ++i) {
         if (i > 0)
-            m_details.append(
-                new StyledLabel(QStringLiteral("\u2022"), TextStyle::caption, NamedColor::secondary,
-                    this));
+            m_details.append(new StyledLabel(
+                QStringLiteral("\u2022"), TextStyle::caption, NamedColor::secondary, this));
         m_details.append(
             new StyledLabel(details[i], TextStyle::caption, NamedColor::secondary, this));
     }

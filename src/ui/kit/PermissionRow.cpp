@@ -7,8 +7,8 @@
 #include "ui/kit/StyledLabel.h"
 #include "ui/kit/SymbolLabel.h"
 
-PermissionRow::PermissionRow(const QString& icon, const QString& title,
-    const QString& description, bool isGranted, std::function<void()> onRequest, QWidget* parent)
+PermissionRow::PermissionRow(const QString& icon, const QString& title, const QString& description,
+    bool isGranted, std::function<void()> onRequest, QWidget* parent)
     : CardFrame(parent)
     , m_icon(new SymbolLabel(icon, 22, NamedColor::orange, this))
     , m_checkmark(

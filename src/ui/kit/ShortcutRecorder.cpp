@@ -39,6 +39,25 @@ bool isModifierKey(int key)
     }
 }
 
+// The modifier a modifier key is: the event's own modifiers may or may not count it yet.
+Qt::KeyboardModifiers modifierOf(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+        return Qt::ShiftModifier;
+    case Qt::Key_Control:
+        return Qt::ControlModifier;
+    case Qt::Key_Alt:
+        return Qt::AltModifier;
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+        return Qt::MetaModifier;
+    default:
+        return {};
+    }
+}
+
 // With Shift held Qt names the symbol on the key, the stored form the key itself (the keys of
 // the US layout, as the key codes are).
 int unshifted(int key)
@@ -103,7 +122,8 @@ ShortcutRecorder::ShortcutRecorder(
     m_clear->setCursor(Qt::PointingHandCursor);
     m_message->setObjectName(QStringLiteral("shortcutMessage"));
     m_message->setWordWrap(true);
-    m_message->setMaximumWidth(260);
+    m_message->setMinimumWidth(240);
+    m_message->setMaximumWidth(300);
     m_message->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     auto* column = new QVBoxLayout(this);
@@ -207,10 +227,12 @@ bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
         keyPressed(static_cast<QKeyEvent*>(event));
         return true;
-    case QEvent::KeyRelease:
-        m_heldModifiers = static_cast<QKeyEvent*>(event)->modifiers();
+    case QEvent::KeyRelease: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        m_heldModifiers = key->modifiers() & ~modifierOf(key->key());
         refresh();
         return true;
+    }
     case QEvent::FocusOut:
         stopRecording();
         break;
@@ -225,7 +247,7 @@ void ShortcutRecorder::keyPressed(QKeyEvent* event)
     if (event->isAutoRepeat()) return;
     const Recorded recorded = record(event->key(), event->modifiers());
     if (std::holds_alternative<std::monostate>(recorded)) {
-        m_heldModifiers = event->modifiers();
+        m_heldModifiers = event->modifiers() | modifierOf(event->key());
         refresh();
         return;
     }
@@ -255,8 +277,8 @@ void ShortcutRecorder::refresh()
         m_field->setText(combination ? combination->description() : QStringLiteral("Not set"));
     }
     m_field->setDown(m_recording);
-    m_clear->setIcon(
-        ui::symbol(QStringLiteral("xmark.circle.fill"), palette().color(QPalette::PlaceholderText)));
+    m_clear->setIcon(ui::symbol(
+        QStringLiteral("xmark.circle.fill"), palette().color(QPalette::PlaceholderText)));
     m_clear->setVisible(combination.has_value() && !m_recording);
 
     QString message = m_refusal;

@@ -15,10 +15,12 @@ ShortcutRow::ShortcutRow(
     m_description->setMaximumLines(2);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* texts = new QVBoxLayout;
+    auto* textBlock = new QWidget(this);
+    auto* texts = new QVBoxLayout(textBlock);
+    texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
     texts->addWidget(m_label);
     texts->addWidget(m_description);
-    row->addLayout(texts, 1);
+    row->addWidget(textBlock, 1, Qt::AlignVCenter);
     row->addWidget(content, 0, Qt::AlignVCenter);
 }

@@ -14,8 +14,8 @@
 
 namespace {
 
-ModelSelectionRow* modelRow(WhisperModelVariant v, bool selected, bool recommended,
-    std::function<void()> onSelect = {})
+ModelSelectionRow* modelRow(
+    WhisperModelVariant v, bool selected, bool recommended, std::function<void()> onSelect = {})
 {
     auto* row = new ModelSelectionRow(displayName(v),
         { modelSizeLabel(v), modelSpeedLabel(v), modelAccuracyLabel(v) }, selected, recommended,
@@ -48,8 +48,8 @@ private slots:
         QCOMPARE(row->nameLabel()->text(), QString("Large v3 Turbo (Recommended)"));
         QVERIFY(row->recommendedBadge());
         QCOMPARE(row->recommendedBadge()->text(), QString("Recommended"));
-        QCOMPARE(row->detailTexts(),
-            (QStringList { "~800 MB", "\u2022", "Fast", "\u2022", "Best" }));
+        QCOMPARE(
+            row->detailTexts(), (QStringList { "~800 MB", "\u2022", "Fast", "\u2022", "Best" }));
         std::unique_ptr<ModelSelectionRow> tiny(modelRow(WhisperModelVariant::tiny, false, false));
         QCOMPARE(tiny->detailTexts(),
             (QStringList { "~40 MB", "\u2022", "Ultra Fast", "\u2022", "Basic" }));

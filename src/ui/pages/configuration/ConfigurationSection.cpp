@@ -6,6 +6,7 @@
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/Divider.h"
 #include "ui/kit/OptionRow.h"
+#include "ui/kit/Theme.h"
 #include "ui/kit/SectionHeader.h"
 
 ConfigurationSection::ConfigurationSection(
@@ -23,9 +24,9 @@ ConfigurationSection::ConfigurationSection(
     m_column->addWidget(m_card);
 }
 
-void ConfigurationSection::addBelowCard(QWidget* widget)
+void ConfigurationSection::addBelowCard(QWidget* widget, Qt::Alignment alignment)
 {
-    m_column->addWidget(widget, 0, Qt::AlignLeft);
+    m_column->addWidget(widget, 0, alignment);
 }
 
 QVBoxLayout* ConfigurationSection::cardColumn() const
@@ -46,4 +47,11 @@ void ConfigurationSection::setOptionRows(const QList<OptionRow*>& rows)
         }
         m_card->body()->addWidget(rows[i]);
     }
+}
+
+void ConfigurationSection::setOnCard(QWidget* toggle)
+{
+    QPalette own = toggle->palette();
+    own.setColor(QPalette::Base, Theme::color(NamedColor::windowBackground, own));
+    toggle->setPalette(own);
 }

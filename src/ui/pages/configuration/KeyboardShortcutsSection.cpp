@@ -38,8 +38,8 @@ KeyboardShortcutsSection::KeyboardShortcutsSection(
         first = false;
         auto* recorder = new ShortcutRecorder(m_shortcuts, row.name, card());
         m_recorders.append(recorder);
-        cardColumn()->addWidget(new ShortcutRow(QString::fromUtf8(row.label),
-            QString::fromUtf8(row.description), recorder, card()));
+        cardColumn()->addWidget(new ShortcutRow(
+            QString::fromUtf8(row.label), QString::fromUtf8(row.description), recorder, card()));
     }
     m_reset = new QPushButton(QStringLiteral("Reset to Defaults"), this);
     m_reset->setObjectName(QStringLiteral("resetShortcuts"));

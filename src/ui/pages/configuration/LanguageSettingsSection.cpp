@@ -50,6 +50,7 @@ LanguageSettingsSection::LanguageSettingsSection(UserSettings& settings, QWidget
     m_translate = new QCheckBox(card());
     m_translate->setObjectName(QStringLiteral("translateToggle"));
     m_translate->setAccessibleName(QStringLiteral("Translate to English"));
+    setOnCard(m_translate);
     m_translateRow = new ShortcutRow(QStringLiteral("Translate to English"),
         QStringLiteral("Automatically translate non-English speech to English"), m_translate,
         card());
@@ -69,7 +70,7 @@ LanguageSettingsSection::LanguageSettingsSection(UserSettings& settings, QWidget
         QStringLiteral("Use a multilingual model (not English-only) for non-English languages"),
         NamedColor::secondary, this);
     m_hint->setObjectName(QStringLiteral("multilingualHint"));
-    addBelowCard(m_hint);
+    addBelowCard(m_hint, {});
 
     connect(m_picker, &QComboBox::activated, this, [this](int index) {
         m_settings.setTranscriptionLanguage(

@@ -16,12 +16,15 @@ StartupOptionsSection::StartupOptionsSection(UserSettings& settings, QWidget* pa
     setObjectName(QStringLiteral("startupOptionsSection"));
     m_launch->setObjectName(QStringLiteral("launchAtLogin"));
     m_dock->setObjectName(QStringLiteral("showInDock"));
+    setOnCard(m_launch);
+    setOnCard(m_dock);
     cardColumn()->addWidget(m_launch);
     cardColumn()->addWidget(m_dock);
-    connect(m_launch, &QCheckBox::toggled, this,
-        [this](bool on) { m_settings.setLaunchAtLogin(on); });
+    connect(
+        m_launch, &QCheckBox::toggled, this, [this](bool on) { m_settings.setLaunchAtLogin(on); });
     connect(m_dock, &QCheckBox::toggled, this, [this](bool on) { m_settings.setShowInDock(on); });
-    connect(&m_settings, &UserSettings::launchAtLoginChanged, this, &StartupOptionsSection::refresh);
+    connect(
+        &m_settings, &UserSettings::launchAtLoginChanged, this, &StartupOptionsSection::refresh);
     connect(&m_settings, &UserSettings::showInDockChanged, this, &StartupOptionsSection::refresh);
     refresh();
 }

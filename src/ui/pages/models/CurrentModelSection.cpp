@@ -77,7 +77,8 @@ CurrentModelSection::CurrentModelSection(
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    column->addWidget(new SectionHeader(QStringLiteral("Current Model"), QStringLiteral("cpu"), this));
+    column->addWidget(
+        new SectionHeader(QStringLiteral("Current Model"), QStringLiteral("cpu"), this));
 
     auto* card = new CardFrame(this);
     card->setObjectName(QStringLiteral("currentModelCard"));
@@ -89,7 +90,8 @@ CurrentModelSection::CurrentModelSection(
     m_iconTile->setObjectName(QStringLiteral("statusIcon"));
     m_iconTile->setFixedSize(60, 60);
     m_iconTile->body()->setContentsMargins(0, 0, 0, 0);
-    m_icon = new SymbolLabel(QStringLiteral("arrow.down.circle"), 28, NamedColor::orange, m_iconTile);
+    m_icon
+        = new SymbolLabel(QStringLiteral("arrow.down.circle"), 28, NamedColor::orange, m_iconTile);
     m_icon->setAlignment(Qt::AlignCenter);
     m_iconTile->body()->addWidget(m_icon, 0, Qt::AlignCenter);
     row->addWidget(m_iconTile, 0, Qt::AlignVCenter);
@@ -128,8 +130,8 @@ CurrentModelSection::CurrentModelSection(
     auto* panel = new QVBoxLayout(m_loadingPanel);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(8);
-    m_loadingText = new StyledLabel(
-        QString(), TextStyle::subheadline, NamedColor::secondary, m_loadingPanel);
+    m_loadingText
+        = new StyledLabel(QString(), TextStyle::subheadline, NamedColor::secondary, m_loadingPanel);
     m_loadingText->setObjectName(QStringLiteral("loadingText"));
     m_loadingText->setMaximumLines(2);
     panel->addWidget(m_loadingText);
@@ -144,7 +146,8 @@ CurrentModelSection::CurrentModelSection(
     progressColumn->addWidget(m_progress);
     auto* indicator = new QHBoxLayout;
     indicator->setSpacing(4);
-    m_percent = new StyledLabel(QString(), TextStyle::caption, NamedColor::secondary, m_loadingPanel);
+    m_percent
+        = new StyledLabel(QString(), TextStyle::caption, NamedColor::secondary, m_loadingPanel);
     m_percent->setObjectName(QStringLiteral("progressPercent"));
     indicator->addWidget(m_percent);
     m_starting = new QWidget(m_loadingPanel);
@@ -188,8 +191,8 @@ CurrentModelSection::CurrentModelSection(
         &CurrentModelSection::refresh);
     connect(&m_dictation, &DictationControl::modelLoadingStatusMessageChanged, this,
         &CurrentModelSection::refresh);
-    connect(&m_dictation, &DictationControl::speechServiceChanged, this,
-        &CurrentModelSection::refresh);
+    connect(
+        &m_dictation, &DictationControl::speechServiceChanged, this, &CurrentModelSection::refresh);
     connect(&m_settings, &UserSettings::selectedModelChanged, this, &CurrentModelSection::refresh);
     refresh();
 }
@@ -202,8 +205,8 @@ void CurrentModelSection::refresh()
     const bool ready = m_status.phase == Phase::ready;
     const NamedColor colour = ready ? NamedColor::green : NamedColor::orange;
     m_iconTile->setFill(colour, 0.1);
-    m_icon->setSymbol(ready ? QStringLiteral("checkmark.circle.fill")
-                            : QStringLiteral("arrow.down.circle"));
+    m_icon->setSymbol(
+        ready ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("arrow.down.circle"));
     m_icon->setColor(colour);
     m_headline->setText(m_status.headline);
     m_badges->setVisible(ready);

@@ -55,8 +55,8 @@ public:
     // "45%" while 0 < progress < 1; none otherwise (the spinner and "Starting...").
     static std::optional<QString> progressText(double progress);
 
-    CurrentModelSection(DictationControl& dictation, UserSettings& settings,
-        QWidget* parent = nullptr);
+    CurrentModelSection(
+        DictationControl& dictation, UserSettings& settings, QWidget* parent = nullptr);
 
     const Status& currentStatus() const { return m_status; }
 

@@ -61,7 +61,8 @@ ModelCard::ModelCard(WhisperModelVariant variant, QWidget* parent)
     body()->setSpacing(12);
 
     auto* titleRow = new QHBoxLayout;
-    auto* name = new StyledLabel(displayName(variant), TextStyle::subheadline, NamedColor::primary, this);
+    auto* name
+        = new StyledLabel(displayName(variant), TextStyle::subheadline, NamedColor::primary, this);
     name->setObjectName(QStringLiteral("modelName"));
     name->setWeight(QFont::Medium);
     name->setMaximumLines(2);
@@ -87,7 +88,8 @@ ModelCard::ModelCard(WhisperModelVariant variant, QWidget* parent)
     body()->addLayout(stats);
 
     auto* footer = new QHBoxLayout;
-    auto* size = new StyledLabel(modelSizeLabel(variant), TextStyle::caption, NamedColor::secondary, this);
+    auto* size
+        = new StyledLabel(modelSizeLabel(variant), TextStyle::caption, NamedColor::secondary, this);
     size->setObjectName(QStringLiteral("modelSize"));
     footer->addWidget(size);
     footer->addStretch(1);
@@ -111,13 +113,20 @@ void ModelCard::setFlags(const Flags& flags)
 {
     m_flags = flags;
     setOutline(flags.isSelected ? std::optional(NamedColor::blue) : std::nullopt, 2);
-    setEnabled(!flags.isLoading && !flags.isOtherModelLoading);
+    m_selectable = !flags.isLoading && !flags.isOtherModelLoading;
+    setFocusPolicy(m_selectable ? Qt::StrongFocus : Qt::NoFocus);
+    setCursor(m_selectable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     m_dim->setEnabled(flags.isOtherModelLoading);
     m_dim->setOpacity(flags.isOtherModelLoading ? 0.5 : 1.0);
     const Mark shown = currentMark();
     m_loadedMark->setVisible(shown == Mark::loaded);
     m_spinner->setVisible(shown == Mark::loading);
     m_recommended->setVisible(shown == Mark::recommended);
+}
+
+bool ModelCard::hitButton(const QPoint& position) const
+{
+    return m_selectable && CardButton::hitButton(position);
 }
 
 double ModelCard::opacity() const

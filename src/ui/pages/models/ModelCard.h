@@ -38,12 +38,19 @@ public:
     const Flags& currentFlags() const { return m_flags; }
     Mark currentMark() const { return mark(m_variant, m_flags); }
     void setFlags(const Flags& flags);
+    // False while a load runs: the card then takes no click (it keeps its colours; only
+    // another variant's load dims it).
+    bool isSelectable() const { return m_selectable; }
     double opacity() const;
     // The language pill's text: "Multi" or "EN".
     QString languageText() const;
 
+protected:
+    bool hitButton(const QPoint& position) const override;
+
 private:
     WhisperModelVariant m_variant;
+    bool m_selectable = true;
     Flags m_flags;
     SymbolLabel* m_loadedMark;
     BusySpinner* m_spinner;

@@ -21,17 +21,12 @@ ModelsGridSection::ModelsGridSection(
     column->setSpacing(16);
     column->addWidget(new StyledLabel(
         QStringLiteral("Available Models"), TextStyle::headline, NamedColor::primary, this));
-    m_grid = new QGridLayout;
-    m_grid->setHorizontalSpacing(12);
-    m_grid->setVerticalSpacing(12);
-    m_grid->setColumnStretch(0, 1);
-    m_grid->setColumnStretch(1, 1);
-    column->addLayout(m_grid);
+    m_column = column;
 
-    connect(&m_dictation, &DictationControl::isModelLoadingChanged, this,
-        &ModelsGridSection::refresh);
-    connect(&m_dictation, &DictationControl::speechServiceChanged, this,
-        &ModelsGridSection::refresh);
+    connect(
+        &m_dictation, &DictationControl::isModelLoadingChanged, this, &ModelsGridSection::refresh);
+    connect(
+        &m_dictation, &DictationControl::speechServiceChanged, this, &ModelsGridSection::refresh);
     connect(&m_settings, &UserSettings::selectedModelChanged, this, &ModelsGridSection::refresh);
     rebuild();
 }
@@ -58,12 +53,21 @@ void ModelsGridSection::selectModel(WhisperModelVariant variant)
 
 void ModelsGridSection::rebuild()
 {
-    for (auto* card : std::as_const(m_cards))
-        delete card;
+    // A fresh grid: a grid layout keeps the rows it once had.
+    delete m_gridHolder;
     m_cards.clear();
+    m_gridHolder = new QWidget(this);
+    m_gridHolder->setObjectName(QStringLiteral("modelGrid"));
+    m_grid = new QGridLayout(m_gridHolder);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(12);
+    m_grid->setVerticalSpacing(12);
+    m_grid->setColumnStretch(0, 1);
+    m_grid->setColumnStretch(1, 1);
+    m_column->addWidget(m_gridHolder);
     const auto variants = models(m_category);
     for (qsizetype i = 0; i < variants.size(); ++i) {
-        auto* card = new ModelCard(variants[i], this);
+        auto* card = new ModelCard(variants[i], m_gridHolder);
         const WhisperModelVariant variant = variants[i];
         connect(card, &ModelCard::clicked, this, [this, variant] { selectModel(variant); });
         m_grid->addWidget(card, int(i / 2), int(i % 2), Qt::AlignTop);

@@ -8,6 +8,7 @@
 class DictationControl;
 class ModelCard;
 class QGridLayout;
+class QVBoxLayout;
 class UserSettings;
 
 // "Available Models": the variants of the chosen category in two columns. Choosing a card
@@ -31,6 +32,8 @@ private:
     DictationControl& m_dictation;
     UserSettings& m_settings;
     ModelCategory m_category;
-    QGridLayout* m_grid;
+    QVBoxLayout* m_column;
+    QWidget* m_gridHolder = nullptr;
+    QGridLayout* m_grid = nullptr;
     QList<ModelCard*> m_cards;
 };

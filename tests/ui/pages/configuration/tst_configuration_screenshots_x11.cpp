@@ -55,8 +55,8 @@ private slots:
         for (const int step : { 1, 2 }) {
             page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum() * step / 2);
             QTest::qWait(20);
-            QVERIFY(!screenshot::save(&window, name + "-scrolled" + QString::number(step))
-                    .isEmpty());
+            QVERIFY(
+                !screenshot::save(&window, name + "-scrolled" + QString::number(step)).isEmpty());
         }
     }
 };

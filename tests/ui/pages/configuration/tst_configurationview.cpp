@@ -58,7 +58,8 @@ template <typename Row> QList<OptionRow*> asOptionRows(const QList<Row*>& rows)
 
 void click(QWidget* widget)
 {
-    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() / 2, widget->height() / 2));
+    QTest::mouseClick(
+        widget, Qt::LeftButton, {}, QPoint(widget->width() / 2, widget->height() / 2));
 }
 
 } // namespace
@@ -87,7 +88,8 @@ private slots:
         QCOMPARE(page->windowStyleSection()->findChildren<Divider*>().size(), 2);
         auto* last = page->recordingModeSection()->rows().last();
         for (auto* divider : page->recordingModeSection()->findChildren<Divider*>())
-            QVERIFY(divider->mapTo(page.get(), QPoint()).y() < last->mapTo(page.get(), QPoint()).y());
+            QVERIFY(
+                divider->mapTo(page.get(), QPoint()).y() < last->mapTo(page.get(), QPoint()).y());
     }
 
     // Choosing a row stores it at once and moves the mark; choosing the chosen one stores again.
@@ -97,7 +99,8 @@ private slots:
         auto page = makePage(fixture);
         auto* pushToTalk = page->recordingModeSection()->rows().first();
         click(pushToTalk);
-        QCOMPARE(storedSettings(fixture).value("recordingMode").toString(), QString("Push to Talk"));
+        QCOMPARE(
+            storedSettings(fixture).value("recordingMode").toString(), QString("Push to Talk"));
         QVERIFY(pushToTalk->isSelected());
         QCOMPARE(pushToTalk->symbolLabel()->color(), NamedColor::blue);
         QVERIFY(!page->recordingModeSection()->rows()[1]->isSelected());
@@ -119,8 +122,8 @@ private slots:
         QStringList rows;
         for (auto* row : page->shortcutsSection()->findChildren<ShortcutRow*>()) {
             auto* recorder = qobject_cast<ShortcutRecorder*>(row->content());
-            rows << row->label()->text() + "|" + row->description()->text() + "|"
-                    + recorder->name() + "|" + recorder->fieldText();
+            rows << row->label()->text() + "|" + row->description()->text() + "|" + recorder->name()
+                    + "|" + recorder->fieldText();
         }
         QCOMPARE(rows,
             (QStringList {
@@ -206,10 +209,11 @@ private slots:
         QCOMPARE(picker->itemText(13), QString("Auto-detect"));
         QVERIFY(!page->languageSection()->translationNote()->isVisible());
         picker->activated(13);
-        QCOMPARE(storedSettings(fixture).value("transcriptionLanguage").toString(), QString("auto"));
+        QCOMPARE(
+            storedSettings(fixture).value("transcriptionLanguage").toString(), QString("auto"));
         QVERIFY(page->languageSection()->translateToggle()->isEnabled());
         QVERIFY(page->languageSection()->translationNote()->isVisible());
-        click(page->languageSection()->translateToggle());
+        page->languageSection()->translateToggle()->click();
         QCOMPARE(storedSettings(fixture).value("translateToEnglish").toBool(), false);
         QVERIFY(!page->languageSection()->translationNote()->isVisible());
         picker->activated(0);
@@ -226,9 +230,9 @@ private slots:
         QCOMPARE(launch->text(), QString("Launch Quillmar at login"));
         QVERIFY(!launch->isChecked());
         QVERIFY(dock->isChecked());
-        click(launch);
+        launch->click();
         QCOMPARE(storedSettings(fixture).value("launchAtLogin").toBool(), true);
-        click(dock);
+        dock->click();
         QCOMPARE(storedSettings(fixture).value("showInDock").toBool(), false);
         // A change made elsewhere shows here.
         fixture.settings.setLaunchAtLogin(false);

@@ -43,9 +43,10 @@ private slots:
             fixture.settings.setSelectedModel(WhisperModelVariant::largev3Turbo);
             fixture.dictation.setLoaded(true, WhisperModelVariant::largev3Turbo);
         } else if (state == "failed") {
-            fixture.dictation.setState(TranscriptionState::error(TranscriptionError::modelLoadFailed(
-                "The download of ggml-base-q8_0.bin failed: the server answered HTTP 404 Not "
-                "Found")));
+            fixture.dictation.setState(
+                TranscriptionState::error(TranscriptionError::modelLoadFailed(
+                    "The download of ggml-base-q8_0.bin failed: the server answered HTTP 404 Not "
+                    "Found")));
         }
         MainAppWindow window(fixture.services(), fixture.dictation);
         window.mainAppView()->setSelectedSection(NavigationSection::models);

@@ -52,7 +52,10 @@ struct Rig
         page->show();
     }
     CurrentModelSection* section() const { return page->currentModelSection(); }
-    QString text(const char* name) const { return section()->findChild<StyledLabel*>(name)->text(); }
+    QString text(const char* name) const
+    {
+        return section()->findChild<StyledLabel*>(name)->text();
+    }
     void choose(WhisperModelVariant variant)
     {
         auto* card = page->gridSection()->card(variant);
@@ -99,8 +102,8 @@ private slots:
             rig.dictation->clock.advance(500ms);
         QCOMPARE(rig.text("progressPercent"), QString("6%"));
         QCOMPARE(rig.text("loadingText"), QString("Downloading model files..."));
-        QVERIFY(!rig.page->gridSection()->card(WhisperModelVariant::baseEn)->isEnabled());
-        QVERIFY(!rig.page->gridSection()->card(WhisperModelVariant::tiny)->isEnabled());
+        QVERIFY(!rig.page->gridSection()->card(WhisperModelVariant::baseEn)->isSelectable());
+        QVERIFY(!rig.page->gridSection()->card(WhisperModelVariant::tiny)->isSelectable());
 
         QTest::mouseClick(rig.section()->findChild<QPushButton*>("cancelLoad"), Qt::LeftButton);
         QCOMPARE(rig.section()->currentStatus().phase, Phase::idle);
@@ -109,7 +112,7 @@ private slots:
         QCOMPARE(rig.section()->currentStatus().phase, Phase::idle);
         QCOMPARE(rig.section()->currentStatus().errorText, QString());
         QVERIFY(rig.section()->findChild<QPushButton*>("loadButton")->isVisible());
-        QVERIFY(rig.page->gridSection()->card(WhisperModelVariant::tiny)->isEnabled());
+        QVERIFY(rig.page->gridSection()->card(WhisperModelVariant::tiny)->isSelectable());
         QVERIFY(rig.leftNoModel(WhisperModelVariant::baseEn));
     }
 
@@ -118,10 +121,9 @@ private slots:
         QTest::addColumn<Response>("response");
         QTest::addColumn<QString>("reason");
         QTest::newRow("404") << Response { 404, "Entry not found" } << "HTTP 404";
-        QTest::newRow("dropped connection")
-            << Response { 200, payload(64 * 1024), {}, Response::Behaviour::dropAfterHeaders,
-                   1 << 20 }
-            << "The download of";
+        QTest::newRow("dropped connection") << Response { 200, payload(64 * 1024), {},
+            Response::Behaviour::dropAfterHeaders, 1 << 20 }
+                                            << "The download of";
         QTest::newRow("not a model")
             << Response { 200, payload(256 * 1024) } << "not a usable Whisper";
     }

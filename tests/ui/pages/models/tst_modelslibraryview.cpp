@@ -75,11 +75,10 @@ private slots:
             << Inputs { false, true, 0, "", std::nullopt, V::base, S::idle() } << Phase::loading
             << "No Model Loaded"
             << "Downloading & loading model...";
-        QTest::newRow("loading with the service's words")
-            << Inputs { false, true, 0.3, "Download in progress...", std::nullopt, V::base,
-                   S::idle() }
-            << Phase::loading << "No Model Loaded"
-            << "Download in progress...";
+        QTest::newRow("loading with the service's words") << Inputs { false, true, 0.3,
+            "Download in progress...", std::nullopt, V::base, S::idle() }
+                                                          << Phase::loading << "No Model Loaded"
+                                                          << "Download in progress...";
         // A reload: loading wins over the model still named as loaded.
         QTest::newRow("reloading") << Inputs { false, true, 0.1, "", turbo, V::small, S::idle() }
                                    << Phase::loading << "No Model Loaded"
@@ -153,8 +152,8 @@ private slots:
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<double>("opacity");
         // Selected: small. Loaded: large-v3-turbo (when ready).
-        QTest::newRow("selected, loading") << V::small << false << true << "SG" << Mark::loading
-                                           << false << 1.0;
+        QTest::newRow("selected, loading")
+            << V::small << false << true << "SG" << Mark::loading << false << 1.0;
         QTest::newRow("other card while loading")
             << V::tiny << false << true << "O" << Mark::none << false << 0.5;
         QTest::newRow("recommended card while loading")
@@ -163,8 +162,8 @@ private slots:
             << V::largev3Turbo << true << false << "L" << Mark::loaded << true << 1.0;
         QTest::newRow("recommended, idle")
             << V::largev3Turbo << false << false << "" << Mark::recommended << true << 1.0;
-        QTest::newRow("selected, ready") << V::small << true << false << "S" << Mark::none << true
-                                         << 1.0;
+        QTest::newRow("selected, ready")
+            << V::small << true << false << "S" << Mark::none << true << 1.0;
     }
     void cardFlags()
     {
@@ -185,7 +184,7 @@ private slots:
         ModelCard card(variant);
         card.setFlags(computed);
         QCOMPARE(card.currentMark(), mark);
-        QCOMPARE(card.isEnabled(), enabled);
+        QCOMPARE(card.isSelectable(), enabled);
         QCOMPARE(card.opacity(), opacity);
         QCOMPARE(card.outline().has_value(), computed.isSelected);
     }
@@ -196,13 +195,13 @@ private slots:
     {
         PageFixture fixture;
         auto page = makePage(fixture);
-        QVERIFY(fixture.storedKeys().isEmpty());
+        QVERIFY(!fixture.store.contains("userSettings"));
         click(page->gridSection()->card(V::smallEn));
         QCOMPARE(fixture.settings.selectedModel(), V::smallEn);
-        QVERIFY(fixture.storedKeys().contains("userSettings"));
+        QVERIFY(fixture.store.contains("userSettings"));
         QCOMPARE(fixture.dictation.startModelLoadCalls, 1);
         QVERIFY(fixture.dictation.isModelLoading());
-        QVERIFY(!page->gridSection()->card(V::smallEn)->isEnabled());
+        QVERIFY(!page->gridSection()->card(V::smallEn)->isSelectable());
         QCOMPARE(page->gridSection()->card(V::smallEn)->currentMark(), Mark::loading);
         click(page->gridSection()->card(V::medium));
         click(page->gridSection()->card(V::smallEn));
@@ -222,7 +221,7 @@ private slots:
         auto page = makePage(fixture);
         auto* card = page->gridSection()->card(V::base);
         QCOMPARE(card->currentMark(), Mark::loaded);
-        QVERIFY(card->isEnabled());
+        QVERIFY(card->isSelectable());
         QSignalSpy saved(&fixture.settings, &UserSettings::selectedModelChanged);
         click(card);
         QCOMPARE(saved.count(), 1);
@@ -239,9 +238,11 @@ private slots:
         const auto before = fixture.storeSnapshot();
 
         click(page->categoryFilter()->chip(ModelCategory::english));
-        QCOMPARE(shownVariants(*page), (QList<V> { V::tinyEn, V::baseEn, V::smallEn, V::mediumEn }));
+        QCOMPARE(
+            shownVariants(*page), (QList<V> { V::tinyEn, V::baseEn, V::smallEn, V::mediumEn }));
         // Two columns: four cards in two rows.
-        auto* grid = page->gridSection()->findChild<QGridLayout*>();
+        auto* grid
+            = page->gridSection()->findChild<QWidget*>("modelGrid")->findChild<QGridLayout*>();
         QCOMPARE(grid->rowCount(), 2);
         QCOMPARE(grid->columnCount(), 2);
         QVERIFY(page->categoryFilter()->chip(ModelCategory::english)->isSelected());
@@ -262,6 +263,7 @@ private slots:
     void loadAndCancelButtons()
     {
         PageFixture fixture;
+        const auto before = fixture.storeSnapshot();
         auto page = makePage(fixture);
         auto* section = page->currentModelSection();
         auto* load = section->findChild<QPushButton*>("loadButton");
@@ -288,7 +290,7 @@ private slots:
         QCOMPARE(fixture.dictation.cancelModelLoadCalls, 1);
         QVERIFY(load->isVisible());
         QVERIFY(!panel->isVisible());
-        QVERIFY(fixture.storedKeys().isEmpty());
+        QCOMPARE(fixture.storeSnapshot(), before);
     }
 };
 
