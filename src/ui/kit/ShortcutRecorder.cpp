@@ -282,7 +282,10 @@ void ShortcutRecorder::refresh()
     m_clear->setVisible(combination.has_value() && !m_recording);
 
     QString message = m_refusal;
-    if (message.isEmpty() && combination) {
+    if (message.isEmpty() && !m_shortcuts.isAvailable()) {
+        message = QStringLiteral("Global shortcuts need an X11 session, and this one has none: "
+                                 "use the tray menu to start and stop recordings.");
+    } else if (message.isEmpty() && combination) {
         using Result = platform::KeyGrabber::GrabResult;
         const auto failure = m_shortcuts.registrationFailure(m_name);
         if (failure == Result::heldByAnotherProgram)

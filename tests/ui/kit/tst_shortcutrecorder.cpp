@@ -207,6 +207,19 @@ private slots:
         QCOMPARE(later.message(), QString());
     }
 
+    // Without an X11 display the chord is still stored, and the user learns why it does nothing.
+    void saysWhenTheSessionHasNoGlobalShortcuts()
+    {
+        PageFixture fixture;
+        fixture.keyboard.available = false;
+        ShortcutRecorder recorder(fixture.shortcuts, HotkeyService::toggleRecording);
+        QVERIFY(recorder.message().startsWith("Global shortcuts need an X11 session"));
+        recorder.startRecording();
+        QTest::keyClick(recorder.field(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(recorder.fieldText(), QString("Ctrl+Shift+R"));
+        QVERIFY(recorder.message().startsWith("Global shortcuts need an X11 session"));
+    }
+
     // A chord typed into the recorder is not also a shortcut of the window it sits in.
     void windowShortcutsStayQuietWhileRecording()
     {

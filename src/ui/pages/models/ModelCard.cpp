@@ -59,6 +59,7 @@ ModelCard::ModelCard(WhisperModelVariant variant, QWidget* parent)
     setObjectName(QStringLiteral("modelCard_") + rawValue(variant));
     setAccessibleName(displayName(variant));
     body()->setSpacing(12);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     auto* titleRow = new QHBoxLayout;
     auto* name

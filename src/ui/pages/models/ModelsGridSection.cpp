@@ -70,7 +70,8 @@ void ModelsGridSection::rebuild()
         auto* card = new ModelCard(variants[i], m_gridHolder);
         const WhisperModelVariant variant = variants[i];
         connect(card, &ModelCard::clicked, this, [this, variant] { selectModel(variant); });
-        m_grid->addWidget(card, int(i / 2), int(i % 2), Qt::AlignTop);
+        // Both cards of a row take the row's height.
+        m_grid->addWidget(card, int(i / 2), int(i % 2));
         m_cards.append(card);
     }
     refresh();
