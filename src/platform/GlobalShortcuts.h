@@ -31,6 +31,7 @@ public:
     static QString storageKey(const QString& name);
 
     void declare(const QString& name);
+    const QStringList& names() const { return m_names; }
     // Absent when nothing readable is stored for the name.
     std::optional<KeyCombination> combination(const QString& name) const;
     // The same, for a caller about to store a combination in its place: an unreadable value

@@ -255,9 +255,18 @@ void ShortcutRecorder::keyPressed(QKeyEvent* event)
         setRefusal(*refusal);
         return;
     }
+    // One chord for two of our shortcuts would run both actions on every press.
+    const auto combination = std::get<KeyCombination>(recorded);
+    for (const QString& other : m_shortcuts.names()) {
+        if (other == m_name || m_shortcuts.combination(other) != combination) continue;
+        setRefusal(QStringLiteral("%1 is already another Quillmar shortcut. Choose a different "
+                                  "one.")
+                       .arg(combination.description()));
+        return;
+    }
     m_refusal.clear();
     stopRecording();
-    m_shortcuts.setCombination(std::get<KeyCombination>(recorded), m_name);
+    m_shortcuts.setCombination(combination, m_name);
     refresh();
 }
 
