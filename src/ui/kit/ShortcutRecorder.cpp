@@ -120,6 +120,10 @@ ShortcutRecorder::ShortcutRecorder(
     m_clear->setAutoRaise(true);
     m_clear->setToolTip(QStringLiteral("Remove this shortcut"));
     m_clear->setCursor(Qt::PointingHandCursor);
+    // Its place stays when it is hidden, so the field never moves.
+    QSizePolicy keepPlace = m_clear->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    m_clear->setSizePolicy(keepPlace);
     m_message->setObjectName(QStringLiteral("shortcutMessage"));
     m_message->setWordWrap(true);
     m_message->setMinimumWidth(240);
