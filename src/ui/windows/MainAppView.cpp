@@ -15,11 +15,17 @@
 #include "ui/pages/configuration/ConfigurationView.h"
 #include "ui/pages/home/HomeView.h"
 #include "ui/pages/models/ModelsLibraryView.h"
+#include "ui/pages/output/StyleView.h"
+#include "ui/pages/shortcuts/QuickPhrasesView.h"
 #include "ui/pages/sound/SoundSettingsView.h"
+#include "ui/pages/stats/StatisticsView.h"
+#include "ui/pages/vocabulary/DictionaryView.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyle.h"
 #include "ui/kit/Theme.h"
+#include "ui/pages/account/AccountView.h"
+#include "ui/pages/admin/AdminDashboardView.h"
 #include "ui/windows/MicrophoneToolbarButton.h"
 #include "ui/windows/ModelStatusButton.h"
 #include "ui/windows/PlaceholderPage.h"
@@ -252,13 +258,13 @@ QWidget* MainAppView::makePage(NavigationSection section)
     case NavigationSection::history:
         return new PlaceholderPage(rawValue(section));
     case NavigationSection::statistics:
-        return new PlaceholderPage(rawValue(section));
+        return new StatisticsView(m_services.statistics);
     case NavigationSection::quickPhrases:
-        return new PlaceholderPage(rawValue(section));
+        return new QuickPhrasesView(m_services.quickPhrases);
     case NavigationSection::dictionary:
-        return new PlaceholderPage(rawValue(section));
+        return new DictionaryView(m_services.dictionary);
     case NavigationSection::style:
-        return new PlaceholderPage(rawValue(section));
+        return new StyleView(m_services.settings);
     case NavigationSection::configuration:
         return new ConfigurationView(m_services.settings, m_services.shortcuts);
     case NavigationSection::sound:
@@ -267,9 +273,9 @@ QWidget* MainAppView::makePage(NavigationSection section)
     case NavigationSection::models:
         return new ModelsLibraryView(m_dictation, m_services.settings, ModelCategory::all);
     case NavigationSection::account:
-        return new PlaceholderPage(rawValue(section));
+        return new AccountView(m_services.auth, m_services.store, m_services.prompter);
     case NavigationSection::admin:
-        return new PlaceholderPage(rawValue(section));
+        return new AdminDashboardView(m_services.admin, m_services.clock);
     }
     return new PlaceholderPage(rawValue(section));
 }
