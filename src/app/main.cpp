@@ -93,7 +93,8 @@ int main(int argc, char* argv[])
         platform::AudioCaptureFactory::system(), permissions, clock);
     const PageServices pages { settings, store, clock, prompter, platform::Clipboard::system(),
         events, devices, StatisticsService::shared(), DictionaryService::shared(),
-        QuickPhrasesService::shared(), pasteboard, auth, audioCheck, auth, AdminService::shared() };
+        QuickPhrasesService::shared(), pasteboard, auth, audioCheck, auth, AdminService::shared(),
+        platform::GlobalShortcuts::shared() };
 
     // From here on a failed save of a store or a recording is told to the user, once.
     SaveFailureNotice saveFailures(NotificationService::shared());

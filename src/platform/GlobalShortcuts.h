@@ -10,10 +10,10 @@
 #include <QStringList>
 
 #include "platform/KeyCombination.h"
+#include "platform/KeyGrabber.h"
 
 namespace platform {
 
-class KeyGrabber;
 class UserDefaults;
 
 // Named global shortcuts: each name's key combination lives in the user defaults (one
@@ -31,6 +31,7 @@ public:
     static QString storageKey(const QString& name);
 
     void declare(const QString& name);
+    const QStringList& names() const { return m_names; }
     // Absent when nothing readable is stored for the name.
     std::optional<KeyCombination> combination(const QString& name) const;
     // The same, for a caller about to store a combination in its place: an unreadable value
@@ -47,8 +48,13 @@ public:
     // A disabled name keeps its stored combination but is not registered with the system.
     void setEnabled(const QString& name, bool enabled);
     bool isEnabled(const QString& name) const { return !m_disabled.contains(name); }
+    // False when this session offers no global shortcuts (no X11 display).
+    bool isAvailable() const;
     // Whether the name's combination is registered with the system right now.
     bool isRegistered(const QString& name) const;
+    // Why the name's current combination could not be registered (another program holds
+    // it, say); none when it is registered, disabled or unset.
+    std::optional<KeyGrabber::GrabResult> registrationFailure(const QString& name) const;
 
 signals:
     void shortcutChanged(const QString& name);
@@ -69,7 +75,12 @@ private:
     QList<KeyCombination> m_registered;
     // Per name, the combination that could not be registered; tried again once the name's
     // combination is stored anew.
-    QHash<QString, KeyCombination> m_failed;
+    struct Failure
+    {
+        KeyCombination combination;
+        KeyGrabber::GrabResult result;
+    };
+    QHash<QString, Failure> m_failed;
 };
 
 } // namespace platform

@@ -12,6 +12,7 @@
 #include "dictation/DictionaryService.h"
 #include "dictation/QuickPhrasesService.h"
 #include "history/StatisticsService.h"
+#include "platform/GlobalShortcuts.h"
 #include "platform/UserDefaults.h"
 #include "settings/UserSettings.h"
 #include "support/FakeAccessibilityQuery.h"
@@ -20,6 +21,7 @@
 #include "support/FakeClipboard.h"
 #include "support/FakeClock.h"
 #include "support/FakeDictationControl.h"
+#include "support/FakeKeyGrabber.h"
 #include "support/FakeKeyInjector.h"
 #include "support/FakePrompter.h"
 #include "support/FakeSignInStatus.h"
@@ -56,13 +58,15 @@ struct PageFixture
     // services: none in a fresh folder.
     AuthService auth { store, clock, [] { return QList<QWindow*>(); } };
     AdminService admin { clock };
+    FakeKeyGrabber keyboard;
+    platform::GlobalShortcuts shortcuts { store, keyboard };
 
     PageServices services() { return services(signIn); }
     // With another source of the sign-in state for the window's gate, such as `auth`.
     PageServices services(SignInStatus& gate)
     {
         return { settings, store, clock, prompter, clipboard, events, devices, statistics,
-            dictionary, quickPhrases, pasteboard, gate, audioCheck, auth, admin };
+            dictionary, quickPhrases, pasteboard, gate, audioCheck, auth, admin, shortcuts };
     }
 
     // The keys that have a value in the store; compare before and after to prove a page

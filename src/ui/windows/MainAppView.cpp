@@ -14,8 +14,10 @@
 #include "dictation/AudioRecorder.h"
 #include "platform/FileRevealer.h"
 #include "ui/kit/Divider.h"
+#include "ui/pages/configuration/ConfigurationView.h"
 #include "ui/pages/history/HistoryView.h"
 #include "ui/pages/home/HomeView.h"
+#include "ui/pages/models/ModelsLibraryView.h"
 #include "ui/pages/output/StyleView.h"
 #include "ui/pages/shortcuts/QuickPhrasesView.h"
 #include "ui/pages/sound/SoundSettingsView.h"
@@ -269,12 +271,12 @@ QWidget* MainAppView::makePage(NavigationSection section)
     case NavigationSection::style:
         return new StyleView(m_services.settings);
     case NavigationSection::configuration:
-        return new PlaceholderPage(rawValue(section));
+        return new ConfigurationView(m_services.settings, m_services.shortcuts);
     case NavigationSection::sound:
         return new SoundSettingsView(
             m_services.devices, m_services.settings, m_services.audioCheck, m_services.clock);
     case NavigationSection::models:
-        return new PlaceholderPage(rawValue(section));
+        return new ModelsLibraryView(m_dictation, m_services.settings, ModelCategory::all);
     case NavigationSection::account:
         return new AccountView(m_services.auth, m_services.store, m_services.prompter);
     case NavigationSection::admin:

@@ -14,6 +14,7 @@ class UserSettings;
 
 namespace platform {
 class Clipboard;
+class GlobalShortcuts;
 class Clock;
 class Prompter;
 class UserDefaults;
@@ -42,4 +43,5 @@ struct PageServices
     // dashboard's data.
     AuthService& auth;
     AdminService& admin;
+    platform::GlobalShortcuts& shortcuts;
 };
