@@ -17,7 +17,7 @@ constexpr qint32 kQuantVersionFactor = 1000;
 class Reader
 {
 public:
-    explicit Reader(QFile& file)
+    explicit Reader(QIODevice& file)
         : m_file(file)
         , m_size(file.size())
     { }
@@ -36,7 +36,7 @@ public:
     qint64 remaining() const { return m_size - m_file.pos(); }
 
 private:
-    QFile& m_file;
+    QIODevice& m_file;
     qint64 m_size;
 };
 
@@ -188,7 +188,12 @@ QString WhisperModelFile::check(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
-    Reader in(file);
+    return check(file);
+}
+
+QString WhisperModelFile::check(QIODevice& device)
+{
+    Reader in(device);
     const QString truncated = QStringLiteral("the model file is truncated");
 
     quint32 magic = 0;
