@@ -1,7 +1,8 @@
 #include <QApplication>
 
-#include "account/SignInStatus.h"
-#include "audio/AudioQuickCheck.h"
+#include "account/AdminService.h"
+#include "account/AuthService.h"
+#include "audio/AudioDiagnosticService.h"
 
 #include "audio/AudioDeviceService.h"
 #include "desktop/AppEvents.h"
@@ -39,28 +40,6 @@
 #include "ui/app/AppIcon.h"
 #include "ui/app/PromptSheet.h"
 
-namespace {
-
-// Stand-ins until the sign-in and the audio diagnostic services are wired here: nobody is
-// signed in, and the quick audio check finds nothing.
-class NoSignIn final : public SignInStatus
-{
-public:
-    std::optional<QString> signedInEmail() const override { return std::nullopt; }
-};
-
-class NoAudioCheck final : public AudioQuickCheck
-{
-public:
-    QCoro::Task<std::optional<AudioDiagnosticIssue>> quickCheck() override
-    {
-        co_return std::nullopt;
-    }
-    QCoro::Task<> performFix(AudioDiagnosticIssue::FixAction) override { co_return; }
-};
-
-} // namespace
-
 // The composition root: every shared service is made here, once, and handed down.
 int main(int argc, char* argv[])
 {
@@ -88,11 +67,14 @@ int main(int argc, char* argv[])
     UpdateService updates(store, clock, prompter, platform::UrlOpener::system(),
         QStringLiteral(QUILLMAR_UPDATE_FEED_URL), QStringLiteral(QUILLMAR_VERSION));
 
-    NoSignIn signIn;
-    NoAudioCheck audioCheck;
+    // Restores the stored profile before any window asks who is signed in. The desktop has no
+    // sign-in provider, so no credential source is attached.
+    auto& auth = AuthService::shared();
+    AudioDiagnosticService audioCheck(devices, platform::AudioDeviceBackend::system(),
+        platform::AudioCaptureFactory::system(), permissions, clock);
     const PageServices pages { settings, store, clock, prompter, platform::Clipboard::system(),
         events, devices, StatisticsService::shared(), DictionaryService::shared(),
-        QuickPhrasesService::shared(), pasteboard, signIn, audioCheck };
+        QuickPhrasesService::shared(), pasteboard, auth, audioCheck, auth, AdminService::shared() };
 
     // From here on a failed save of a store or a recording is told to the user, once.
     SaveFailureNotice saveFailures(NotificationService::shared());

@@ -1,8 +1,10 @@
 #pragma once
 
+class AdminService;
 class AppEvents;
 class AudioDeviceService;
-class AudioQuickCheck;
+class AudioDiagnostics;
+class AuthService;
 class DictionaryService;
 class PasteboardService;
 class QuickPhrasesService;
@@ -34,5 +36,10 @@ struct PageServices
     QuickPhrasesService& quickPhrases;
     PasteboardService& pasteboard;
     SignInStatus& signIn;
-    AudioQuickCheck& audioCheck;
+    // The quick check and its fixes (Home) and the full run (Sound).
+    AudioDiagnostics& audioCheck;
+    // The Account page's sign-in service (in the application also `signIn`) and the
+    // dashboard's data.
+    AuthService& auth;
+    AdminService& admin;
 };
