@@ -161,9 +161,9 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
     qint64 expected = -1;
     int lastStep = -1;
     qint64 lastReceived = -1;
-    // Counted here: Qt reports progress only now and then.
-    qint64 received = 0;
-    qint64 receivedAtWindowStart = 0;
+    // Counted as written: Qt reports progress only now and then.
+    qint64 written = 0;
+    qint64 writtenAtWindowStart = 0;
 
     auto checkHead = [&] {
         headChecked = true;
@@ -192,7 +192,7 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
         if (!failure.isEmpty() || !reply->isOpen()) return;
         const QByteArray chunk = reply->readAll();
         if (chunk.isEmpty()) return;
-        received += chunk.size();
+        written += chunk.size();
         if (file.write(chunk) != chunk.size()) {
             failure = QStringLiteral("Cannot save %1: %2").arg(part, file.errorString());
             reply->abort();
@@ -214,13 +214,13 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
     const auto speedCheck = m_clock.createTicker();
     connect(speedCheck.get(), &Ticker::tick, this, [&] {
         if (reply->isFinished()) return;
-        if (received - receivedAtWindowStart < kMinimumBytesPerWindow && failure.isEmpty()) {
+        if (written - writtenAtWindowStart < kMinimumBytesPerWindow && failure.isEmpty()) {
             failure = QStringLiteral("The download of %1 is too slow: less than 1 KB/s for %2 s")
                           .arg(fileName)
                           .arg(kSpeedWindow.count());
             reply->abort();
         }
-        receivedAtWindowStart = received;
+        writtenAtWindowStart = written;
     });
     speedCheck->start(kSpeedWindow);
     connect(token.get(), &CancelToken::cancelled, reply, &QNetworkReply::abort);
