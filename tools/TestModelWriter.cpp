@@ -119,6 +119,8 @@ public:
             return GGML_FTYPE_MOSTLY_F16;
         case WeightType::q8_0:
             return GGML_FTYPE_MOSTLY_Q8_0 + GGML_QNT_VERSION * GGML_QNT_VERSION_FACTOR;
+        case WeightType::q5_0:
+            return GGML_FTYPE_MOSTLY_Q5_0 + GGML_QNT_VERSION * GGML_QNT_VERSION_FACTOR;
         }
         return GGML_FTYPE_ALL_F32;
     }
@@ -132,6 +134,8 @@ public:
             return GGML_TYPE_F16;
         case WeightType::q8_0:
             return GGML_TYPE_Q8_0;
+        case WeightType::q5_0:
+            return GGML_TYPE_Q5_0;
         }
         return GGML_TYPE_F32;
     }

@@ -22,7 +22,7 @@ struct Dimensions
     int32_t nMels = 80;
 };
 
-enum class WeightType { f32, f16, q8_0 };
+enum class WeightType { f32, f16, q8_0, q5_0 };
 
 struct Spec
 {

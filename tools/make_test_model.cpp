@@ -1,5 +1,5 @@
 // Writes a random-weight Whisper model for tests and benchmarks.
-// Usage: quillmar-make-test-model mini|tiny OUTPUT [--seed N] [--type q8_0|f16|f32]
+// Usage: quillmar-make-test-model mini|tiny OUTPUT [--seed N] [--type q8_0|q5_0|f16|f32]
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,7 @@ int main(int argc, char** argv)
 {
     if (argc < 3) {
         std::fprintf(
-            stderr, "usage: %s mini|tiny OUTPUT [--seed N] [--type q8_0|f16|f32]\n", argv[0]);
+            stderr, "usage: %s mini|tiny OUTPUT [--seed N] [--type q8_0|q5_0|f16|f32]\n", argv[0]);
         return 2;
     }
     const std::string size = argv[1];
@@ -27,6 +27,8 @@ int main(int argc, char** argv)
             spec.seed = uint32_t(std::strtoul(value.c_str(), nullptr, 10));
         } else if (option == "--type" && value == "q8_0") {
             spec.weights = testmodel::WeightType::q8_0;
+        } else if (option == "--type" && value == "q5_0") {
+            spec.weights = testmodel::WeightType::q5_0;
         } else if (option == "--type" && value == "f16") {
             spec.weights = testmodel::WeightType::f16;
         } else if (option == "--type" && value == "f32") {

@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Prompter.h"
+#include "platform/ReplySizeLimit.h"
 #include "platform/UrlOpener.h"
 #include "platform/UserDefaults.h"
 #include "desktop/AppRelease.h"
@@ -158,6 +159,7 @@ QCoro::Task<UpdateService::FetchResult> UpdateService::fetchLatestRelease()
     bool timedOut = false;
     const auto deadline = m_clock.createTicker();
     QNetworkReply* raw = reply.get();
+    const auto* sizeLimit = new platform::ReplySizeLimit(raw);
     connect(deadline.get(), &platform::Ticker::tick, raw, [raw, &timedOut] {
         timedOut = true;
         raw->abort();
@@ -170,6 +172,10 @@ QCoro::Task<UpdateService::FetchResult> UpdateService::fetchLatestRelease()
         co_return FetchResult { std::nullopt,
             UpdateError::transport(
                 QStringLiteral("TimeoutError"), QStringLiteral("The request timed out.")) };
+    if (sizeLimit->exceeded())
+        co_return FetchResult { std::nullopt,
+            UpdateError::transport(
+                QStringLiteral("ReplyTooLargeError"), sizeLimit->description()) };
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         if (reply->error() != QNetworkReply::NoError)

@@ -365,6 +365,34 @@ private slots:
         QVERIFY(!rig.service->lastCheckDate());
     }
 
+    // A feed far larger than any real one ends at 1 MB, whether its length is announced or not.
+    void oversizedFeedIsRefused_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("2 MB with its length") << true;
+        QTest::newRow("32 MB without a length") << false;
+    }
+    void oversizedFeedIsRefused()
+    {
+        QFETCH(bool, announced);
+        Rig rig;
+        // Valid JSON all the same: the release and white space.
+        rig.response.body = feed("9.0.0");
+        if (announced) {
+            rig.response.body += QByteArray((2 << 20) - rig.response.body.size(), ' ');
+        } else {
+            rig.response.behaviour = LocalHttpServer::Response::Behaviour::flood;
+            rig.response.announcedLength = 32 << 20;
+        }
+        LogCapture out;
+        rig.userCheck();
+        QCOMPARE(rig.onlyAlert().informativeText,
+            "Unable to check for updates. Please try again later.\n\nError: The reply is larger "
+            "than 1 MB.");
+        QVERIFY(out.text().contains("transportError(ReplyTooLargeError"));
+        QVERIFY(!rig.service->lastCheckDate());
+    }
+
     void serverThatIsGone()
     {
         Rig rig;

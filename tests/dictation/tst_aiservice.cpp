@@ -48,6 +48,19 @@ Response raw(int status, const QByteArray& body)
     return Response { status, body, {} };
 }
 
+// A sound reply followed by white space up to `size` bytes: still valid JSON, but far larger
+// than any real answer. Announced with its length, or flooded without one.
+Response oversized(Response response, qint64 size, bool announced)
+{
+    if (announced) {
+        response.body += QByteArray(size - response.body.size(), ' ');
+    } else {
+        response.behaviour = Response::Behaviour::flood;
+        response.announcedLength = size;
+    }
+    return response;
+}
+
 Response models(const QStringList& names)
 {
     QJsonArray list;
@@ -292,6 +305,11 @@ private slots:
             << json(200, QJsonObject { { "response", 5 } }) << "Failed to parse AI response";
         QTest::newRow("blank response") << json(200, QJsonObject { { "response", " \n " } })
                                         << "Invalid response from AI service";
+        const Response sound = json(200, QJsonObject { { "response", "From Ollama." } });
+        QTest::newRow("2 MB with its length")
+            << oversized(sound, 2 << 20, true) << "The reply is larger than 1 MB.";
+        QTest::newRow("32 MB without a length")
+            << oversized(sound, 32 << 20, false) << "The reply is larger than 1 MB.";
     }
     void ollamaFailures()
     {
@@ -446,6 +464,13 @@ private slots:
         QTest::newRow("200 blank text") << json(
             200, QJsonObject { { "content", QJsonArray { QJsonObject { { "text", "  " } } } } })
                                         << "Invalid response from AI service";
+        const Response sound = json(200,
+            QJsonObject {
+                { "content", QJsonArray { QJsonObject { { "text", "From Claude." } } } } });
+        QTest::newRow("2 MB with its length")
+            << oversized(sound, 2 << 20, true) << "The reply is larger than 1 MB.";
+        QTest::newRow("32 MB without a length")
+            << oversized(sound, 32 << 20, false) << "The reply is larger than 1 MB.";
     }
     void claudeFailures()
     {
