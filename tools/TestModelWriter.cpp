@@ -300,6 +300,15 @@ Spec tiny()
     return Spec {};
 }
 
+Spec base()
+{
+    Spec spec;
+    spec.dims.nAudioState = spec.dims.nTextState = 512;
+    spec.dims.nAudioHead = spec.dims.nTextHead = 8;
+    spec.dims.nAudioLayer = spec.dims.nTextLayer = 6;
+    return spec;
+}
+
 std::string write(const Spec& spec, const std::string& path)
 {
     if (spec.dims.nAudioState != spec.dims.nTextState)

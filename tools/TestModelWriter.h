@@ -35,6 +35,8 @@ struct Spec
 Spec mini();
 // The dimensions of the real "tiny" model, for timing.
 Spec tiny();
+// The dimensions of the real "base" model, for timing.
+Spec base();
 
 // Returns an empty string on success, otherwise why the file could not be written.
 std::string write(const Spec& spec, const std::string& path);

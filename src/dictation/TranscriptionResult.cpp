@@ -172,13 +172,20 @@ std::optional<TranscriptionResult> TranscriptionResult::fromJson(const QJsonValu
 
 std::optional<QByteArray> TranscriptionResult::encodeList(const QList<TranscriptionResult>& results)
 {
+    const auto array = toJsonList(results);
+    if (!array) return std::nullopt;
+    return QJsonDocument(*array).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QJsonArray> TranscriptionResult::toJsonList(const QList<TranscriptionResult>& results)
+{
     QJsonArray array;
     for (const auto& result : results) {
         const auto encoded = result.toJson();
         if (!encoded) return std::nullopt;
         array.append(*encoded);
     }
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    return array;
 }
 
 std::optional<QList<TranscriptionResult>> TranscriptionResult::decodeList(const QByteArray& bytes)

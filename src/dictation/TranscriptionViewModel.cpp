@@ -509,12 +509,17 @@ QCoro::Task<> TranscriptionViewModel::transcribe(
     out(QStringLiteral("[TranscriptionViewModel] Adding to history..."));
     addToHistory(result);
     out(QStringLiteral("[TranscriptionViewModel] History now has %1 items").arg(m_history.size()));
-    m_statistics.record(raw, result.duration);
     // The text of a dictation that a newer one overtook stays in the history only: pasting it
     // now would land in the middle of the new recording.
-    if (!current) co_return;
+    if (!current) {
+        m_statistics.record(raw, result.duration);
+        co_return;
+    }
 
-    co_await deliverText(result);
+    // The text goes to the clipboard and the paste starts before the statistics are saved.
+    QCoro::Task<> delivery = deliverText(result);
+    m_statistics.record(raw, result.duration);
+    co_await delivery;
     if (!self) co_return;
     if (m_settings.playCompletionSound()) m_sounds.play(QStringLiteral("Pop"));
     co_await m_clock.sleep(2s);
@@ -539,9 +544,18 @@ void TranscriptionViewModel::loadHistory()
 
 bool TranscriptionViewModel::saveHistory()
 {
-    const auto bytes = TranscriptionResult::encodeList(m_history);
-    if (!bytes) return false;
-    return m_store.setData(historyKey, *bytes);
+    const auto array = TranscriptionResult::toJsonList(m_history);
+    if (!array) return false;
+    return m_store.setJson(historyKey, *array);
+}
+
+void TranscriptionViewModel::saveHistoryLater()
+{
+    // A copy of the list shares its entries; the main thread may change its own meanwhile.
+    m_store.setJsonLater(historyKey, [history = m_history]() -> std::optional<QJsonValue> {
+        if (auto array = TranscriptionResult::toJsonList(history)) return QJsonValue(*array);
+        return std::nullopt;
+    });
 }
 
 void TranscriptionViewModel::addToHistory(const TranscriptionResult& result)
@@ -549,5 +563,7 @@ void TranscriptionViewModel::addToHistory(const TranscriptionResult& result)
     m_history.prepend(result);
     if (m_history.size() > maxHistoryCount) m_history.resize(maxHistoryCount);
     emit transcriptionHistoryChanged();
-    saveHistory();
+    // Encoding a full history of word timings takes tens of milliseconds: not on the way to
+    // the paste.
+    saveHistoryLater();
 }

@@ -106,6 +106,9 @@ public:
     void loadHistory();
     // False when the history could not be written; the stored one is then unchanged.
     bool saveHistory();
+    // Encodes and writes the history on the store's writer thread; a failure is reported
+    // through the store's writeFailed, like every other save.
+    void saveHistoryLater();
 
 signals:
     void stateChanged(const TranscriptionState& state);

@@ -334,6 +334,24 @@ private slots:
         QCOMPARE(rig.sounds.played, QStringList { "Pop" });
     }
 
+    // The text is on the clipboard before the history is written, yet the entry is already in
+    // the history that the pages read; the stored history follows, whole.
+    void historyEntryComesBeforeThePasteAndIsStoredAfter()
+    {
+        Rig rig;
+        rig.settings.setAutoPasteEnabled(true);
+        rig.loadModel(QStringLiteral(" hello world"));
+        QStringList seen;
+        QObject::connect(&rig.pasteboard, &PasteboardService::lastCopiedTextChanged,
+            [&] { seen << rig.vm->transcriptionHistory().first().text; });
+        rig.dictate();
+        QTRY_COMPARE(seen, QStringList { "hello world" });
+        const QJsonArray stored = rig.storedHistory(); // waits for the queued write
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().toObject().value("text").toString(), QString("hello world"));
+        QCOMPARE(rig.statistics.totalDictatedWords(), 2);
+    }
+
     // The switch alone decides; without it the local rules make the improved text.
     void aiGate_data()
     {

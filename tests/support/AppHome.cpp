@@ -55,14 +55,14 @@ QString AppHome::modelPath(WhisperModelVariant variant) const
         + platform::WhisperModelFile::fileNameFor(name);
 }
 
-QString AppHome::placeTestModel(WhisperModelVariant variant, const QString& buildDir)
+QString AppHome::placeTestModel(
+    WhisperModelVariant variant, const QString& buildDir, const QString& size)
 {
     const QString target = modelPath(variant);
     QDir().mkpath(QFileInfo(target).path());
     QProcess maker;
     maker.setProcessChannelMode(QProcess::MergedChannels);
-    maker.start(buildDir + QStringLiteral("/tools/quillmar-make-test-model"),
-        { QStringLiteral("mini"), target });
+    maker.start(buildDir + QStringLiteral("/tools/quillmar-make-test-model"), { size, target });
     if (!maker.waitForFinished(60000)) return QStringLiteral("the model generator did not finish");
     if (maker.exitStatus() != QProcess::NormalExit || maker.exitCode() != 0)
         return QStringLiteral("the model generator failed: ")
