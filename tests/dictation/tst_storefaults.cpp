@@ -37,6 +37,8 @@ QByteArray fileBytes(const QString& path)
 
 QMap<QString, QByteArray> snapshot(platform::UserDefaults& store)
 {
+    // The history is written on the store's writer thread; read the files once it is done.
+    store.waitForWrites();
     QMap<QString, QByteArray> files;
     for (const QString& key : recordKeys())
         files.insert(key, fileBytes(store.pathFor(key)));
