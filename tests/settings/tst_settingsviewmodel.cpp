@@ -8,29 +8,13 @@
 #include "settings/UserSettings.h"
 #include "support/FakeAccessibilityQuery.h"
 #include "support/FakeClock.h"
+#include "support/FakeLoginItem.h"
 #include "support/LogCapture.h"
 #include "support/MemorySecretStore.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-class FakeLoginItem final : public platform::LoginItem
-{
-public:
-    bool registered = false;
-    std::optional<QString> refusal;
-    int changes = 0;
-
-    bool isRegistered() const override { return registered; }
-    std::optional<QString> setRegistered(bool value) override
-    {
-        ++changes;
-        if (refusal) return refusal;
-        registered = value;
-        return std::nullopt;
-    }
-};
 
 struct Rig
 {
