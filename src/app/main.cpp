@@ -107,7 +107,8 @@ int main(int argc, char* argv[])
     NoAudioCheck audioCheck;
     const PageServices pages { settings, store, clock, prompter, platform::Clipboard::system(),
         events, devices, StatisticsService::shared(), DictionaryService::shared(),
-        QuickPhrasesService::shared(), pasteboard, signIn, audioCheck };
+        QuickPhrasesService::shared(), pasteboard, signIn, audioCheck,
+        platform::GlobalShortcuts::shared() };
 
     // From here on a failed save of a store or a recording is told to the user, once.
     SaveFailureNotice saveFailures(NotificationService::shared());

@@ -25,6 +25,8 @@ public:
     virtual bool isModelLoading() const = 0;
     // 0 to 1 while a load runs.
     virtual double modelLoadingProgress() const = 0;
+    // What the running load is doing; empty when nothing is said.
+    virtual QString modelLoadingStatusMessage() const = 0;
     // A model is loaded and no load is running.
     virtual bool isReady() const = 0;
     // The speech service holds a loaded recogniser.
@@ -41,6 +43,8 @@ public:
     virtual void setTranscriptionHistory(const QList<TranscriptionResult>& history) = 0;
 
     virtual void startModelLoad() = 0;
+    // Stops the running load; the progress and its text start afresh.
+    virtual void cancelModelLoad() = 0;
     // From an error back to idle, then a load of the selected model.
     virtual void retryModelLoad() = 0;
     virtual QCoro::Task<> toggleRecording() = 0;
@@ -51,6 +55,7 @@ signals:
     void stateChanged(const TranscriptionState& state);
     void isModelLoadingChanged(bool loading);
     void modelLoadingProgressChanged(double progress);
+    void modelLoadingStatusMessageChanged();
     void transcriptionHistoryChanged();
     // The speech service announced a change of its published fields.
     void speechServiceChanged();

@@ -16,6 +16,8 @@ TranscriptionViewModelControl::TranscriptionViewModelControl(
         &DictationControl::isModelLoadingChanged);
     connect(model, &TranscriptionViewModel::modelLoadingProgressChanged, this,
         &DictationControl::modelLoadingProgressChanged);
+    connect(model, &TranscriptionViewModel::modelLoadingStatusMessageChanged, this,
+        &DictationControl::modelLoadingStatusMessageChanged);
     connect(model, &TranscriptionViewModel::transcriptionHistoryChanged, this,
         &DictationControl::transcriptionHistoryChanged);
     connect(model, &TranscriptionViewModel::audioLevelChanged, this,
@@ -60,6 +62,11 @@ double TranscriptionViewModelControl::modelLoadingProgress() const
     return m_viewModel->modelLoadingProgress();
 }
 
+QString TranscriptionViewModelControl::modelLoadingStatusMessage() const
+{
+    return m_viewModel->modelLoadingStatusMessage();
+}
+
 QList<TranscriptionResult> TranscriptionViewModelControl::transcriptionHistory() const
 {
     return m_viewModel->transcriptionHistory();
@@ -90,6 +97,11 @@ std::optional<QString> TranscriptionViewModelControl::selectedDeviceName() const
 void TranscriptionViewModelControl::startModelLoad()
 {
     m_viewModel->startModelLoad();
+}
+
+void TranscriptionViewModelControl::cancelModelLoad()
+{
+    m_viewModel->cancelModelLoad();
 }
 
 void TranscriptionViewModelControl::retryModelLoad()

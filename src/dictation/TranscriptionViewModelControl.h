@@ -22,6 +22,7 @@ public:
     TranscriptionState state() const override;
     bool isModelLoading() const override;
     double modelLoadingProgress() const override;
+    QString modelLoadingStatusMessage() const override;
     bool isReady() const override;
     bool isModelLoaded() const override;
     std::optional<WhisperModelVariant> loadedModel() const override;
@@ -32,6 +33,7 @@ public:
     void setTranscriptionHistory(const QList<TranscriptionResult>& history) override;
 
     void startModelLoad() override;
+    void cancelModelLoad() override;
     void retryModelLoad() override;
     QCoro::Task<> toggleRecording() override;
     QCoro::Task<> stopRecording() override;

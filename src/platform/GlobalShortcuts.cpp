@@ -95,6 +95,16 @@ bool GlobalShortcuts::isRegistered(const QString& name) const
     return current && m_registered.contains(*current);
 }
 
+std::optional<KeyGrabber::GrabResult> GlobalShortcuts::registrationFailure(
+    const QString& name) const
+{
+    if (!m_names.contains(name) || !isEnabled(name) || !m_failed.contains(name))
+        return std::nullopt;
+    const auto current = combination(name);
+    if (!current || *current != m_failed.value(name).combination) return std::nullopt;
+    return m_failed.value(name).result;
+}
+
 void GlobalShortcuts::storeChanged(const QString& key)
 {
     for (const auto& name : std::as_const(m_names)) {
@@ -130,13 +140,13 @@ void GlobalShortcuts::sync()
         const KeyCombination& combination = wanted[i];
         const QString owner = owners.value(int(i));
         if (m_registered.contains(combination)) continue;
-        if (m_failed.contains(owner) && m_failed.value(owner) == combination) continue;
+        if (m_failed.contains(owner) && m_failed.value(owner).combination == combination) continue;
         const auto result = m_grabber.grab(combination);
         if (result == KeyGrabber::GrabResult::grabbed) {
             m_registered.append(combination);
             continue;
         }
-        m_failed.insert(owner, combination);
+        m_failed.insert(owner, { combination, result });
         const QString why = result == KeyGrabber::GrabResult::heldByAnotherProgram
             ? QStringLiteral("another program already uses it")
             : QStringLiteral("this key cannot be used as a global shortcut here");

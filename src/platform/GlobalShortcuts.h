@@ -10,10 +10,10 @@
 #include <QStringList>
 
 #include "platform/KeyCombination.h"
+#include "platform/KeyGrabber.h"
 
 namespace platform {
 
-class KeyGrabber;
 class UserDefaults;
 
 // Named global shortcuts: each name's key combination lives in the user defaults (one
@@ -49,6 +49,9 @@ public:
     bool isEnabled(const QString& name) const { return !m_disabled.contains(name); }
     // Whether the name's combination is registered with the system right now.
     bool isRegistered(const QString& name) const;
+    // Why the name's current combination could not be registered (another program holds
+    // it, say); none when it is registered, disabled or unset.
+    std::optional<KeyGrabber::GrabResult> registrationFailure(const QString& name) const;
 
 signals:
     void shortcutChanged(const QString& name);
@@ -69,7 +72,12 @@ private:
     QList<KeyCombination> m_registered;
     // Per name, the combination that could not be registered; tried again once the name's
     // combination is stored anew.
-    QHash<QString, KeyCombination> m_failed;
+    struct Failure
+    {
+        KeyCombination combination;
+        KeyGrabber::GrabResult result;
+    };
+    QHash<QString, Failure> m_failed;
 };
 
 } // namespace platform

@@ -5,6 +5,10 @@
 
 using namespace std::chrono_literals;
 
+DictationRig::DictationRig()
+    : DictationRig(Options())
+{ }
+
 DictationRig::DictationRig(Options rigOptions)
     : options(std::move(rigOptions))
     , store(options.storeFolder.isEmpty() ? dir.path() + "/defaults" : options.storeFolder)

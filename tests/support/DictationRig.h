@@ -53,9 +53,14 @@ struct DictationRig
         QString recordingsFolder;
         // Runs on the store before any service reads it.
         std::function<void(platform::UserDefaults&)> seed;
+        // The speech service's recognisers and models folder; default: the fake factory and
+        // "models" inside the rig's temporary folder.
+        platform::SpeechRecognizerFactory* recognizerFactory = nullptr;
+        QString modelsFolder {};
     };
 
-    explicit DictationRig(Options options = {});
+    DictationRig();
+    explicit DictationRig(Options options);
 
     QTemporaryDir dir;
     Options options;
@@ -74,7 +79,11 @@ struct DictationRig
     std::unique_ptr<AudioDeviceService> devices;
     FakeAudioCaptureFactory captures;
     FakeRecognizerFactory recognizers;
-    WhisperService whisper { recognizers, settings, clock, dir.path() + "/models" };
+    WhisperService whisper { options.recognizerFactory
+            ? *options.recognizerFactory
+            : static_cast<platform::SpeechRecognizerFactory&>(recognizers),
+        settings, clock,
+        options.modelsFolder.isEmpty() ? dir.path() + "/models" : options.modelsFolder };
     FakeKeyGrabber grabber;
     platform::GlobalShortcuts shortcuts { store, grabber };
     FakeAccessibilityQuery accessibility;

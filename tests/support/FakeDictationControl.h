@@ -10,6 +10,7 @@ public:
     TranscriptionState state() const override { return m_state; }
     bool isModelLoading() const override { return m_loading; }
     double modelLoadingProgress() const override { return m_progress; }
+    QString modelLoadingStatusMessage() const override { return m_statusMessage; }
     bool isReady() const override { return m_loadedPipeline && !m_loading; }
     bool isModelLoaded() const override { return m_loadedPipeline; }
     std::optional<WhisperModelVariant> loadedModel() const override { return m_loadedModel; }
@@ -27,6 +28,13 @@ public:
     {
         ++startModelLoadCalls;
         if (!m_loading) setLoading(true);
+    }
+    void cancelModelLoad() override
+    {
+        ++cancelModelLoadCalls;
+        setLoading(false);
+        setProgress(0);
+        setStatusMessage(QString());
     }
     void retryModelLoad() override
     {
@@ -68,6 +76,11 @@ public:
         m_progress = progress;
         emit modelLoadingProgressChanged(progress);
     }
+    void setStatusMessage(const QString& message)
+    {
+        m_statusMessage = message;
+        emit modelLoadingStatusMessageChanged();
+    }
     void setAudioLevel(float level)
     {
         m_audioLevel = level;
@@ -86,6 +99,7 @@ public:
 
     int startModelLoadCalls = 0;
     int retryCalls = 0;
+    int cancelModelLoadCalls = 0;
     int toggleCalls = 0;
     int stopCalls = 0;
     int cancelCalls = 0;
@@ -94,6 +108,7 @@ private:
     TranscriptionState m_state;
     bool m_loading = false;
     double m_progress = 0;
+    QString m_statusMessage;
     QList<TranscriptionResult> m_history;
     bool m_loadedPipeline = false;
     std::optional<WhisperModelVariant> m_loadedModel;

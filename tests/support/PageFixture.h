@@ -10,6 +10,7 @@
 #include "dictation/DictionaryService.h"
 #include "dictation/QuickPhrasesService.h"
 #include "history/StatisticsService.h"
+#include "platform/GlobalShortcuts.h"
 #include "platform/UserDefaults.h"
 #include "settings/UserSettings.h"
 #include "support/FakeAccessibilityQuery.h"
@@ -18,6 +19,7 @@
 #include "support/FakeClipboard.h"
 #include "support/FakeClock.h"
 #include "support/FakeDictationControl.h"
+#include "support/FakeKeyGrabber.h"
 #include "support/FakeKeyInjector.h"
 #include "support/FakePrompter.h"
 #include "support/FakeSignInStatus.h"
@@ -50,11 +52,13 @@ struct PageFixture
         accessibility };
     FakeSignInStatus signIn;
     FakeAudioQuickCheck audioCheck;
+    FakeKeyGrabber keyboard;
+    platform::GlobalShortcuts shortcuts { store, keyboard };
 
     PageServices services()
     {
         return { settings, store, clock, prompter, clipboard, events, devices, statistics,
-            dictionary, quickPhrases, pasteboard, signIn, audioCheck };
+            dictionary, quickPhrases, pasteboard, signIn, audioCheck, shortcuts };
     }
 
     // The keys that have a value in the store; compare before and after to prove a page

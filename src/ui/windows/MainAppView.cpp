@@ -11,7 +11,9 @@
 
 #include "account/SignInStatus.h"
 #include "ui/kit/Divider.h"
+#include "ui/pages/configuration/ConfigurationView.h"
 #include "ui/pages/home/HomeView.h"
+#include "ui/pages/models/ModelsLibraryView.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyle.h"
@@ -256,11 +258,11 @@ QWidget* MainAppView::makePage(NavigationSection section)
     case NavigationSection::style:
         return new PlaceholderPage(rawValue(section));
     case NavigationSection::configuration:
-        return new PlaceholderPage(rawValue(section));
+        return new ConfigurationView(m_services.settings, m_services.shortcuts);
     case NavigationSection::sound:
         return new PlaceholderPage(rawValue(section));
     case NavigationSection::models:
-        return new PlaceholderPage(rawValue(section));
+        return new ModelsLibraryView(m_dictation, m_services.settings, ModelCategory::all);
     case NavigationSection::account:
         return new PlaceholderPage(rawValue(section));
     case NavigationSection::admin:

@@ -12,6 +12,7 @@ class UserSettings;
 
 namespace platform {
 class Clipboard;
+class GlobalShortcuts;
 class Clock;
 class Prompter;
 class UserDefaults;
@@ -35,4 +36,5 @@ struct PageServices
     PasteboardService& pasteboard;
     SignInStatus& signIn;
     AudioQuickCheck& audioCheck;
+    platform::GlobalShortcuts& shortcuts;
 };

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QWidget>
+
+#include "dictation/TranscriptionState.h"
+#include "settings/SettingsEnums.h"
+
+class BusySpinner;
+class CardFrame;
+class DictationControl;
+class Pill;
+class ProminentButton;
+class QProgressBar;
+class QPushButton;
+class StyledLabel;
+class SymbolLabel;
+class UserSettings;
+
+// The Models page's "Current Model" card: the ready model with the chosen variant's speed and
+// accuracy, the running load with its progress and a Cancel button, or a "Load Model" button.
+class CurrentModelSection : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Phase { ready, loading, idle };
+
+    struct Inputs
+    {
+        bool isReady = false;
+        bool isModelLoading = false;
+        double progress = 0;
+        QString statusMessage;
+        std::optional<WhisperModelVariant> loadedModel;
+        WhisperModelVariant selectedModel = WhisperModelVariant::base;
+        TranscriptionState state;
+    };
+    struct Status
+    {
+        Phase phase = Phase::idle;
+        QString headline;
+        // Ready: the selected variant's labels.
+        QString speedBadge;
+        QString accuracyBadge;
+        // Loading: the status line, and the percent ("45%") or none for the spinner.
+        QString loadingText;
+        std::optional<QString> percentText;
+        // Idle after a failed load: what failed.
+        QString errorText;
+    };
+
+    static Status status(const Inputs& inputs);
+    // "45%" while 0 < progress < 1; none otherwise (the spinner and "Starting...").
+    static std::optional<QString> progressText(double progress);
+
+    CurrentModelSection(
+        DictationControl& dictation, UserSettings& settings, QWidget* parent = nullptr);
+
+    const Status& currentStatus() const { return m_status; }
+
+private:
+    void refresh();
+
+    DictationControl& m_dictation;
+    UserSettings& m_settings;
+    Status m_status;
+    CardFrame* m_iconTile;
+    SymbolLabel* m_icon;
+    StyledLabel* m_headline;
+    QWidget* m_badges;
+    Pill* m_speed;
+    Pill* m_accuracy;
+    StyledLabel* m_hint;
+    StyledLabel* m_error;
+    QWidget* m_loadingPanel;
+    StyledLabel* m_loadingText;
+    QProgressBar* m_progress;
+    StyledLabel* m_percent;
+    QWidget* m_starting;
+    QPushButton* m_cancel;
+    ProminentButton* m_load;
+};

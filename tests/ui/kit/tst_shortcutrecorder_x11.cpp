@@ -1,0 +1,140 @@
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "desktop/HotkeyService.h"
+#include "platform/GlobalShortcuts.h"
+#include "platform/UserDefaults.h"
+#include "platform/X11Connection.h"
+#include "platform/X11KeyGrabber.h"
+#include "settings/UserSettings.h"
+#include "support/FakeAccessibilityQuery.h"
+#include "support/MemorySecretStore.h"
+#include "support/TestEnvironment.h"
+#include "support/WidgetTestMain.h"
+#include "ui/kit/ShortcutRecorder.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+int g_otherClientError = 0;
+int recordError(Display*, XErrorEvent* event)
+{
+    g_otherClientError = event->error_code;
+    return 0;
+}
+
+// Another X client, holding key grabs of its own while it lives.
+struct OtherClient
+{
+    Display* display = XOpenDisplay(nullptr);
+    ~OtherClient() { XCloseDisplay(display); }
+    bool grab(KeySym keysym, unsigned modifiers)
+    {
+        const auto previous = XSetErrorHandler(recordError);
+        g_otherClientError = 0;
+        XGrabKey(display, XKeysymToKeycode(display, keysym), modifiers, DefaultRootWindow(display),
+            False, GrabModeAsync, GrabModeAsync);
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        return g_otherClientError == 0;
+    }
+    // False while someone (we) holds the chord.
+    bool canGrab(KeySym keysym, unsigned modifiers)
+    {
+        const bool grabbed = grab(keysym, modifiers);
+        XUngrabKey(
+            display, XKeysymToKeycode(display, keysym), modifiers, DefaultRootWindow(display));
+        XSync(display, False);
+        return grabbed;
+    }
+};
+
+// The real shortcut service on the test's X server, with its toggles counted.
+struct Rig
+{
+    QTemporaryDir dir;
+    platform::UserDefaults store { dir.path() };
+    MemorySecretStore secrets;
+    UserSettings settings { store, secrets };
+    platform::X11KeyGrabber keyboard { platform::X11Connection::forProcess() };
+    platform::GlobalShortcuts shortcuts { store, keyboard };
+    FakeAccessibilityQuery accessibility;
+    HotkeyService hotkeys { shortcuts, settings, accessibility };
+    int toggles = 0;
+
+    Rig()
+    {
+        settings.setRecordingMode(RecordingMode::toggle);
+        hotkeys.onRecordingToggle = [this] { ++toggles; };
+    }
+};
+
+} // namespace
+
+class TestShortcutRecorderX11 : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QUILLMAR_REQUIRE_ENV("x11");
+        QVERIFY(platform::X11Connection::forProcess());
+    }
+
+    // A recorded chord is grabbed from the X server at once and the old one is let go: the
+    // new keys toggle, and another client may take the old ones.
+    void newChordIsGrabbedAndTheOldOneReleased()
+    {
+        Rig rig;
+        OtherClient other;
+        QVERIFY(!other.canGrab(XK_r, ControlMask | ShiftMask));
+        ShortcutRecorder recorder(rig.shortcuts, HotkeyService::toggleRecording);
+        recorder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&recorder));
+        recorder.startRecording();
+        QTest::keyClick(recorder.field(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(recorder.fieldText(), QString("Ctrl+Shift+K"));
+        QVERIFY(!other.canGrab(XK_k, ControlMask | ShiftMask));
+        QVERIFY(other.canGrab(XK_r, ControlMask | ShiftMask));
+        QCOMPARE(QProcess::execute("xdotool", { "key", "ctrl+shift+k" }), 0);
+        QTRY_COMPARE(rig.toggles, 1);
+        QCOMPARE(recorder.message(), QString());
+    }
+
+    // While recording, the keyboard is the recorder's: typing the chord another shortcut
+    // holds records it instead of starting a dictation.
+    void recordingTakesKeysThatAreShortcuts()
+    {
+        Rig rig;
+        QWidget window;
+        auto* recorder = new ShortcutRecorder(rig.shortcuts, HotkeyService::pushToTalk, &window);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        recorder->startRecording();
+        QCOMPARE(QProcess::execute("xdotool", { "key", "ctrl+shift+r" }), 0);
+        QTRY_VERIFY(!recorder->isRecording());
+        QCOMPARE(recorder->fieldText(), QString("Ctrl+Shift+R"));
+        QCOMPARE(rig.toggles, 0);
+    }
+
+    void chordHeldByAnotherClientIsReported()
+    {
+        Rig rig;
+        OtherClient other;
+        QVERIFY(other.grab(XK_j, ControlMask | Mod1Mask));
+        ShortcutRecorder recorder(rig.shortcuts, HotkeyService::toggleRecording);
+        recorder.startRecording();
+        QTest::keyClick(recorder.field(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(!rig.shortcuts.isRegistered(HotkeyService::toggleRecording));
+        QVERIFY2(recorder.message().startsWith("Another program already uses Ctrl+Alt+J"),
+            qPrintable(recorder.message()));
+    }
+};
+
+QUILLMAR_WIDGET_TEST_MAIN(TestShortcutRecorderX11)
+#include "tst_shortcutrecorder_x11.moc"
