@@ -13,6 +13,10 @@ function(quillmar_add_test name)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS};${T_ENV_NEEDS}"
         ENVIRONMENT "QUILLMAR_TEST_NEEDS=${T_ENV_NEEDS};QUILLMAR_BUILD_DIR=${CMAKE_BINARY_DIR};QUILLMAR_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    # There is one test microphone: tests that feed, record from or unload it take turns.
+    if("pulse" IN_LIST T_ENV_NEEDS)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK test_microphone)
+    endif()
 endfunction()
 
 # Our own targets build without a warning, and keep it so; whisper.cpp's never get here.

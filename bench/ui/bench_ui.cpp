@@ -46,6 +46,12 @@ void fill(PageFixture& fixture)
             QStringLiteral("The longer text that shortcut %1 expands into.").arg(i),
             QStringLiteral("Work"));
     fixture.dictation.setLoaded(true, WhisperModelVariant::base);
+    for (int i = 0; i < 6; ++i)
+        fixture.deviceBackend.sourceList.append(FakeAudioDeviceBackend::source(
+            QStringLiteral("alsa_input.device-%1.analog-stereo").arg(i),
+            QStringLiteral("Input device %1").arg(i), quint32(i)));
+    fixture.deviceBackend.defaultName = QStringLiteral("alsa_input.device-2.analog-stereo");
+    fixture.devices.refreshDevices();
     fixture.signIn.signIn(MainAppView::superAdminEmails().first());
 }
 

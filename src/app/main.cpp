@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "account/SignInStatus.h"
-#include "audio/AudioQuickCheck.h"
+#include "audio/AudioDiagnosticService.h"
 
 #include "audio/AudioDeviceService.h"
 #include "desktop/AppEvents.h"
@@ -42,27 +42,17 @@
 
 namespace {
 
-// Stand-ins until the sign-in and the audio diagnostic services are wired here: nobody is
-// signed in, and the quick audio check finds nothing.
+// A stand-in until the sign-in service is wired here: nobody is signed in.
 class NoSignIn final : public SignInStatus
 {
 public:
     std::optional<QString> signedInEmail() const override { return std::nullopt; }
 };
 
-class NoAudioCheck final : public AudioQuickCheck
-{
-public:
-    QCoro::Task<std::optional<AudioDiagnosticIssue>> quickCheck() override
-    {
-        co_return std::nullopt;
-    }
-    QCoro::Task<> performFix(AudioDiagnosticIssue::FixAction) override { co_return; }
-};
-
 // The speech service's one load path, as the settings window asks for it. A plain function:
 // its parameters live in the coroutine, whatever happens to the caller.
-QCoro::Task<std::optional<QString>> loadModelFor(WhisperService& whisper, WhisperModelVariant variant)
+QCoro::Task<std::optional<QString>> loadModelFor(
+    WhisperService& whisper, WhisperModelVariant variant)
 {
     const auto error = co_await whisper.loadModel(variant);
     if (error) co_return error->errorDescription();
@@ -104,7 +94,8 @@ int main(int argc, char* argv[])
         QStringLiteral(QUILLMAR_UPDATE_FEED_URL), QStringLiteral(QUILLMAR_VERSION));
 
     NoSignIn signIn;
-    NoAudioCheck audioCheck;
+    AudioDiagnosticService audioCheck(devices, platform::AudioDeviceBackend::system(),
+        platform::AudioCaptureFactory::system(), permissions, clock);
     const PageServices pages { settings, store, clock, prompter, platform::Clipboard::system(),
         events, devices, StatisticsService::shared(), DictionaryService::shared(),
         QuickPhrasesService::shared(), pasteboard, signIn, audioCheck,

@@ -5,12 +5,13 @@
 
 #include <QCoroSignal>
 
-#include "audio/AudioQuickCheck.h"
+#include "audio/AudioDiagnostics.h"
 
 // Answers quick checks with `issue`; with `holdChecks` set, a check waits until the test
 // calls finishChecks(). Fixes are recorded, and `issueAfterFix` (when set) becomes the
-// answer once a fix ran.
-class FakeAudioQuickCheck : public QObject, public AudioQuickCheck
+// answer once a fix ran. Full runs answer `runResult` (stamped with a fresh time when none
+// is set); with `holdRuns` set, each waits for finishRuns().
+class FakeAudioQuickCheck : public QObject, public AudioDiagnostics
 {
     Q_OBJECT
 public:
@@ -26,14 +27,26 @@ public:
         if (issueAfterFix) issue = *issueAfterFix;
         co_return;
     }
+    QCoro::Task<AudioDiagnosticResult> runDiagnostics() override
+    {
+        ++runs;
+        AudioDiagnosticResult result = runResult;
+        if (holdRuns) co_await qCoro(this, &FakeAudioQuickCheck::runsReleased);
+        co_return result;
+    }
     void finishChecks() { emit released(); }
+    void finishRuns() { emit runsReleased(); }
 
     std::optional<AudioDiagnosticIssue> issue;
     std::optional<std::optional<AudioDiagnosticIssue>> issueAfterFix;
     bool holdChecks = false;
     int checks = 0;
     QList<AudioDiagnosticIssue::FixAction> fixes;
+    AudioDiagnosticResult runResult;
+    bool holdRuns = false;
+    int runs = 0;
 
 signals:
     void released();
+    void runsReleased();
 };

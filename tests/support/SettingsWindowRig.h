@@ -6,26 +6,22 @@
 #include "desktop/HotkeyService.h"
 #include "dictation/AIService.h"
 #include "platform/GlobalShortcuts.h"
-#include "support/FakeKeyGrabber.h"
 #include "support/FakeLoginItem.h"
 #include "support/PageFixture.h"
 #include "ui/windows/SettingsView.h"
 
-// What the settings window works on, over a page fixture: the real shortcut service on a fake
+// What the settings window works on, over a page fixture: the real shortcut service on its fake
 // keyboard, the AI client against a local address, a fake login item and a recorded model load.
 struct SettingsWindowRig
 {
     explicit SettingsWindowRig(PageFixture& fixture, QUrl ollama = QUrl("http://127.0.0.1:9"))
         : page(fixture)
         , ai(fixture.settings, network, fixture.clock, { ollama, QUrl("http://127.0.0.1:9") })
-    {
-    }
+    { }
 
     PageFixture& page;
     FakeLoginItem loginItem;
-    FakeKeyGrabber keyboard;
-    platform::GlobalShortcuts shortcuts { page.store, keyboard };
-    HotkeyService hotkeys { shortcuts, page.settings, page.accessibility };
+    HotkeyService hotkeys { page.shortcuts, page.settings, page.accessibility };
     QNetworkAccessManager network;
     AIService ai;
     QList<WhisperModelVariant> loads;
@@ -42,6 +38,6 @@ struct SettingsWindowRig
                      [this](WhisperModelVariant variant) { return downloaded.contains(variant); },
                      [this] { hotkeys.resetToDefaults(); },
                      [this]() -> QCoro::Task<bool> { co_return microphoneAuthorized; } },
-            ai, hotkeys, shortcuts };
+            ai, hotkeys, page.shortcuts };
     }
 };

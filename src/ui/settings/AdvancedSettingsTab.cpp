@@ -93,8 +93,7 @@ AdvancedSettingsTab::AdvancedSettingsTab(
     const auto providerCases = allCases<AIProvider>();
     for (int i = 0; i < providerCases.size(); ++i)
         providers->addWidget(choice(m_provider, i, rawValue(providerCases[i]),
-            providerDetail(providerCases[i]),
-            QStringLiteral("provider-") + QString::number(i)));
+            providerDetail(providerCases[i]), QStringLiteral("provider-") + QString::number(i)));
     providerRow->addLayout(providers, 1);
     ai->rows()->addWidget(m_providerChoice);
     m_ollamaPanel = makeOllamaPanel();
@@ -109,8 +108,8 @@ AdvancedSettingsTab::AdvancedSettingsTab(
     auto* performance = new SettingsSection(QStringLiteral("Performance"));
     m_gpu = performance->addSwitch(
         QStringLiteral("Use GPU acceleration (ANE)"), QStringLiteral("useGPUAcceleration"));
-    m_streaming = performance->addSwitch(QStringLiteral("Enable streaming transcription"),
-        QStringLiteral("streamingTranscription"));
+    m_streaming = performance->addSwitch(
+        QStringLiteral("Enable streaming transcription"), QStringLiteral("streamingTranscription"));
     column->addWidget(performance);
 
     auto* silence = new SettingsSection(QStringLiteral("Silence Detection"));
@@ -149,17 +148,16 @@ AdvancedSettingsTab::AdvancedSettingsTab(
     refresh();
 
     connect(m_enableAI, &QCheckBox::toggled, &settings, &UserSettings::setEnableAITextImprovement);
-    connect(m_provider, &QButtonGroup::idClicked, this, [&settings, providerCases](int id) {
-        settings.setAiProvider(providerCases.value(id));
-    });
+    connect(m_provider, &QButtonGroup::idClicked, this,
+        [&settings, providerCases](int id) { settings.setAiProvider(providerCases.value(id)); });
     connect(m_ollamaModel, &QComboBox::activated, this, [this, &settings](int index) {
         settings.setOllamaModel(m_ollamaModel->itemData(index).value<OllamaModel>());
     });
     connect(m_gpu, &QCheckBox::toggled, &settings, &UserSettings::setUseGPUAcceleration);
     connect(m_streaming, &QCheckBox::toggled, &settings, &UserSettings::setStreamingTranscription);
     connect(m_silence, &QCheckBox::toggled, &settings, &UserSettings::setSilenceDetection);
-    connect(m_threshold, &SettingsSlider::valueChosen, &settings,
-        &UserSettings::setSilenceThreshold);
+    connect(
+        m_threshold, &SettingsSlider::valueChosen, &settings, &UserSettings::setSilenceThreshold);
     connect(m_duration, &SettingsSlider::valueChosen, &settings, &UserSettings::setSilenceDuration);
     connect(m_maxDuration, &SettingsSlider::valueChosen, &settings,
         &UserSettings::setMaxRecordingDuration);
@@ -168,9 +166,9 @@ AdvancedSettingsTab::AdvancedSettingsTab(
     connect(resetAll, &QPushButton::clicked, this, [this] { m_viewModel.resetAllSettings(); });
 
     const auto refreshHere = [this] { refresh(); };
-    for (auto signal : { &UserSettings::enableAITextImprovementChanged,
-             &UserSettings::useGPUAccelerationChanged,
-             &UserSettings::streamingTranscriptionChanged, &UserSettings::silenceDetectionChanged })
+    for (auto signal :
+        { &UserSettings::enableAITextImprovementChanged, &UserSettings::useGPUAccelerationChanged,
+            &UserSettings::streamingTranscriptionChanged, &UserSettings::silenceDetectionChanged })
         connect(&settings, signal, this, refreshHere);
     for (auto signal : { &UserSettings::silenceThresholdChanged,
              &UserSettings::silenceDurationChanged, &UserSettings::maxRecordingDurationChanged,
@@ -210,10 +208,9 @@ QWidget* AdvancedSettingsTab::makeOllamaPanel()
     m_ollamaModel = new QComboBox;
     m_ollamaModel->setObjectName(QStringLiteral("ollamaModel"));
     for (const auto& entry : kOllamaModels) {
-        m_ollamaModel->addItem(
-            QString::fromUtf8(entry.title), QVariant::fromValue(entry.model));
-        m_ollamaModel->setItemData(m_ollamaModel->count() - 1, QString::fromUtf8(entry.detail),
-            Qt::ToolTipRole);
+        m_ollamaModel->addItem(QString::fromUtf8(entry.title), QVariant::fromValue(entry.model));
+        m_ollamaModel->setItemData(
+            m_ollamaModel->count() - 1, QString::fromUtf8(entry.detail), Qt::ToolTipRole);
     }
     auto* modelRow = new QHBoxLayout;
     modelRow->addWidget(new QLabel(QStringLiteral("Model")));
@@ -246,8 +243,8 @@ QWidget* AdvancedSettingsTab::makeClaudePanel()
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(8);
-    column->addWidget(
-        new StyledLabel(QStringLiteral("Claude API Key"), TextStyle::caption, NamedColor::secondary));
+    column->addWidget(new StyledLabel(
+        QStringLiteral("Claude API Key"), TextStyle::caption, NamedColor::secondary));
 
     auto* keyRow = new QHBoxLayout;
     m_keyField = new QLineEdit;
@@ -333,8 +330,8 @@ void AdvancedSettingsTab::refresh()
     m_ollamaSymbol->setSymbol(running ? QStringLiteral("checkmark.circle.fill")
                                       : QStringLiteral("exclamationmark.triangle.fill"));
     m_ollamaSymbol->setColor(running ? NamedColor::green : NamedColor::orange);
-    m_ollamaStatus->setText(running ? QStringLiteral("Ollama is running")
-                                    : QStringLiteral("Ollama not detected"));
+    m_ollamaStatus->setText(
+        running ? QStringLiteral("Ollama is running") : QStringLiteral("Ollama not detected"));
     m_check->setEnabled(!m_checking);
     m_checkSpinner->setVisible(m_checking);
     const QSignalBlocker modelBlock(m_ollamaModel);

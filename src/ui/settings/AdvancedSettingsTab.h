@@ -21,7 +21,8 @@ class AdvancedSettingsTab : public QWidget
 {
     Q_OBJECT
 public:
-    AdvancedSettingsTab(SettingsViewModel& viewModel, AIService& aiService, QWidget* parent = nullptr);
+    AdvancedSettingsTab(
+        SettingsViewModel& viewModel, AIService& aiService, QWidget* parent = nullptr);
 
     void loadStoredKey();
     void saveAPIKey();

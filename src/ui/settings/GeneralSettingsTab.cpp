@@ -51,8 +51,8 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsViewModel& viewModel, QWidget* pa
         radio->setObjectName(QStringLiteral("mode-") + rawValue(modes[i]));
         m_mode->addButton(radio, i);
         choices->addWidget(radio);
-        auto* detail = new StyledLabel(
-            modeDescription(modes[i]), TextStyle::caption, NamedColor::secondary);
+        auto* detail
+            = new StyledLabel(modeDescription(modes[i]), TextStyle::caption, NamedColor::secondary);
         detail->setContentsMargins(22, 0, 0, 0);
         choices->addWidget(detail);
     }
@@ -85,9 +85,8 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsViewModel& viewModel, QWidget* pa
 
     refresh();
 
-    connect(m_mode, &QButtonGroup::idClicked, this, [&settings, modes](int id) {
-        settings.setRecordingMode(modes.value(id));
-    });
+    connect(m_mode, &QButtonGroup::idClicked, this,
+        [&settings, modes](int id) { settings.setRecordingMode(modes.value(id)); });
     connect(m_language, &QComboBox::activated, this, [this, &settings](int index) {
         settings.setTranscriptionLanguage(
             m_language->itemData(index).value<TranscriptionLanguage>());
@@ -98,8 +97,8 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsViewModel& viewModel, QWidget* pa
         m_launchFailure->hide();
         m_viewModel.setLaunchAtLogin(on);
     });
-    connect(&viewModel, &SettingsViewModel::launchAtLoginFailed, this,
-        [this](const QString& reason) {
+    connect(
+        &viewModel, &SettingsViewModel::launchAtLoginFailed, this, [this](const QString& reason) {
             m_launchFailure->setText(QStringLiteral("Failed to set launch at login: ") + reason);
             m_launchFailure->show();
             refresh();

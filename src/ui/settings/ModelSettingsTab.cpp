@@ -111,7 +111,6 @@ void ModelSettingsTab::refreshDownloadMarks()
     blank.fill(Qt::transparent);
     for (int i = 0; i < m_model->count(); ++i) {
         const auto variant = m_model->itemData(i).value<WhisperModelVariant>();
-        m_model->setItemIcon(
-            i, m_viewModel.isModelDownloaded(variant) ? downloaded : QIcon(blank));
+        m_model->setItemIcon(i, m_viewModel.isModelDownloaded(variant) ? downloaded : QIcon(blank));
     }
 }

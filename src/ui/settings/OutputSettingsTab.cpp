@@ -27,16 +27,16 @@ OutputSettingsTab::OutputSettingsTab(SettingsViewModel& viewModel, QWidget* pare
     column->addWidget(clipboard);
 
     auto* paste = new SettingsSection(QStringLiteral("Auto-Paste"));
-    m_autoPaste = paste->addSwitch(QStringLiteral("Automatically paste into active app"),
-        QStringLiteral("autoPasteEnabled"));
+    m_autoPaste = paste->addSwitch(
+        QStringLiteral("Automatically paste into active app"), QStringLiteral("autoPasteEnabled"));
     m_accessibilityWarning = new QWidget;
     m_accessibilityWarning->setObjectName(QStringLiteral("accessibilityWarning"));
     auto* warning = new QHBoxLayout(m_accessibilityWarning);
     warning->setContentsMargins(0, 0, 0, 0);
-    warning->addWidget(new SymbolLabel(
-        QStringLiteral("exclamationmark.triangle.fill"), 11, NamedColor::teal));
-    warning->addWidget(new StyledLabel(
-        QStringLiteral("Accessibility permission required"), TextStyle::caption));
+    warning->addWidget(
+        new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 11, NamedColor::teal));
+    warning->addWidget(
+        new StyledLabel(QStringLiteral("Accessibility permission required"), TextStyle::caption));
     warning->addStretch(1);
     auto* grant = new QPushButton(QStringLiteral("Grant"));
     grant->setObjectName(QStringLiteral("grantAccessibility"));
@@ -60,9 +60,8 @@ OutputSettingsTab::OutputSettingsTab(SettingsViewModel& viewModel, QWidget* pare
     connect(m_autoPaste, &QCheckBox::toggled, &settings, &UserSettings::setAutoPasteEnabled);
     connect(m_sound, &QCheckBox::toggled, &settings, &UserSettings::setPlayCompletionSound);
     connect(m_stats, &QCheckBox::toggled, &settings, &UserSettings::setShowProcessingStats);
-    connect(grant, &QPushButton::clicked, this, [this] {
-        QCoro::connect(m_viewModel.requestAccessibilityPermission(), this, [] {});
-    });
+    connect(grant, &QPushButton::clicked, this,
+        [this] { QCoro::connect(m_viewModel.requestAccessibilityPermission(), this, [] {}); });
 
     const auto refreshHere = [this] { refresh(); };
     connect(&settings, &UserSettings::autoCopyToClipboardChanged, this, refreshHere);

@@ -50,8 +50,8 @@ double SettingsSlider::valueAt(int position) const
 void SettingsSlider::setValue(double value)
 {
     const QSignalBlocker block(m_slider);
-    const double clamped = std::isfinite(value) ? qBound(m_scale.lower, value, m_scale.upper)
-                                                : m_scale.lower;
+    const double clamped
+        = std::isfinite(value) ? qBound(m_scale.lower, value, m_scale.upper) : m_scale.lower;
     m_slider->setValue(int(std::llround((clamped - m_scale.lower) / m_scale.step)));
     m_valueText->setText(m_scale.text(value));
 }

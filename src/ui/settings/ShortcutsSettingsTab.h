@@ -14,8 +14,8 @@ class ShortcutsSettingsTab : public QWidget
 {
     Q_OBJECT
 public:
-    ShortcutsSettingsTab(platform::GlobalShortcuts& shortcuts, HotkeyService& hotkeys,
-        QWidget* parent = nullptr);
+    ShortcutsSettingsTab(
+        platform::GlobalShortcuts& shortcuts, HotkeyService& hotkeys, QWidget* parent = nullptr);
 
     void resetShortcuts();
 

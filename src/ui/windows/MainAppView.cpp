@@ -10,10 +10,12 @@
 #include <QVBoxLayout>
 
 #include "account/SignInStatus.h"
+#include "audio/AudioDiagnostics.h"
 #include "ui/kit/Divider.h"
 #include "ui/pages/configuration/ConfigurationView.h"
 #include "ui/pages/home/HomeView.h"
 #include "ui/pages/models/ModelsLibraryView.h"
+#include "ui/pages/sound/SoundSettingsView.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyle.h"
@@ -260,7 +262,8 @@ QWidget* MainAppView::makePage(NavigationSection section)
     case NavigationSection::configuration:
         return new ConfigurationView(m_services.settings, m_services.shortcuts);
     case NavigationSection::sound:
-        return new PlaceholderPage(rawValue(section));
+        return new SoundSettingsView(
+            m_services.devices, m_services.settings, m_services.audioCheck, m_services.clock);
     case NavigationSection::models:
         return new ModelsLibraryView(m_dictation, m_services.settings, ModelCategory::all);
     case NavigationSection::account:

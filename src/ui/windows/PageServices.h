@@ -2,7 +2,7 @@
 
 class AppEvents;
 class AudioDeviceService;
-class AudioQuickCheck;
+class AudioDiagnostics;
 class DictionaryService;
 class PasteboardService;
 class QuickPhrasesService;
@@ -35,6 +35,7 @@ struct PageServices
     QuickPhrasesService& quickPhrases;
     PasteboardService& pasteboard;
     SignInStatus& signIn;
-    AudioQuickCheck& audioCheck;
+    // The quick check and its fixes (Home) and the full run (Sound).
+    AudioDiagnostics& audioCheck;
     platform::GlobalShortcuts& shortcuts;
 };

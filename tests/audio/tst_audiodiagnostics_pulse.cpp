@@ -1,0 +1,178 @@
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <QCoroTask>
+
+#include "audio/AudioDeviceService.h"
+#include "audio/AudioDiagnosticService.h"
+#include "desktop/Permissions.h"
+#include "platform/AudioCapture.h"
+#include "platform/Clock.h"
+#include "platform/PulseDeviceBackend.h"
+#include "support/FakePermissionsBackend.h"
+#include "support/LogCapture.h"
+#include "support/TestEnvironment.h"
+#include "support/TestMicrophone.h"
+
+namespace {
+
+// The system's captures, counted, so the test knows when the capture test is listening.
+class WatchedCaptures : public platform::AudioCaptureFactory
+{
+public:
+    std::unique_ptr<platform::AudioCapture> create(const QString& sourceName) override
+    {
+        auto capture = platform::AudioCaptureFactory::system().create(sourceName);
+        ++created;
+        last = capture.get();
+        return capture;
+    }
+    int created = 0;
+    QPointer<platform::AudioCapture> last;
+};
+
+// Unloads the test microphone for one test and puts it back as the test environment made it,
+// however the test ends.
+class MicrophoneUnloaded
+{
+public:
+    MicrophoneUnloaded()
+    {
+        const QStringList modules
+            = testmic::run("pactl", { "list", "short", "modules" }).split('\n');
+        for (const QString& line : modules)
+            if (line.contains("module-pipe-source") && line.contains("source_name=mic"))
+                m_module = line.section('\t', 0, 0);
+        if (!m_module.isEmpty()) testmic::run("pactl", { "unload-module", m_module });
+    }
+    ~MicrophoneUnloaded()
+    {
+        if (m_module.isEmpty()) return;
+        testmic::run("pactl",
+            { "load-module", "module-pipe-source", "source_name=mic",
+                "file=" + qEnvironmentVariable("QUILLMAR_TEST_MIC_FIFO"), "format=float32le",
+                "rate=16000", "channels=1" });
+        testmic::run("pactl", { "set-default-source", "mic" });
+    }
+    bool unloaded() const { return !m_module.isEmpty(); }
+
+private:
+    QString m_module;
+};
+
+QStringList titles(const AudioDiagnosticResult& result)
+{
+    QStringList out;
+    for (const auto& issue : result.issues)
+        out.append(issue.title());
+    return out;
+}
+
+} // namespace
+
+// Full diagnostic runs against the test environment's PulseAudio: its pipe-source microphone
+// through the recorder's own capture path.
+class TestAudioDiagnosticsPulse : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    struct Rig
+    {
+        platform::PulseDeviceBackend backend;
+        AudioDeviceService devices { backend };
+        FakePermissionsBackend permissionsBackend; // a plain desktop: granted, trusted
+        Permissions permissions { permissionsBackend };
+        WatchedCaptures captures;
+        AudioDiagnosticService service { devices, backend, captures, permissions,
+            platform::Clock::system() };
+    };
+
+private slots:
+    void initTestCase() { QUILLMAR_REQUIRE_ENV("pulse"); }
+
+    // Speech during the half-second capture: no findings, a real level, and the event loop
+    // kept turning while the run waited.
+    void healthyWithSpeech()
+    {
+        const QList<float> spoken = testmic::speech(m_dir.path(),
+            "Quillmar checks the microphone with this sentence, spoken twice over. Quillmar "
+            "checks the microphone with this sentence, spoken twice over.");
+        QVERIFY2(spoken.size() > 32000, "espeak-ng and sox made no speech");
+        Rig rig;
+        QVERIFY(rig.backend.isConnected());
+        rig.devices.selectDevice("mic");
+
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+        ticker.start(10);
+        LogCapture log;
+        bool done = false;
+        AudioDiagnosticResult result;
+        auto running = rig.service.runDiagnostics().then([&](AudioDiagnosticResult value) {
+            result = value;
+            done = true;
+        });
+        QVERIFY(rig.service.isDiagnosing());
+        QTRY_VERIFY_WITH_TIMEOUT(done
+                || (rig.captures.created >= 3 && rig.captures.last
+                    && rig.captures.last->isRunning()),
+            10000);
+        QVERIFY2(!done, "the run ended before its capture test");
+        const int ticksBefore = ticks;
+        testmic::speakInto(spoken);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        ticker.stop();
+
+        QVERIFY2(result.issues.isEmpty(), qPrintable(titles(result).join(", ")));
+        QCOMPARE(result.audioEngineStatus, AudioDiagnosticResult::AudioEngineStatus::healthy());
+        QCOMPARE(result.captureTestResult->kind(),
+            AudioDiagnosticResult::CaptureTestResult::Kind::success);
+        QVERIFY(result.captureTestResult->averageLevel() > -40);
+        QVERIFY(result.captureTestResult->peak() > result.captureTestResult->averageLevel());
+        QCOMPARE(result.deviceInfo->selectedDevice->id, QStringLiteral("mic"));
+        QCOMPARE(result.deviceInfo->inputSampleRate, 16000.0);
+        QCOMPARE(result.deviceInfo->inputChannels, 1);
+        QVERIFY(!result.deviceInfo->soundServerError);
+        // Half a second of 10 ms ticks, with room for a loaded machine.
+        QVERIFY2(ticks - ticksBefore >= 10, qPrintable(QString::number(ticks - ticksBefore)));
+        QVERIFY(log.lines().contains("Overall Status: Healthy"));
+        QVERIFY(log.lines().contains("  Sample Rate: 16000.0"));
+        QVERIFY(!rig.service.isDiagnosing());
+    }
+
+    // The pipe source delivers nothing while nobody writes into it.
+    void silentPipeCapturesNothing()
+    {
+        Rig rig;
+        rig.devices.selectDevice("mic");
+        const auto result = QCoro::waitFor(rig.service.runDiagnostics());
+        QCOMPARE(titles(result), QStringList { "No Audio Captured" });
+        QCOMPARE(result.captureTestResult,
+            std::optional(AudioDiagnosticResult::CaptureTestResult::noAudioCaptured()));
+    }
+
+    void noInputsAfterTheSourceIsUnloaded()
+    {
+        Rig rig;
+        MicrophoneUnloaded unloaded;
+        QVERIFY(unloaded.unloaded());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.backend.inputSources().isEmpty(), 5000);
+        const auto result = QCoro::waitFor(rig.service.runDiagnostics());
+        QVERIFY(!result.issues.isEmpty());
+        QCOMPARE(result.issues.first().title(), QStringLiteral("No Audio Input Devices Found"));
+        QVERIFY(result.deviceInfo->availableDevices.isEmpty());
+        QCOMPARE(result.captureTestResult,
+            std::optional(AudioDiagnosticResult::CaptureTestResult::notTested()));
+        const auto quick = QCoro::waitFor(rig.service.quickCheck());
+        QVERIFY(quick);
+        QCOMPARE(quick->title(), QStringLiteral("No Audio Input Devices"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAudioDiagnosticsPulse)
+#include "tst_audiodiagnostics_pulse.moc"
