@@ -139,8 +139,8 @@ AdvancedSettingsTab::AdvancedSettingsTab(
     auto* reset = new SettingsSection;
     auto* resetAll = new QPushButton(QStringLiteral("Reset All Settings"));
     resetAll->setObjectName(QStringLiteral("resetAllSettings"));
-    resetAll->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; }").arg(css(color(NamedColor::red))));
+    resetAll->setStyleSheet(QStringLiteral("QPushButton { color: %1; }")
+                                .arg(Theme::css(Theme::color(NamedColor::red))));
     reset->rows()->addWidget(resetAll, 0, Qt::AlignLeft);
     column->addWidget(reset);
     column->addStretch(1);
@@ -342,7 +342,7 @@ void AdvancedSettingsTab::refresh()
 
     m_keyField->setEchoMode(m_showAPIKey ? QLineEdit::Normal : QLineEdit::Password);
     m_eye->setIcon(ui::symbol(m_showAPIKey ? QStringLiteral("eye.slash") : QStringLiteral("eye"),
-        color(NamedColor::secondary)));
+        Theme::color(NamedColor::secondary)));
     m_saveKey->setEnabled(!(m_keyField->text().isEmpty() && !settings.claudeAPIKey()));
     m_keyConfigured->setVisible(settings.claudeAPIKey().has_value());
 

@@ -106,7 +106,7 @@ void ModelSettingsTab::refresh()
 void ModelSettingsTab::refreshDownloadMarks()
 {
     const QIcon downloaded
-        = ui::symbol(QStringLiteral("checkmark.circle.fill"), color(NamedColor::green));
+        = ui::symbol(QStringLiteral("checkmark.circle.fill"), Theme::color(NamedColor::green));
     QPixmap blank(16, 16);
     blank.fill(Qt::transparent);
     for (int i = 0; i < m_model->count(); ++i) {

@@ -34,7 +34,7 @@ SettingsView::SettingsView(Services services, QWidget* parent)
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
-    const QColor tint = color(NamedColor::secondary);
+    const QColor tint = Theme::color(NamedColor::secondary);
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
     m_tabs->setFixedSize(500, 400);
     m_tabs->addTab(new GeneralSettingsTab(m_viewModel), ui::symbol(QStringLiteral("gear"), tint),
