@@ -62,6 +62,7 @@ QWidget* choice(QButtonGroup* group, int id, const QString& title, const QString
     column->setSpacing(0);
     auto* radio = new QRadioButton(title);
     radio->setObjectName(objectName);
+    setIndicatorContrast(radio);
     group->addButton(radio, id);
     column->addWidget(radio);
     auto* caption = new StyledLabel(detail, TextStyle::caption, NamedColor::secondary);

@@ -49,6 +49,7 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsViewModel& viewModel, QWidget* pa
     for (int i = 0; i < modes.size(); ++i) {
         auto* radio = new QRadioButton(rawValue(modes[i]));
         radio->setObjectName(QStringLiteral("mode-") + rawValue(modes[i]));
+        setIndicatorContrast(radio);
         m_mode->addButton(radio, i);
         choices->addWidget(radio);
         auto* detail
@@ -96,6 +97,8 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsViewModel& viewModel, QWidget* pa
     connect(m_launchAtLogin, &QCheckBox::toggled, this, [this](bool on) {
         m_launchFailure->hide();
         m_viewModel.setLaunchAtLogin(on);
+        // The switch shows the login item, which exists only once the call returns.
+        refresh();
     });
     connect(
         &viewModel, &SettingsViewModel::launchAtLoginFailed, this, [this](const QString& reason) {
@@ -110,7 +113,6 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsViewModel& viewModel, QWidget* pa
     connect(&settings, &UserSettings::transcriptionLanguageChanged, this, refreshHere);
     connect(&settings, &UserSettings::translateToEnglishChanged, this, refreshHere);
     connect(&settings, &UserSettings::showInDockChanged, this, refreshHere);
-    connect(&settings, &UserSettings::launchAtLoginChanged, this, refreshHere);
 }
 
 void GeneralSettingsTab::refresh()

@@ -8,6 +8,7 @@
 
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/StyledLabel.h"
+#include "ui/kit/Theme.h"
 
 SettingsSection::SettingsSection(const QString& header, QWidget* parent)
     : QWidget(parent)
@@ -45,6 +46,7 @@ QCheckBox* SettingsSection::addSwitch(const QString& text, const QString& object
 {
     auto* box = new QCheckBox(text, m_card);
     box->setObjectName(objectName);
+    setIndicatorContrast(box);
     rows()->addWidget(box);
     return box;
 }
@@ -57,6 +59,13 @@ void SettingsSection::addLabelledRow(const QString& label, QWidget* control)
     row->addStretch(1);
     row->addWidget(control);
     rows()->addLayout(row);
+}
+
+void setIndicatorContrast(QWidget* control)
+{
+    QPalette own = control->palette();
+    own.setColor(QPalette::Base, Theme::color(NamedColor::windowBackground, own));
+    control->setPalette(own);
 }
 
 QVBoxLayout* settingsTabColumn(QWidget* tab)
