@@ -119,6 +119,8 @@ public:
             return GGML_FTYPE_MOSTLY_F16;
         case WeightType::q8_0:
             return GGML_FTYPE_MOSTLY_Q8_0 + GGML_QNT_VERSION * GGML_QNT_VERSION_FACTOR;
+        case WeightType::q5_0:
+            return GGML_FTYPE_MOSTLY_Q5_0 + GGML_QNT_VERSION * GGML_QNT_VERSION_FACTOR;
         }
         return GGML_FTYPE_ALL_F32;
     }
@@ -132,6 +134,8 @@ public:
             return GGML_TYPE_F16;
         case WeightType::q8_0:
             return GGML_TYPE_Q8_0;
+        case WeightType::q5_0:
+            return GGML_TYPE_Q5_0;
         }
         return GGML_TYPE_F32;
     }
@@ -294,6 +298,15 @@ Spec mini()
 Spec tiny()
 {
     return Spec {};
+}
+
+Spec base()
+{
+    Spec spec;
+    spec.dims.nAudioState = spec.dims.nTextState = 512;
+    spec.dims.nAudioHead = spec.dims.nTextHead = 8;
+    spec.dims.nAudioLayer = spec.dims.nTextLayer = 6;
+    return spec;
 }
 
 std::string write(const Spec& spec, const std::string& path)

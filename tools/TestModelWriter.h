@@ -22,7 +22,7 @@ struct Dimensions
     int32_t nMels = 80;
 };
 
-enum class WeightType { f32, f16, q8_0 };
+enum class WeightType { f32, f16, q8_0, q5_0 };
 
 struct Spec
 {
@@ -35,6 +35,8 @@ struct Spec
 Spec mini();
 // The dimensions of the real "tiny" model, for timing.
 Spec tiny();
+// The dimensions of the real "base" model, for timing.
+Spec base();
 
 // Returns an empty string on success, otherwise why the file could not be written.
 std::string write(const Spec& spec, const std::string& path);

@@ -1,50 +1,67 @@
-// From stopRecording to the text handed to the paste service, step by step, on the real
-// recorder file writing, whisper.cpp on a generated model with the real "tiny" dimensions,
-// the text processor and the paste service (with an in-memory clipboard).
-// Prints milliseconds per step for 5 s and 30 s recordings and the share of everything
-// that is not transcription.
+// From stopRecording to the paste call, through the real view model: the recorder's file
+// writing, whisper.cpp on a generated model with the real "tiny" dimensions, the local rules,
+// a full history of realistic entries (85 words with word timings each), the statistics, the
+// text processor and the real X clipboard. Run it under scripts/test-env (Xvfb).
+// Prints milliseconds per step for 5 s and 30 s recordings and the total outside the
+// transcription.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <QCoroTask>
 
-#include "desktop/Permissions.h"
-#include "platform/PermissionsBackend.h"
 #include "TestModelWriter.h"
 #include "audio/AudioDeviceService.h"
+#include "desktop/HotkeyService.h"
+#include "desktop/NotificationService.h"
+#include "desktop/PasteboardService.h"
+#include "desktop/Permissions.h"
+#include "desktop/SaveFailureNotice.h"
+#include "dictation/AIService.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/DictionaryService.h"
 #include "dictation/QuickPhrasesService.h"
 #include "dictation/TextProcessor.h"
-#include "settings/UserSettings.h"
+#include "dictation/TranscriptionViewModel.h"
 #include "dictation/WhisperService.h"
 #include "history/StatisticsService.h"
+#include "platform/Clipboard.h"
 #include "platform/Clock.h"
+#include "platform/GlobalShortcuts.h"
 #include "platform/ModelDownloader.h"
 #include "platform/UserDefaults.h"
 #include "platform/WhisperRecognizerFactory.h"
-#include "desktop/PasteboardService.h"
+#include "settings/UserSettings.h"
 #include "support/FakeAccessibilityQuery.h"
 #include "support/FakeAudioCapture.h"
 #include "support/FakeAudioDeviceBackend.h"
-#include "support/FakeClipboard.h"
+#include "support/FakeKeyGrabber.h"
 #include "support/FakeKeyInjector.h"
+#include "support/FakeNotificationCenter.h"
+#include "support/FakePermissionsBackend.h"
+#include "support/FakeSystemSounds.h"
 #include "support/FakeWindowFocus.h"
 #include "support/MemorySecretStore.h"
 #include "support/TestMicrophone.h"
 
 namespace {
 
-double msSince(const QElapsedTimer& timer)
+QElapsedTimer clockStart;
+
+double now()
 {
-    return double(timer.nsecsElapsed()) / 1e6;
+    return double(clockStart.nsecsElapsed()) / 1e6;
 }
 
 double median(QList<double> values)
@@ -53,11 +70,111 @@ double median(QList<double> values)
     return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
+// The moments of one dictation, in milliseconds of `now()`.
+struct Marks
+{
+    double stop = 0, processing = 0, asrStart = 0, asrEnd = 0, completed = 0, history = 0,
+           clipboard = 0;
+};
+Marks marks;
+
+class TimedRecognizer : public platform::SpeechRecognizer
+{
+public:
+    explicit TimedRecognizer(std::shared_ptr<platform::SpeechRecognizer> inner)
+        : m_inner(std::move(inner))
+    { }
+    QCoro::Task<platform::RecognitionOutcome> transcribe(
+        QList<float> samples, platform::DecodingOptions options) override
+    {
+        marks.asrStart = now();
+        auto outcome = co_await m_inner->transcribe(std::move(samples), options);
+        marks.asrEnd = now();
+        co_return outcome;
+    }
+
+private:
+    std::shared_ptr<platform::SpeechRecognizer> m_inner;
+};
+
+class TimedRecognizerFactory : public platform::SpeechRecognizerFactory
+{
+public:
+    explicit TimedRecognizerFactory(platform::SpeechRecognizerFactory& inner)
+        : m_inner(inner)
+    { }
+    QCoro::Task<platform::RecognizerCreation> create(
+        platform::RecognizerOptions options, std::shared_ptr<platform::CancelToken> token) override
+    {
+        auto created = co_await m_inner.create(options, token);
+        if (created.recognizer)
+            created.recognizer = std::make_shared<TimedRecognizer>(created.recognizer);
+        co_return created;
+    }
+
+private:
+    platform::SpeechRecognizerFactory& m_inner;
+};
+
+// The real X clipboard, with the moment the text arrives.
+class TimedClipboard : public platform::Clipboard
+{
+public:
+    std::function<void()> onSet;
+    void setText(const QString& text) override
+    {
+        platform::Clipboard::system().setText(text);
+        marks.clipboard = now();
+        if (onSet) onSet();
+    }
+    QString text() const override { return platform::Clipboard::system().text(); }
+};
+
+// 85 words of plain dictation with a timing per word, as whisper.cpp gives them.
+TranscriptionResult realisticEntry(QRandomGenerator& random, int index)
+{
+    static const QStringList words { "the", "meeting", "moved", "to", "friday", "afternoon",
+        "please", "send", "quarterly", "report", "whole", "team", "before", "review", "budget",
+        "numbers", "and", "we", "should", "check", "next", "steps", "with", "everyone" };
+    TranscriptionResult result;
+    result.id = QUuid::createUuid();
+    QStringList text;
+    QList<WordTimestamp> timings;
+    double at = 0;
+    for (int i = 0; i < 85; ++i) {
+        const QString word = words[random.bounded(qsizetype(words.size()))];
+        text << word;
+        const double length = 0.15 + random.bounded(30) / 100.0;
+        timings.append({ word, at, at + length, 0.5 + random.bounded(50) / 100.0 });
+        at += length + 0.05;
+    }
+    result.text = text.join(u' ');
+    result.improvedText = result.text + u'.';
+    result.timestamp = 800000000.0 + index * 60;
+    result.duration = at;
+    result.processingTime = 0.7;
+    result.modelUsed = WhisperModelVariant::base;
+    result.language = QStringLiteral("en");
+    result.confidence = 0.8;
+    result.wordTimestamps = timings;
+    result.audioFileURL
+        = QUrl::fromLocalFile(QStringLiteral("/home/user/.local/share/Quillmar/Recordings/"
+                                             "recording_%1.wav")
+                                  .arg(index));
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
+    clockStart.start();
+    // The view model logs every step to stdout: the figures go to the original stdout.
+    FILE* report = fdopen(dup(1), "w");
+    setvbuf(report, nullptr, _IOLBF, 0);
+    if (!freopen("/dev/null", "w", stdout)) return 1;
+
     QTemporaryDir dir;
     qputenv("XDG_STATE_HOME", dir.path().toUtf8());
     const QList<float> sentence = testmic::speech(
@@ -71,87 +188,168 @@ int main(int argc, char* argv[])
     MemorySecretStore secrets;
     UserSettings settings(store, secrets);
     settings.setSelectedModel(WhisperModelVariant::tiny);
-    settings.setAutoPasteEnabled(false);
+    settings.setAutoPasteEnabled(true);
+    settings.setPlayCompletionSound(false);
+    // 99 entries: the dictation makes it a full history of 100.
+    {
+        QRandomGenerator random(1412);
+        QList<TranscriptionResult> history;
+        for (int i = 0; i < 99; ++i)
+            history.append(realisticEntry(random, i));
+        const auto bytes = TranscriptionResult::encodeList(history);
+        store.setData(TranscriptionViewModel::historyKey, *bytes);
+        std::fprintf(report, "history: 99 entries of 85 words with word timings, %lld KB\n",
+            qlonglong(bytes->size() / 1024));
+    }
 
     platform::ModelDownloader downloader(QUrl("http://127.0.0.1:9/"));
-    platform::WhisperRecognizerFactory recognizers(downloader, dir.path() + "/Models");
-    QDir().mkpath(QFileInfo(recognizers.modelPath("tiny")).absolutePath());
+    // Two threads: the transcription is not what this measures, and ggml's spinning workers
+    // stall on a busy machine.
+    platform::WhisperRecognizerFactory realRecognizers(downloader, dir.path() + "/Models", 2);
+    TimedRecognizerFactory recognizers(realRecognizers);
+    QDir().mkpath(QFileInfo(realRecognizers.modelPath("tiny")).absolutePath());
     const std::string written
-        = testmodel::write(testmodel::tiny(), recognizers.modelPath("tiny").toStdString());
+        = testmodel::write(testmodel::tiny(), realRecognizers.modelPath("tiny").toStdString());
     if (!written.empty()) {
         std::fprintf(stderr, "%s\n", written.c_str());
         return 1;
     }
-    WhisperService whisper(
-        recognizers, settings, platform::Clock::system(), dir.path() + "/Models");
-    if (const auto error = QCoro::waitFor(whisper.loadModel(WhisperModelVariant::tiny))) {
-        std::fprintf(stderr, "%s\n", qPrintable(error->errorDescription()));
-        return 1;
-    }
 
+    FakeNotificationCenter notificationCenter;
+    NotificationService notifications(notificationCenter, [] {});
+    SaveFailureNotice saveFailures(notifications);
+    saveFailures.watch(store);
+    FakePermissionsBackend permissionsBackend;
+    Permissions permissions(permissionsBackend);
     FakeAudioDeviceBackend deviceBackend;
+    deviceBackend.sourceList = { FakeAudioDeviceBackend::source("mic", "Microphone", 1) };
+    deviceBackend.defaultName = QStringLiteral("mic");
     AudioDeviceService devices(deviceBackend);
     FakeAudioCaptureFactory captures;
-    Permissions permissions(platform::PermissionsBackend::system());
-    AudioRecorder recorder(devices, deviceBackend, captures, settings, permissions,
-        platform::Clock::system(), dir.path() + "/Recordings");
+    WhisperService whisper(
+        recognizers, settings, platform::Clock::system(), dir.path() + "/Models");
+    FakeKeyGrabber grabber;
+    platform::GlobalShortcuts shortcuts(store, grabber);
+    FakeAccessibilityQuery accessibility;
+    HotkeyService hotkeys(shortcuts, settings, accessibility);
+    TimedClipboard clipboard;
+    FakeWindowFocus windows;
+    windows.front = platform::WindowInfo { 42, 4242, QStringLiteral("Editor") };
+    FakeKeyInjector keys;
+    PasteboardService pasteboard(
+        settings, store, platform::Clock::system(), clipboard, windows, keys, accessibility);
+    QNetworkAccessManager network;
+    AIService ai(settings, network, platform::Clock::system(),
+        AIService::Endpoints { QUrl("http://127.0.0.1:9/"), QUrl("http://127.0.0.1:9/") });
     DictionaryService dictionary(store);
     QuickPhrasesService phrases(store);
     TextProcessor textProcessor(dictionary, phrases);
     StatisticsService statistics(store, platform::Clock::system());
-    FakeClipboard clipboard;
-    FakeWindowFocus windows;
-    FakeKeyInjector keys;
-    FakeAccessibilityQuery accessibility;
-    PasteboardService pasteboard(
-        settings, store, platform::Clock::system(), clipboard, windows, keys, accessibility);
+    FakeSystemSounds sounds;
+    TranscriptionViewModel vm(TranscriptionViewModel::Services { settings, whisper, hotkeys,
+        pasteboard, devices, notifications, saveFailures, ai, textProcessor, statistics,
+        permissions, store, platform::Clock::system(), sounds,
+        std::make_unique<AudioRecorder>(devices, deviceBackend, captures, settings, permissions,
+            platform::Clock::system(), dir.path() + "/Recordings") });
 
-    std::printf("pipeline: stopRecording -> text handed to the paste service (median of 5, ms)\n");
-    std::printf("%-8s %10s %14s %14s %12s %10s %10s %12s\n", "audio", "wav write", "transcription",
-        "improve+store", "processing", "delivery", "total", "non-asr %");
+    QObject::connect(&vm, &TranscriptionViewModel::stateChanged, [](const TranscriptionState& s) {
+        if (s.isProcessing()) marks.processing = now();
+        if (s.isCompleted()) marks.completed = now();
+    });
+    QObject::connect(
+        &vm, &TranscriptionViewModel::transcriptionHistoryChanged, [] { marks.history = now(); });
+
+    const auto runUntil = [&](const std::function<bool()>& done, int timeoutMs) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < timeoutMs)
+            app.processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    };
+    vm.startModelLoad();
+    if (!runUntil([&] { return vm.isReady(); }, 120000)) {
+        std::fprintf(stderr, "the model did not load\n");
+        return 1;
+    }
+
+    const int runs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 7;
+    std::fprintf(report,
+        "pipeline: stopRecording -> paste call, real view model (median of %d, ms)\n", runs);
+    std::fprintf(report, "%-6s %9s %9s %9s %9s %9s %10s %10s %10s\n", "audio", "stop+wav", "to asr",
+        "asr", "rules", "history", "to paste", "total", "non-asr");
     for (const int seconds : { 5, 30 }) {
         QList<float> samples;
         while (samples.size() < seconds * 16000)
             samples.append(sentence);
         samples.resize(seconds * 16000);
-        QList<double> wav, asr, bookkeeping, processing, delivery, total;
-        for (int run = 0; run < 5; ++run) {
-            QElapsedTimer timer;
-            timer.start();
-            const auto url = recorder.saveAudioFile(samples);
-            wav.append(msSince(timer));
+        QList<double> wav, toAsr, asr, rules, history, toPaste, total, nonAsr;
+        for (int run = 0; run < runs; ++run) {
+            if (!runUntil([&] { return vm.state().isIdle(); }, 10000)) {
+                std::fprintf(stderr, "not idle: %s\n", qPrintable(vm.state().description()));
+                return 1;
+            }
+            auto start = vm.startRecording();
+            if (!runUntil(
+                    [&] {
+                        return vm.state().isRecording() && captures.last
+                            && captures.last->isRunning();
+                    },
+                    10000)) {
+                std::fprintf(stderr, "not recording: %s\n", qPrintable(vm.state().description()));
+                return 1;
+            }
+            for (qsizetype at = 0; at < samples.size(); at += 4096)
+                captures.last->deliver(samples.mid(at, 4096));
+            app.processEvents();
 
-            timer.restart();
-            const TranscriptionOutcome outcome = QCoro::waitFor(whisper.transcribe(samples));
-            asr.append(msSince(timer));
-            const auto* result = std::get_if<TranscriptionResult>(&outcome);
-            const QString raw = result ? result->text : QStringLiteral("no speech");
+            bool pasted = false;
+            clipboard.onSet = [&] { pasted = true; };
+            marks = {};
+            marks.stop = now();
+            auto stop = vm.stopRecording();
+            if (!runUntil([&] { return pasted; }, 60000)) {
+                std::fprintf(stderr, "nothing pasted: %s\n", qPrintable(vm.state().description()));
+                return 1;
+            }
+            clipboard.onSet = nullptr;
 
-            timer.restart();
-            const QString improved = TextProcessor::applyLocalImprovementRules(raw);
-            QList<TranscriptionResult> history(99, result ? *result : TranscriptionResult {});
-            store.setData("transcriptionHistory", *TranscriptionResult::encodeList(history));
-            statistics.record(raw, seconds);
-            bookkeeping.append(msSince(timer));
-            Q_UNUSED(improved);
-
-            timer.restart();
-            const QString text = textProcessor.process(raw, settings);
-            processing.append(msSince(timer));
-
-            timer.restart();
-            pasteboard.copyToClipboard(text);
-            delivery.append(msSince(timer));
-
-            total.append(
-                wav.last() + asr.last() + bookkeeping.last() + processing.last() + delivery.last());
-            if (url) QFile::remove(url->toLocalFile());
+            wav.append(marks.processing - marks.stop);
+            toAsr.append(marks.asrStart - marks.processing);
+            asr.append(marks.asrEnd - marks.asrStart);
+            rules.append(marks.completed - marks.asrEnd);
+            history.append(marks.history - marks.completed);
+            toPaste.append(marks.clipboard - marks.history);
+            total.append(marks.clipboard - marks.stop);
+            nonAsr.append(total.last() - asr.last());
+            // The pipeline ends with a pause before idle; the history is written meanwhile.
+            runUntil([&] { return stop.isReady(); }, 10000);
         }
-        const double t = median(total);
-        const double nonAsr = t - median(asr);
-        std::printf("%-8s %10.2f %14.2f %14.2f %12.3f %10.3f %10.2f %11.2f%%\n",
-            qPrintable(QStringLiteral("%1 s").arg(seconds)), median(wav), median(asr),
-            median(bookkeeping), median(processing), median(delivery), t, 100.0 * nonAsr / t);
+        std::fprintf(report, "%-6s %9.2f %9.2f %9.1f %9.2f %9.2f %10.2f %10.1f %10.2f\n",
+            qPrintable(QStringLiteral("%1 s").arg(seconds)), median(wav), median(toAsr),
+            median(asr), median(rules), median(history), median(toPaste), median(total),
+            median(nonAsr));
     }
+    // The two outside steps on their own, for comparison.
+    {
+        QList<double> set, process;
+        const QString text = realisticEntry(*QRandomGenerator::global(), 0).text;
+        for (int i = 0; i < 9; ++i) {
+            double at = now();
+            clipboard.setText(text + QString::number(i));
+            set.append(now() - at);
+            at = now();
+            textProcessor.process(text, settings);
+            process.append(now() - at);
+            app.processEvents();
+        }
+        std::fprintf(report, "alone: X clipboard set %.2f ms, text processor %.2f ms\n",
+            median(set), median(process));
+    }
+    std::fprintf(report,
+        "stop+wav: stop to processing (samples, WAV file); to asr: until whisper starts;\n"
+        "rules: whisper's end to the completed state (local rules); history: to the entry in\n"
+        "the history; to paste: to the text on the X clipboard (storing, statistics, text\n"
+        "processor); non-asr: total minus the transcription.\n");
+    std::fflush(report);
     return 0;
 }

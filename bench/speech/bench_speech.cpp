@@ -1,10 +1,12 @@
 // bench/speech: WhisperService::transcribe on a generated model with the real "tiny"
 // dimensions against whisper.cpp's own whisper-cli, built from the same source with the same
 // thread count, on the same 5 s of espeak-ng speech. Runs alternate between the two so that
-// a busy machine slows both alike. Prints medians, their ratio and the peak memory of each.
+// a busy machine slows both alike, and the ratio is taken per round (median of the rounds'
+// ratios, and fastest to fastest): a ratio of medians of separate runs mostly measures the
+// noise. Prints the peak memory of each too.
 // On a shared machine, run it with a raised priority (nice -n -15) to keep builds out of it.
 //
-// Usage: bench_speech [--runs N] [--threads N]
+// Usage: bench_speech [--runs N] [--threads N] [--model tiny|base]
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -157,21 +160,29 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     int runs = 5;
     int threads = platform::WhisperRecognizer::defaultThreadCount();
+    QString size = QStringLiteral("tiny");
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--runs")
             runs = std::max(1, args[i + 1].toInt());
         else if (args[i] == "--threads")
             threads = std::max(1, args[i + 1].toInt());
+        else if (args[i] == "--model" && (args[i + 1] == "tiny" || args[i + 1] == "base"))
+            size = args[i + 1];
         else
-            return fail("usage: bench_speech [--runs N] [--threads N]");
+            return fail("usage: bench_speech [--runs N] [--threads N] [--model tiny|base]");
     }
+    const WhisperModelVariant variant
+        = size == "base" ? WhisperModelVariant::base : WhisperModelVariant::tiny;
 
     QTemporaryDir dir;
     const QString models = dir.path() + "/Models";
-    const QString modelPath = models + "/tiny/ggml-tiny-q8_0.bin";
-    QDir().mkpath(models + "/tiny");
-    const std::string written = testmodel::write(testmodel::tiny(), modelPath.toStdString());
+    platform::ModelDownloader downloader(QUrl("http://127.0.0.1:9/"));
+    platform::WhisperRecognizerFactory recognizers(downloader, models, threads);
+    const QString modelPath = recognizers.modelPath(modelName(variant));
+    QDir().mkpath(QFileInfo(modelPath).absolutePath());
+    const std::string written = testmodel::write(
+        size == "base" ? testmodel::base() : testmodel::tiny(), modelPath.toStdString());
     if (!written.empty()) return fail(QString::fromStdString(written));
 
     // Exactly 5 s: espeak-ng speaks at 22,050 Hz; sox converts, pads and trims.
@@ -189,12 +200,10 @@ int main(int argc, char** argv)
     platform::UserDefaults defaults(dir.path() + "/defaults");
     NoSecrets secrets;
     UserSettings settings(defaults, secrets);
-    platform::ModelDownloader downloader(QUrl("http://127.0.0.1:9/"));
-    platform::WhisperRecognizerFactory recognizers(downloader, models, threads);
     WhisperService service(recognizers, settings, platform::Clock::system(), models);
     QElapsedTimer clock;
     clock.start();
-    if (const auto error = QCoro::waitFor(service.loadModel(WhisperModelVariant::tiny)))
+    if (const auto error = QCoro::waitFor(service.loadModel(variant)))
         return fail(error->errorDescription());
     const double loadMs = clock.elapsed();
 
@@ -250,9 +259,15 @@ int main(int argc, char** argv)
         return text;
     };
     const double ourMedian = median(ours), theirMedian = median(theirsWarm);
-    std::printf("bench/speech: generated q8_0 model with the real \"tiny\" dimensions, 5.0 s of "
+    QList<double> ratios;
+    for (qsizetype i = 0; i < ours.size(); ++i)
+        ratios.append(ours[i] / theirsWarm[i]);
+    const auto fastest = [](const QList<double>& values) {
+        return *std::min_element(values.begin(), values.end());
+    };
+    std::printf("bench/speech: generated q8_0 model with the real \"%s\" dimensions, 5.0 s of "
                 "espeak-ng speech, %d threads, %d rounds\n",
-        threads, runs);
+        qPrintable(size), threads, runs);
     std::printf("  our load (whisper_init + warm-up):         %8.1f ms\n", loadMs);
     std::printf("  WhisperService::transcribe, median:         %8.1f ms  (runs:%s)\n", ourMedian,
         qPrintable(list(ours)));
@@ -260,8 +275,15 @@ int main(int argc, char** argv)
         qPrintable(list(theirsWarm)));
     std::printf("  whisper-cli first file, cold, median:       %8.1f ms  (runs:%s)\n",
         median(theirsCold), qPrintable(list(theirsCold)));
-    std::printf("  ratio ours / whisper-cli warm:              %8.3f  (target <= 1.05)\n",
-        ourMedian / theirMedian);
+    std::printf("  ratio ours / whisper-cli warm, per round:   %8.3f  median (rounds:%s)\n",
+        median(ratios), qPrintable([&] {
+            QString text;
+            for (double r : ratios)
+                text += QStringLiteral(" %1").arg(r, 0, 'f', 2);
+            return text;
+        }()));
+    std::printf("  ratio fastest / fastest:                    %8.3f  (target <= 1.05)\n",
+        fastest(ours) / fastest(theirsWarm));
     std::printf("  real-time factor (ours):                    %8.3f\n", ourMedian / 5000.0);
     std::printf("  peak RSS: ours %.1f MB (whole process with Qt, from the load on), "
                 "whisper-cli %.1f MB\n",

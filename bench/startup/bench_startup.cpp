@@ -1,6 +1,8 @@
 // Start-up of the real application under an X session with a tray host (scripts/test-env):
 // time from process start to the tray icon on screen and to "Initialization complete", and
-// the CPU it uses while idle in the 10 s that follow the model load.
+// while idle in the 10 s that follow the model load: the CPU it uses, the wake-ups of all its
+// threads and its resident memory. Once with the small generated model, once with a
+// generated model of the real base size.
 // Usage: bench_startup [runs]   (QUILLMAR_BUILD_DIR names the build tree)
 
 #include <algorithm>
@@ -8,7 +10,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QThread>
 
@@ -57,8 +61,27 @@ bool hasViewableWindow(Display* display, Window window, pid_t pid, Atom pidAtom)
 struct ProcStat
 {
     double cpuSeconds = 0;
-    long voluntarySwitches = 0;
+    // Per thread: each time a thread blocks it is woken again later.
+    QHash<QString, long> switchesByThread;
+    long rssKilobytes = 0;
 };
+
+long field(const QByteArray& status, const char* name)
+{
+    for (const QByteArray& line : status.split('\n'))
+        if (line.startsWith(name))
+            return line.mid(qsizetype(qstrlen(name))).trimmed().split(' ')[0].toLong();
+    return 0;
+}
+
+// Wake-ups of every thread between two readings; a thread that came meanwhile counts whole.
+long wakeupsBetween(const ProcStat& before, const ProcStat& after)
+{
+    long total = 0;
+    for (auto it = after.switchesByThread.cbegin(); it != after.switchesByThread.cend(); ++it)
+        total += it.value() - before.switchesByThread.value(it.key(), 0);
+    return total;
+}
 
 ProcStat readStat(qint64 pid)
 {
@@ -74,10 +97,12 @@ ProcStat readStat(qint64 pid)
                 = (fields[11].toDouble() + fields[12].toDouble()) / sysconf(_SC_CLK_TCK);
     }
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("voluntary_ctxt_switches:"))
-                stat.voluntarySwitches = line.mid(24).trimmed().toLong();
+    if (status.open(QIODevice::ReadOnly)) stat.rssKilobytes = field(status.readAll(), "VmRSS:");
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile thread(tasks + u'/' + tid + QStringLiteral("/status"));
+        if (thread.open(QIODevice::ReadOnly))
+            stat.switchesByThread.insert(tid, field(thread.readAll(), "voluntary_ctxt_switches:"));
     }
     return stat;
 }
@@ -88,19 +113,21 @@ struct Run
     double initMs = -1;
     double idleCpuMs = -1;
     long idleWakeups = -1;
+    double idleRssMb = -1;
+    int threads = 0;
 };
 
-Run runOnce(const QString& buildDir, Display* display)
+Run runOnce(const QString& buildDir, Display* display, const QString& size)
 {
     Run run;
     AppHome home;
-    if (const QString why = home.placeTestModel(WhisperModelVariant::tiny, buildDir);
-        !why.isEmpty()) {
+    const WhisperModelVariant variant
+        = size == "base" ? WhisperModelVariant::base : WhisperModelVariant::tiny;
+    if (const QString why = home.placeTestModel(variant, buildDir, size); !why.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(why));
         return run;
     }
-    home.editSettings(
-        [](UserSettings& settings) { settings.setSelectedModel(WhisperModelVariant::tiny); });
+    home.editSettings([variant](UserSettings& settings) { settings.setSelectedModel(variant); });
     // No release-feed request leaves this machine.
     home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
 
@@ -136,7 +163,9 @@ Run runOnce(const QString& buildDir, Display* display)
     QThread::sleep(10);
     const ProcStat after = readStat(app.processId());
     run.idleCpuMs = (after.cpuSeconds - before.cpuSeconds) * 1000.0;
-    run.idleWakeups = after.voluntarySwitches - before.voluntarySwitches;
+    run.idleWakeups = wakeupsBetween(before, after);
+    run.idleRssMb = double(after.rssKilobytes) / 1024.0;
+    run.threads = int(after.switchesByThread.size());
     app.terminate();
     app.waitForFinished(10000);
     return run;
@@ -161,22 +190,28 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "no X display: run under scripts/test-env\n");
         return 2;
     }
-    QList<double> tray, init, idleCpu, wakeups;
-    for (int i = 0; i < runs; ++i) {
-        const Run run = runOnce(buildDir, display);
-        std::printf("run %d: tray icon %.1f ms, initialization complete %.1f ms, idle CPU %.1f ms "
-                    "/ 10 s, %ld wake-ups / 10 s\n",
-            i + 1, run.trayMs, run.initMs, run.idleCpuMs, run.idleWakeups);
-        std::fflush(stdout);
-        tray.append(run.trayMs);
-        init.append(run.initMs);
-        idleCpu.append(run.idleCpuMs);
-        wakeups.append(double(run.idleWakeups));
+    for (const QString& size : { QStringLiteral("mini"), QStringLiteral("base") }) {
+        QList<double> tray, init, idleCpu, wakeups, rss;
+        for (int i = 0; i < runs; ++i) {
+            const Run run = runOnce(buildDir, display, size);
+            std::printf("%s model, run %d: tray icon %.1f ms, initialization complete %.1f ms, "
+                        "idle CPU %.1f ms / 10 s, %ld wake-ups / 10 s over %d threads, "
+                        "RSS %.1f MB\n",
+                qPrintable(size), i + 1, run.trayMs, run.initMs, run.idleCpuMs, run.idleWakeups,
+                run.threads, run.idleRssMb);
+            std::fflush(stdout);
+            tray.append(run.trayMs);
+            init.append(run.initMs);
+            idleCpu.append(run.idleCpuMs);
+            wakeups.append(double(run.idleWakeups));
+            rss.append(run.idleRssMb);
+        }
+        std::printf("%s model, median of %d: tray icon shown %.1f ms, initialization complete "
+                    "%.1f ms, idle CPU %.1f ms per 10 s (%.3f%% of a core), %.0f wake-ups per "
+                    "10 s (all threads), RSS idle %.1f MB\n",
+            qPrintable(size), runs, median(tray), median(init), median(idleCpu),
+            median(idleCpu) / 100.0, median(wakeups), median(rss));
     }
-    std::printf("median of %d: tray icon shown %.1f ms, initialization complete %.1f ms, idle CPU "
-                "%.1f ms per 10 s (%.3f%% of a core), %.0f wake-ups per 10 s\n",
-        runs, median(tray), median(init), median(idleCpu), median(idleCpu) / 100.0,
-        median(wakeups));
     XCloseDisplay(display);
     return 0;
 }

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <QCoroTask>
+
 #include "support/PageFixture.h"
 #include "ui/windows/MainAppView.h"
 
@@ -45,6 +47,14 @@ void fill(PageFixture& fixture)
         fixture.quickPhrases.addPhrase(QStringLiteral("shortcut %1").arg(i),
             QStringLiteral("The longer text that shortcut %1 expands into.").arg(i),
             QStringLiteral("Work"));
+    // A month of statistics, so the Stats page sums real buckets.
+    const QDateTime today = fixture.clock.now();
+    for (int day = 30; day >= 0; --day) {
+        fixture.clock.setNow(today.addDays(-day));
+        fixture.statistics.record(
+            QStringLiteral("a dictation of eight words spoken just now"), 4.0);
+    }
+    fixture.clock.setNow(today);
     fixture.dictation.setLoaded(true, WhisperModelVariant::base);
     for (int i = 0; i < 6; ++i)
         fixture.deviceBackend.sourceList.append(FakeAudioDeviceBackend::source(
@@ -53,6 +63,12 @@ void fill(PageFixture& fixture)
     fixture.deviceBackend.defaultName = QStringLiteral("alsa_input.device-2.analog-stereo");
     fixture.devices.refreshDevices();
     fixture.signIn.signIn(MainAppView::superAdminEmails().first());
+    // The Account page with a profile, and the dashboard over one finished load (each showing
+    // asks for another, which the frozen test clock never finishes).
+    fixture.auth.handleAuthorization({ AppleIdCredential { QStringLiteral("001234.abcdef"),
+        MainAppView::superAdminEmails().first(), PersonNameComponents { "Jane", "Appleseed" } } });
+    QCoro::connect(fixture.admin.loadData(), &fixture.admin, [] {});
+    fixture.clock.advance(std::chrono::milliseconds(500));
 }
 
 double median(QList<double> values)

@@ -1,6 +1,9 @@
+#include <cstdio>
+
 #include <QApplication>
 
-#include "account/SignInStatus.h"
+#include "account/AdminService.h"
+#include "account/AuthService.h"
 #include "audio/AudioDiagnosticService.h"
 
 #include "audio/AudioDeviceService.h"
@@ -29,25 +32,20 @@
 #include "platform/Log.h"
 #include "platform/PermissionsBackend.h"
 #include "platform/SystemAccessibilityQuery.h"
+#include "platform/SingleInstance.h"
 #include "platform/SystemSounds.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UrlOpener.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowFocus.h"
 #include "platform/XdgAutostartEntry.h"
+#include "platform/X11Connection.h"
 #include "settings/UserSettings.h"
 #include "ui/app/AppDelegate.h"
 #include "ui/app/AppIcon.h"
 #include "ui/app/PromptSheet.h"
 
 namespace {
-
-// A stand-in until the sign-in service is wired here: nobody is signed in.
-class NoSignIn final : public SignInStatus
-{
-public:
-    std::optional<QString> signedInEmail() const override { return std::nullopt; }
-};
 
 // The speech service's one load path, as the settings window asks for it. A plain function:
 // its parameters live in the coroutine, whatever happens to the caller.
@@ -69,15 +67,30 @@ QCoro::Task<bool> microphoneAuthorized(Permissions& permissions)
 // The composition root: every shared service is made here, once, and handed down.
 int main(int argc, char* argv[])
 {
+    // Without a display Qt aborts with advice to reinstall; say what is missing instead.
+    const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
+    if ((platformName.isEmpty() || platformName.startsWith("xcb"))
+        && !platform::X11Connection::displayAvailable()) {
+        std::fprintf(stderr,
+            "Quillmar needs an X11 display (or XWayland), and none could be opened: "
+            "start it inside a graphical session.\n");
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmar"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLMAR_VERSION));
+    // The installed menu entry: task switchers and notification servers find the icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillmar"));
     // The windows' icon, also shown beside the name in the main window's toolbar.
     QApplication::setWindowIcon(ui::appIcon(ui::systemTeal()));
     // Closing the main or the settings window leaves the process in the tray.
     QApplication::setQuitOnLastWindowClosed(
         AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
     platform::quitOnTerminationSignals();
+
+    // One instance per session: a second start shows the running one's main window.
+    platform::SingleInstance instance(platform::SingleInstance::runtimeFolder());
+    if (!instance.claim()) return 0;
 
     auto& store = platform::UserDefaults::standard();
     auto& clock = platform::Clock::system();
@@ -93,12 +106,14 @@ int main(int argc, char* argv[])
     UpdateService updates(store, clock, prompter, platform::UrlOpener::system(),
         QStringLiteral(QUILLMAR_UPDATE_FEED_URL), QStringLiteral(QUILLMAR_VERSION));
 
-    NoSignIn signIn;
+    // Restores the stored profile before any window asks who is signed in. The desktop has no
+    // sign-in provider, so no credential source is attached.
+    auto& auth = AuthService::shared();
     AudioDiagnosticService audioCheck(devices, platform::AudioDeviceBackend::system(),
         platform::AudioCaptureFactory::system(), permissions, clock);
     const PageServices pages { settings, store, clock, prompter, platform::Clipboard::system(),
         events, devices, StatisticsService::shared(), DictionaryService::shared(),
-        QuickPhrasesService::shared(), pasteboard, signIn, audioCheck,
+        QuickPhrasesService::shared(), pasteboard, auth, audioCheck, auth, AdminService::shared(),
         platform::GlobalShortcuts::shared() };
 
     // From here on a failed save of a store or a recording is told to the user, once.
@@ -140,6 +155,8 @@ int main(int argc, char* argv[])
         makeSettingsWindow,
     });
     delegate.applicationDidFinishLaunching();
+    QObject::connect(&instance, &platform::SingleInstance::activationRequested, &delegate,
+        [&delegate] { delegate.showMainAppWindow(); });
 
     const int code = QApplication::exec();
     platform::logOut(QStringLiteral("[Quillmar] Exiting"));

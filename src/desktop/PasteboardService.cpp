@@ -22,6 +22,21 @@ QString nameOr(const std::optional<platform::WindowInfo>& window, const QString&
     return window && !window->name.isEmpty() ? window->name : fallback;
 }
 
+// Terminals read Ctrl+V as a control character; each of them pastes on Shift+Insert. The
+// window's name is its WM_CLASS class.
+bool isTerminal(const std::optional<platform::WindowInfo>& window)
+{
+    static const QStringList classes { QStringLiteral("xterm"), QStringLiteral("urxvt"),
+        QStringLiteral("rxvt"), QStringLiteral("st"), QStringLiteral("st-256color"),
+        QStringLiteral("alacritty"), QStringLiteral("kitty"), QStringLiteral("foot"),
+        QStringLiteral("footclient"), QStringLiteral("gnome-terminal"),
+        QStringLiteral("gnome-terminal-server"), QStringLiteral("konsole"),
+        QStringLiteral("xfce4-terminal"), QStringLiteral("terminator"), QStringLiteral("tilix"),
+        QStringLiteral("mate-terminal"), QStringLiteral("lxterminal"),
+        QStringLiteral("qterminal") };
+    return window && classes.contains(window->name.toLower());
+}
+
 } // namespace
 
 PasteboardService::PasteboardService(UserSettings& settings, platform::UserDefaults& store,
@@ -101,7 +116,8 @@ QCoro::Task<> PasteboardService::copyAndPaste(QString text)
         + (m_lastCopiedText ? firstCharacters(*m_lastCopiedText, 50) : QStringLiteral("nil"))
         + QStringLiteral("..."));
 
-    if (const auto target = m_previousActiveApp) {
+    const auto target = m_previousActiveApp;
+    if (target) {
         logSystem(QStringLiteral("[PasteboardService] Activating app: %1")
                       .arg(nameOr(target, QStringLiteral("unknown"))));
         m_windows.activate(*target);
@@ -128,7 +144,7 @@ QCoro::Task<> PasteboardService::copyAndPaste(QString text)
     }
 
     logSystem(QStringLiteral("[PasteboardService] Executing paste via XTest..."));
-    postCommandV();
+    postCommandV(isTerminal(target ? target : m_windows.frontmostWindow()));
     co_await m_clock.sleep(150ms);
 
     logSystem(QStringLiteral("[PasteboardService] Auto-paste completed successfully"));
@@ -136,9 +152,10 @@ QCoro::Task<> PasteboardService::copyAndPaste(QString text)
     setPasting(false);
 }
 
-bool PasteboardService::postCommandV()
+bool PasteboardService::postCommandV(bool terminal)
 {
-    switch (m_keys.preparePasteKeys()) {
+    using Keys = platform::KeyInjector::PasteKeys;
+    switch (m_keys.preparePasteKeys(terminal ? Keys::shiftInsert : Keys::controlV)) {
     case platform::KeyInjector::Readiness::noEventSource:
         logOut(QStringLiteral("[PasteboardService] Failed to create event source"));
         return false;
@@ -148,7 +165,8 @@ bool PasteboardService::postCommandV()
     case platform::KeyInjector::Readiness::ready:
         break;
     }
-    logOut(QStringLiteral("[PasteboardService] Posting Ctrl+V key events..."));
+    logOut(terminal ? QStringLiteral("[PasteboardService] Posting Shift+Insert key events...")
+                    : QStringLiteral("[PasteboardService] Posting Ctrl+V key events..."));
     m_keys.postPasteKeys();
     logOut(QStringLiteral("[PasteboardService] Key events posted"));
     return true;

@@ -21,7 +21,8 @@ class UserDefaults;
 
 // Delivers dictated text: remembers the window that was in front when a recording started,
 // copies the text to the clipboard and, with auto-paste on and synthetic input possible,
-// brings that window back and sends it Ctrl+V. The copied text stays on the clipboard.
+// brings that window back and sends it Ctrl+V (Shift+Insert to a terminal, which pastes the
+// primary selection: the text goes there too). The copied text stays on the clipboard.
 class PasteboardService : public QObject
 {
     Q_OBJECT
@@ -52,7 +53,8 @@ signals:
 
 private:
     bool hasAccessibilityPermission();
-    bool postCommandV();
+    // Shift+Insert in place of Ctrl+V for a terminal.
+    bool postCommandV(bool terminal);
     void setPasting(bool value);
 
     UserSettings& m_settings;

@@ -1,5 +1,7 @@
 #include "desktop/UpdateService.h"
 
+#include <algorithm>
+
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Prompter.h"
+#include "platform/ReplySizeLimit.h"
 #include "platform/UrlOpener.h"
 #include "platform/UserDefaults.h"
 #include "desktop/AppRelease.h"
@@ -31,15 +34,19 @@ std::optional<QUrl> addressFrom(const QString& text)
     return url;
 }
 
-QList<qint64> versionNumbers(const QString& version)
+// The numbers of a version, or nothing when a piece is anything but ASCII digits within the
+// 64-bit range: "v1.2", "5\n" or " 5" are not versions to offer anyone.
+std::optional<QList<qint64>> versionNumbers(const QString& version)
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+$"));
     QList<qint64> numbers;
     for (const QString& piece : version.split(u'.', Qt::SkipEmptyParts)) {
-        if (!number.match(piece).hasMatch()) continue;
+        const bool digits = std::all_of(
+            piece.cbegin(), piece.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (!digits) return std::nullopt;
         bool ok = false;
         const qint64 value = piece.toLongLong(&ok);
-        if (ok) numbers.append(value); // out of the 64-bit range: dropped like any non-number
+        if (!ok) return std::nullopt;
+        numbers.append(value);
     }
     return numbers;
 }
@@ -152,6 +159,7 @@ QCoro::Task<UpdateService::FetchResult> UpdateService::fetchLatestRelease()
     bool timedOut = false;
     const auto deadline = m_clock.createTicker();
     QNetworkReply* raw = reply.get();
+    const auto* sizeLimit = new platform::ReplySizeLimit(raw);
     connect(deadline.get(), &platform::Ticker::tick, raw, [raw, &timedOut] {
         timedOut = true;
         raw->abort();
@@ -164,6 +172,10 @@ QCoro::Task<UpdateService::FetchResult> UpdateService::fetchLatestRelease()
         co_return FetchResult { std::nullopt,
             UpdateError::transport(
                 QStringLiteral("TimeoutError"), QStringLiteral("The request timed out.")) };
+    if (sizeLimit->exceeded())
+        co_return FetchResult { std::nullopt,
+            UpdateError::transport(
+                QStringLiteral("ReplyTooLargeError"), sizeLimit->description()) };
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         if (reply->error() != QNetworkReply::NoError)
@@ -194,8 +206,11 @@ QCoro::Task<UpdateService::FetchResult> UpdateService::fetchLatestRelease()
 
 bool UpdateService::isNewer(const QString& latest, const QString& current)
 {
-    const QList<qint64> a = versionNumbers(latest);
-    const QList<qint64> b = versionNumbers(current);
+    const auto latestNumbers = versionNumbers(latest);
+    const auto currentNumbers = versionNumbers(current);
+    if (!latestNumbers || !currentNumbers) return false;
+    const QList<qint64>& a = *latestNumbers;
+    const QList<qint64>& b = *currentNumbers;
     for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
         const qint64 x = a.value(i, 0);
         const qint64 y = b.value(i, 0);

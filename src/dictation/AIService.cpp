@@ -12,6 +12,7 @@
 #include "settings/UserSettings.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/ReplySizeLimit.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ AIService::AIService(UserSettings& settings, QNetworkAccessManager& network, pla
     , m_clock(clock)
     , m_endpoints(endpoints)
 {
-    checkOllamaAvailability();
+    // No check here: the service is built at launch for every user, and the local server is
+    // asked only once a clean-up needs it or the settings ask for a check.
 }
 
 AIService& AIService::shared()
@@ -100,6 +102,7 @@ QCoro::Task<AIService::HttpOutcome> AIService::send(
     // Owned by the service: if the service goes first, the reply goes with it and this
     // coroutine is never resumed on a dead object.
     reply->setParent(this);
+    const auto* sizeLimit = new platform::ReplySizeLimit(reply);
     // A total time-out: the request is aborted at the deadline even while data trickles in.
     bool timedOut = false;
     platform::Ticker* deadline = m_clock.createTicker(reply).release();
@@ -118,6 +121,8 @@ QCoro::Task<AIService::HttpOutcome> AIService::send(
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (timedOut) {
         outcome.transportError = kTimedOut;
+    } else if (sizeLimit->exceeded()) {
+        outcome.transportError = sizeLimit->description();
     } else if (status.isValid()) {
         outcome.status = status.toInt();
         outcome.body = reply->readAll();

@@ -109,6 +109,8 @@ AudioRecorder::AudioRecorder(AudioDeviceService& devices,
     , m_clock(clock)
     , m_recordingsFolder(recordingsFolder)
 {
+    connect(&m_deviceBackend, &platform::AudioDeviceBackend::sourcesChanged, this,
+        &AudioRecorder::checkInputStillPresent);
     log(QStringLiteral("Initialized"));
 }
 
@@ -145,11 +147,13 @@ QString AudioRecorder::recordingBaseName(const QDateTime& time)
 
 QCoro::Task<std::optional<TranscriptionError>> AudioRecorder::startRecording()
 {
-    // Two starts can overlap while the first one waits; the second is the same request.
-    if (m_isRecording || m_starting) {
+    // A busy recorder never answers a start as if it had started: the caller would take the
+    // running capture for a new one. A start that a stop abandoned is replaced by this one.
+    if (m_isRecording || (m_starting && !m_startAbandoned)) {
         log(QStringLiteral("Already recording, ignoring start request"));
-        co_return std::nullopt;
+        co_return TranscriptionError::audioCaptureFailed(QStringLiteral("Already recording"));
     }
+    const quint64 attempt = ++m_startAttempt;
     m_starting = true;
     m_startAbandoned = false;
     // The recorder may be destroyed while the start waits; every step after a wait checks.
@@ -157,11 +161,14 @@ QCoro::Task<std::optional<TranscriptionError>> AudioRecorder::startRecording()
     struct StartingFlag
     {
         QPointer<AudioRecorder> recorder;
+        quint64 attempt;
         ~StartingFlag()
         {
-            if (recorder) recorder->m_starting = false;
+            if (recorder && recorder->m_startAttempt == attempt) recorder->m_starting = false;
         }
-    } startingFlag { self };
+    } startingFlag { self, attempt };
+    const auto isAbandoned
+        = [this, attempt] { return m_startAbandoned || m_startAttempt != attempt; };
 
     log(QStringLiteral("Starting recording..."));
     setLastDiagnosticIssue(std::nullopt);
@@ -174,7 +181,7 @@ QCoro::Task<std::optional<TranscriptionError>> AudioRecorder::startRecording()
 
     const std::optional<AudioDiagnosticIssue> preflightIssue = co_await runPreflightChecks();
     if (!self) co_return TranscriptionError::cancelled();
-    if (m_startAbandoned) co_return abandoned();
+    if (isAbandoned()) co_return abandoned();
     if (preflightIssue) {
         log(QStringLiteral("Pre-flight check failed: ") + preflightIssue->title());
         co_return fail(preflightIssue,
@@ -187,6 +194,7 @@ QCoro::Task<std::optional<TranscriptionError>> AudioRecorder::startRecording()
     m_silenceStartMs.reset();
     m_hasChunk = false;
     m_limitReached = false;
+    m_inputLost = false;
     setCurrentLevel(0);
     setPeakLevel(0);
     setRecordingDuration(0);
@@ -196,11 +204,12 @@ QCoro::Task<std::optional<TranscriptionError>> AudioRecorder::startRecording()
     if (const auto selected = m_devices.selectedDevice()) {
         source = co_await setInputDevice(selected->id);
         if (!self) co_return TranscriptionError::cancelled();
-        if (m_startAbandoned) co_return abandoned();
+        if (isAbandoned()) co_return abandoned();
     } else {
         source = m_deviceBackend.defaultSource().value_or(QString());
     }
 
+    m_recordingSource = source;
     std::unique_ptr<platform::AudioCapture> capture = m_captureFactory.create(source);
     if (!capture) {
         out(QStringLiteral("Failed to create audio engine"));
@@ -230,23 +239,32 @@ QCoro::Task<std::optional<TranscriptionError>> AudioRecorder::startRecording()
     }
 
     log(QStringLiteral("Installing tap with bufferSize: ") + QString::number(kBufferSize));
-    connect(
-        capture.get(), &platform::AudioCapture::chunkCaptured, this, &AudioRecorder::appendSamples);
+    // Only the current start's capture feeds the buffer: one that a newer start replaced
+    // while it was opening must not add to the newer recording.
+    connect(capture.get(), &platform::AudioCapture::chunkCaptured, this,
+        [this, attempt](const QList<float>& samples) {
+            if (attempt == m_startAttempt) appendSamples(samples);
+        });
     log(QStringLiteral("Tap installed successfully"));
 
-    m_capture = std::move(capture);
-    const std::optional<QString> startError = co_await m_capture->start();
+    // Kept here until it runs, so a newer start never finds it in m_capture.
+    const std::optional<QString> startError = co_await capture->start();
+    const auto close = [&capture] {
+        capture->stop();
+        capture.release()->deleteLater();
+    };
     if (!self) co_return TranscriptionError::cancelled();
-    if (m_startAbandoned) {
-        stopCapture();
+    if (isAbandoned()) {
+        close();
         co_return abandoned();
     }
     if (startError) {
-        stopCapture();
+        close();
         co_return fail(startFailedIssue(*startError),
             QStringLiteral("Failed to start audio capture: ") + *startError
                 + QStringLiteral(". Make sure no other app is exclusively using the microphone."));
     }
+    m_capture = std::move(capture);
 
     setIsRecording(true);
     log(QStringLiteral("Recording started successfully! Audio engine running: ")
@@ -337,7 +355,7 @@ std::optional<quint32> AudioRecorder::findCoreAudioDevice(
 
 void AudioRecorder::appendSamples(const QList<float>& samples)
 {
-    if (m_limitReached) return;
+    if (m_limitReached || m_inputLost) return;
     ++m_bufferCallCount;
     m_audioBuffer.append(samples);
     setRecordingDuration(double(m_audioBuffer.size()) / 16000.0);
@@ -363,6 +381,29 @@ void AudioRecorder::appendSamples(const QList<float>& samples)
             },
             Qt::QueuedConnection);
     }
+}
+
+void AudioRecorder::checkInputStillPresent()
+{
+    if (!m_isRecording || m_limitReached || m_inputLost || m_recordingSource.isEmpty()
+        || !m_deviceBackend.isConnected())
+        return;
+    const auto sources = m_deviceBackend.sources();
+    for (const auto& source : sources)
+        if (source.name == m_recordingSource) return;
+    // The sound server moves the stream to another input (a monitor of the speakers): not a
+    // sample from there may join the recording. Whatever the capture still holds is dropped.
+    m_inputLost = true;
+    if (m_capture) m_capture->stop();
+    m_levelUpdateTimer.reset();
+    out(QStringLiteral("Input device disconnected: ") + m_recordingSource
+        + QStringLiteral(", capture stopped"));
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (onInputLost) onInputLost();
+        },
+        Qt::QueuedConnection);
 }
 
 void AudioRecorder::checkSilence(float chunkLevel)

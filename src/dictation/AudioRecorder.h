@@ -67,7 +67,7 @@ public:
     QDateTime recordingStartTime() const { return m_recordingStartTime; }
     int bufferCallCount() const { return m_bufferCallCount; }
 
-    // Nothing when capture runs (or a recording already runs); the error otherwise, with
+    // Nothing when capture runs; the error otherwise (also when a recording runs), with
     // lastDiagnosticIssue set first when the failure has one.
     QCoro::Task<std::optional<TranscriptionError>> startRecording();
     // The recording's samples; nothing when not recording or shorter than the minimum.
@@ -83,6 +83,10 @@ public:
     // On the main thread, once, when the recording reaches the maximum duration. Capture has
     // stopped then; the samples wait for stopRecording.
     std::function<void()> onMaxDurationReached;
+    // On the main thread, once, when the input being recorded disappears (unplugged). Capture
+    // has stopped then, before the sound server could move it to another input; the samples
+    // recorded until then wait for stopRecording.
+    std::function<void()> onInputLost;
 
     // dBFS of one chunk: 20 log10(rms), floored at -200; an empty chunk is -160.
     static float level(const float* samples, qsizetype count);
@@ -104,6 +108,7 @@ private:
     void appendSamples(const QList<float>& samples);
     void checkSilence(float level);
     void startLevelTimer();
+    void checkInputStillPresent();
     void stopCapture();
     void log(const QString& message);
     std::optional<TranscriptionError> fail(
@@ -139,7 +144,11 @@ private:
     int m_bufferCallCount = 0;
     bool m_hasChunk = false;
     bool m_limitReached = false;
-    // A start in progress, and whether a stop arrived while it was.
+    // The source being recorded, and whether it went away during the recording.
+    QString m_recordingSource;
+    bool m_inputLost = false;
+    // A start in progress, and whether a stop arrived while it was; each start has its number.
+    quint64 m_startAttempt = 0;
     bool m_starting = false;
     bool m_startAbandoned = false;
 };

@@ -90,16 +90,13 @@ QString DictionaryService::applyCorrections(const QString& text) const
             if (!entry.isEnabled || !entry.isCorrection || !entry.soundsLike
                 || entry.soundsLike->isEmpty())
                 continue;
-            QRegularExpression pattern = textpatterns::wholeWord(*entry.soundsLike);
-            if (!pattern.isValid()) continue;
-            m_corrections->append({ std::move(pattern), entry.word });
+            auto correction = textpatterns::wholeWordReplacement(*entry.soundsLike, entry.word);
+            if (!correction.pattern.isValid()) continue;
+            m_corrections->append(std::move(correction));
         }
     }
-    QString result = text;
     // In list order: a later entry may correct an earlier one's output again.
-    for (const auto& correction : *m_corrections)
-        result = textpatterns::replaceLiteral(result, correction.pattern, correction.word);
-    return result;
+    return textpatterns::replaceInOrder(text, *m_corrections);
 }
 
 void DictionaryService::listChanged()

@@ -4,10 +4,10 @@
 
 #include <QList>
 #include <QObject>
-#include <QRegularExpression>
 #include <QString>
 
 #include "dictation/DictionaryWord.h"
+#include "dictation/TextPatterns.h"
 
 namespace platform {
 class UserDefaults;
@@ -43,15 +43,10 @@ signals:
     void wordsChanged();
 
 private:
-    struct Correction
-    {
-        QRegularExpression pattern;
-        QString word;
-    };
     void listChanged();
 
     platform::UserDefaults& m_store;
     QList<DictionaryWord> m_words;
     // Compiled once per list, not per transcript.
-    mutable std::optional<QList<Correction>> m_corrections;
+    mutable std::optional<QList<textpatterns::Replacement>> m_corrections;
 };

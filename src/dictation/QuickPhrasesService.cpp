@@ -114,16 +114,13 @@ QString QuickPhrasesService::expand(const QString& text) const
         m_expansions.emplace();
         for (const auto& phrase : m_phrases) {
             if (!phrase.isEnabled || phrase.trigger.isEmpty()) continue;
-            QRegularExpression pattern = textpatterns::wholeWord(phrase.trigger);
-            if (!pattern.isValid()) continue;
-            m_expansions->append({ std::move(pattern), phrase.replacement });
+            auto expansion = textpatterns::wholeWordReplacement(phrase.trigger, phrase.replacement);
+            if (!expansion.pattern.isValid()) continue;
+            m_expansions->append(std::move(expansion));
         }
     }
-    QString result = text;
     // In list order: a replacement may hold a later shortcut's trigger.
-    for (const auto& expansion : *m_expansions)
-        result = textpatterns::replaceLiteral(result, expansion.pattern, expansion.replacement);
-    return result;
+    return textpatterns::replaceInOrder(text, *m_expansions);
 }
 
 void QuickPhrasesService::listChanged()

@@ -4,10 +4,10 @@
 
 #include <QList>
 #include <QObject>
-#include <QRegularExpression>
 #include <QString>
 
 #include "dictation/QuickPhrase.h"
+#include "dictation/TextPatterns.h"
 
 namespace platform {
 class UserDefaults;
@@ -44,15 +44,10 @@ signals:
     void phrasesChanged();
 
 private:
-    struct Expansion
-    {
-        QRegularExpression pattern;
-        QString replacement;
-    };
     void listChanged();
 
     platform::UserDefaults& m_store;
     QList<QuickPhrase> m_phrases;
     // Compiled once per list, not per transcript.
-    mutable std::optional<QList<Expansion>> m_expansions;
+    mutable std::optional<QList<textpatterns::Replacement>> m_expansions;
 };

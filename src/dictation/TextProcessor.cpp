@@ -14,20 +14,41 @@ namespace {
 constexpr auto kNone = QRegularExpression::NoPatternOption;
 constexpr auto kCaseless = QRegularExpression::CaseInsensitiveOption;
 
-struct CompiledRule
+// The whole word a pattern starts with (\bdont\b needs the word "dont"), when the pattern
+// cannot match without it; empty otherwise.
+QString requiredWord(const QString& pattern)
 {
-    QRegularExpression pattern;
-    QString replacement;
-};
+    int depth = 0;
+    for (const QChar c : pattern) {
+        if (c == u'(') ++depth;
+        if (c == u')') --depth;
+        if (c == u'|' && depth == 0) return {};
+    }
+    if (!pattern.startsWith(QStringLiteral("\\b"))) return {};
+    qsizetype end = 2;
+    while (end < pattern.size()
+        && ((pattern[end] >= u'a' && pattern[end] <= u'z')
+            || (pattern[end] >= u'A' && pattern[end] <= u'Z')))
+        ++end;
+    // The word must end where the pattern says so (a letter followed by a quantifier or a
+    // group would not).
+    const QStringView rest = QStringView(pattern).sliced(end);
+    if (end == 2
+        || !(rest.isEmpty() || rest.startsWith(QStringLiteral("\\b"))
+            || rest.startsWith(QStringLiteral("\\s"))))
+        return {};
+    return pattern.mid(2, end - 2).toCaseFolded();
+}
 
 // Every pattern is compiled once for the life of the process.
-const QList<CompiledRule>& compiledGrammar()
+const QList<textpatterns::Replacement>& compiledGrammar()
 {
-    static const QList<CompiledRule> rules = [] {
-        QList<CompiledRule> list;
+    static const QList<textpatterns::Replacement> rules = [] {
+        QList<textpatterns::Replacement> list;
         for (const auto& rule : TextProcessor::grammarCorrections()) {
             QRegularExpression re = textpatterns::compile(rule.pattern, rule.options);
-            if (re.isValid()) list.append({ std::move(re), rule.replacement });
+            if (re.isValid())
+                list.append({ std::move(re), requiredWord(rule.pattern), rule.replacement, true });
         }
         return list;
     }();
@@ -36,23 +57,25 @@ const QList<CompiledRule>& compiledGrammar()
 
 // Phrases longest first, ties in table order; then the words longest first, ties
 // alphabetically, so that "well um" goes before "um" on every run.
-const QList<QRegularExpression>& compiledFillers()
+const QList<textpatterns::Replacement>& compiledFillers()
 {
-    static const QList<QRegularExpression> patterns = [] {
-        QList<QRegularExpression> list;
+    static const QList<textpatterns::Replacement> patterns = [] {
+        QList<textpatterns::Replacement> list;
         QStringList phrases = TextProcessor::fillerPhrases();
         std::stable_sort(phrases.begin(), phrases.end(),
             [](const QString& a, const QString& b) { return a.size() > b.size(); });
         for (const auto& phrase : phrases)
-            list.append(textpatterns::wholeWord(phrase));
+            list.append(textpatterns::wholeWordReplacement(phrase, QString()));
         QStringList words = TextProcessor::fillerWords().values();
         std::sort(words.begin(), words.end(), [](const QString& a, const QString& b) {
             return a.size() != b.size() ? a.size() > b.size() : a < b;
         });
         // One comma directly after a filler word goes with it.
         for (const auto& word : words)
-            list.append(textpatterns::wholeWord(word, QStringLiteral("[,]?")));
-        list.removeIf([](const QRegularExpression& re) { return !re.isValid(); });
+            list.append(
+                textpatterns::wholeWordReplacement(word, QString(), QStringLiteral("[,]?")));
+        list.removeIf(
+            [](const textpatterns::Replacement& item) { return !item.pattern.isValid(); });
         return list;
     }();
     return patterns;
@@ -204,18 +227,12 @@ QString TextProcessor::process(const QString& text, const UserSettings& settings
 
 QString TextProcessor::removeFillers(const QString& text)
 {
-    QString result = text;
-    for (const auto& pattern : compiledFillers())
-        result = textpatterns::replaceLiteral(result, pattern, QString());
-    return result;
+    return textpatterns::replaceInOrder(text, compiledFillers());
 }
 
 QString TextProcessor::applyGrammarCorrections(const QString& text)
 {
-    QString result = text;
-    for (const auto& rule : compiledGrammar())
-        result = textpatterns::replaceWithTemplate(result, rule.pattern, rule.replacement);
-    return result;
+    return textpatterns::replaceInOrder(text, compiledGrammar());
 }
 
 QString TextProcessor::capitalizeSentences(const QString& text)

@@ -1,5 +1,6 @@
 #include "dictation/TranscriptionResult.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QJsonArray>
@@ -66,8 +67,12 @@ std::optional<WordTimestamp> WordTimestamp::fromJson(const QJsonValue& value)
 
 QDateTime TranscriptionResult::date() const
 {
-    return QDateTime::fromMSecsSinceEpoch(
-        qint64(std::llround((timestamp + kReferenceEpoch) * 1000.0)), QTimeZone::utc());
+    // A stored record may hold any finite number: a date beyond 100 million days either side
+    // of 1970 is held at that bound instead of overflowing the conversion.
+    constexpr double kLimitMs = 8.64e15;
+    const double ms = (timestamp + kReferenceEpoch) * 1000.0;
+    const double bounded = std::isnan(ms) ? 0.0 : std::clamp(ms, -kLimitMs, kLimitMs);
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(bounded)), QTimeZone::utc());
 }
 
 double TranscriptionResult::referenceSeconds(const QDateTime& date)
@@ -167,13 +172,20 @@ std::optional<TranscriptionResult> TranscriptionResult::fromJson(const QJsonValu
 
 std::optional<QByteArray> TranscriptionResult::encodeList(const QList<TranscriptionResult>& results)
 {
+    const auto array = toJsonList(results);
+    if (!array) return std::nullopt;
+    return QJsonDocument(*array).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QJsonArray> TranscriptionResult::toJsonList(const QList<TranscriptionResult>& results)
+{
     QJsonArray array;
     for (const auto& result : results) {
         const auto encoded = result.toJson();
         if (!encoded) return std::nullopt;
         array.append(*encoded);
     }
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    return array;
 }
 
 std::optional<QList<TranscriptionResult>> TranscriptionResult::decodeList(const QByteArray& bytes)

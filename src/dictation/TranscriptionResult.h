@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMetaType>
@@ -40,6 +41,7 @@ struct TranscriptionResult
 
     // The history: a JSON array, newest first. One bad element fails the whole array.
     static std::optional<QByteArray> encodeList(const QList<TranscriptionResult>& results);
+    static std::optional<QJsonArray> toJsonList(const QList<TranscriptionResult>& results);
     static std::optional<QList<TranscriptionResult>> decodeList(const QByteArray& bytes);
 
     friend bool operator==(const TranscriptionResult&, const TranscriptionResult&) = default;

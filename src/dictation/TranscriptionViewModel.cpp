@@ -107,6 +107,18 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
             launch([self] { return self->stopRecording(); });
         });
     };
+    // The microphone went away mid-recording: what was said until then is kept and delivered
+    // as a normal stop would, and the user hears why the recording ended.
+    m_recorder->onInputLost = [self] {
+        QTimer::singleShot(0, qApp, [self] {
+            if (!self || !self->m_state.isRecording()) return;
+            out(QStringLiteral("[TranscriptionViewModel] Microphone disconnected, stopping"));
+            self->m_notifications.showNotification(
+                QStringLiteral("Quillmar - Microphone Disconnected"),
+                QStringLiteral("The microphone was disconnected, so the recording stopped."), true);
+            launch([self] { return self->stopRecording(); });
+        });
+    };
     out(QStringLiteral("[TranscriptionViewModel] Bindings set up"));
 
     out(QStringLiteral("[TranscriptionViewModel] Setting up hotkey callbacks..."));
@@ -240,11 +252,17 @@ void TranscriptionViewModel::startModelLoad()
 QCoro::Task<> TranscriptionViewModel::loadModelTask()
 {
     QPointer<TranscriptionViewModel> self(this);
+    // A load that a cancel left behind may end after a newer one began: it then writes nothing.
+    const quint64 load = ++m_loadGeneration;
     const WhisperModelVariant variant = m_settings.selectedModel();
     sys(QStringLiteral("[Quillmar] Loading model: %1").arg(rawValue(variant)));
     sys(QStringLiteral("[Quillmar] This may take several minutes for first-time download..."));
     const std::optional<TranscriptionError> error = co_await m_whisper.loadModel(variant);
     if (!self) co_return;
+    if (load != m_loadGeneration) {
+        sys(QStringLiteral("[Quillmar] An earlier model load ended; a newer one is running"));
+        co_return;
+    }
     if (!error) {
         sys(QStringLiteral("[Quillmar] Model loaded successfully!"));
         setModelLoadingProgress(1.0);
@@ -252,6 +270,7 @@ QCoro::Task<> TranscriptionViewModel::loadModelTask()
             QStringLiteral("Speech model loaded. Press ⌃⇧Space to start recording."), false);
     } else {
         sys(QStringLiteral("[Quillmar] Model load error: %1").arg(error->errorDescription()));
+        if (m_state.isRecording()) stopRecordingForFailedLoad();
         setState(TranscriptionState::error(*error));
         setModelLoadingProgress(0);
         m_notifications.showNotification(
@@ -259,6 +278,26 @@ QCoro::Task<> TranscriptionViewModel::loadModelTask()
     }
     sys(QStringLiteral("[Quillmar] Setting isModelLoading = false"));
     setIsModelLoading(false);
+}
+
+void TranscriptionViewModel::stopRecordingForFailedLoad()
+{
+    // Without a model the recording cannot be transcribed, and a capture left running would
+    // be taken for the next dictation's. What was said is kept as a recording file.
+    platform::logBoth(QStringLiteral(
+        "[TranscriptionViewModel] Model load failed while recording, stopping the recorder"));
+    ++m_generation;
+    const std::optional<QList<float>> samples = m_recorder->stopRecording();
+    if (!samples) return;
+    QString saveError;
+    const std::optional<QUrl> url = m_recorder->saveAudioFile(*samples, &saveError);
+    if (url) {
+        m_saveFailures.recordingSaved();
+        platform::logBoth(
+            QStringLiteral("[TranscriptionViewModel] Audio file saved: ") + url->toLocalFile());
+    } else if (!saveError.isEmpty()) {
+        m_saveFailures.recordingFailed(saveError);
+    }
 }
 
 void TranscriptionViewModel::retryModelLoad()
@@ -470,12 +509,17 @@ QCoro::Task<> TranscriptionViewModel::transcribe(
     out(QStringLiteral("[TranscriptionViewModel] Adding to history..."));
     addToHistory(result);
     out(QStringLiteral("[TranscriptionViewModel] History now has %1 items").arg(m_history.size()));
-    m_statistics.record(raw, result.duration);
     // The text of a dictation that a newer one overtook stays in the history only: pasting it
     // now would land in the middle of the new recording.
-    if (!current) co_return;
+    if (!current) {
+        m_statistics.record(raw, result.duration);
+        co_return;
+    }
 
-    co_await deliverText(result);
+    // The text goes to the clipboard and the paste starts before the statistics are saved.
+    QCoro::Task<> delivery = deliverText(result);
+    m_statistics.record(raw, result.duration);
+    co_await delivery;
     if (!self) co_return;
     if (m_settings.playCompletionSound()) m_sounds.play(QStringLiteral("Pop"));
     co_await m_clock.sleep(2s);
@@ -500,9 +544,18 @@ void TranscriptionViewModel::loadHistory()
 
 bool TranscriptionViewModel::saveHistory()
 {
-    const auto bytes = TranscriptionResult::encodeList(m_history);
-    if (!bytes) return false;
-    return m_store.setData(historyKey, *bytes);
+    const auto array = TranscriptionResult::toJsonList(m_history);
+    if (!array) return false;
+    return m_store.setJson(historyKey, *array);
+}
+
+void TranscriptionViewModel::saveHistoryLater()
+{
+    // A copy of the list shares its entries; the main thread may change its own meanwhile.
+    m_store.setJsonLater(historyKey, [history = m_history]() -> std::optional<QJsonValue> {
+        if (auto array = TranscriptionResult::toJsonList(history)) return QJsonValue(*array);
+        return std::nullopt;
+    });
 }
 
 void TranscriptionViewModel::addToHistory(const TranscriptionResult& result)
@@ -510,5 +563,7 @@ void TranscriptionViewModel::addToHistory(const TranscriptionResult& result)
     m_history.prepend(result);
     if (m_history.size() > maxHistoryCount) m_history.resize(maxHistoryCount);
     emit transcriptionHistoryChanged();
-    saveHistory();
+    // Encoding a full history of word timings takes tens of milliseconds: not on the way to
+    // the paste.
+    saveHistoryLater();
 }

@@ -106,6 +106,9 @@ public:
     void loadHistory();
     // False when the history could not be written; the stored one is then unchanged.
     bool saveHistory();
+    // Encodes and writes the history on the store's writer thread; a failure is reported
+    // through the store's writeFailed, like every other save.
+    void saveHistoryLater();
 
 signals:
     void stateChanged(const TranscriptionState& state);
@@ -120,6 +123,7 @@ signals:
 
 private:
     QCoro::Task<> loadModelTask();
+    void stopRecordingForFailedLoad();
     QCoro::Task<> transcribe(QList<float> samples, std::optional<QUrl> audioFile);
     QCoro::Task<> deliverText(TranscriptionResult result);
     QCoro::Task<> returnToIdleAfterError();
@@ -158,4 +162,6 @@ private:
     QString m_modelLoadingStatusMessage;
     // Counts started recordings, so that an overtaken pipeline never writes the state.
     quint64 m_generation = 0;
+    // Counts model loads, so that only the newest one writes the loading state.
+    quint64 m_loadGeneration = 0;
 };

@@ -9,7 +9,8 @@ class Clipboard
 {
 public:
     virtual ~Clipboard() = default;
-    // Replaces whatever the clipboard held with this plain text.
+    // Replaces whatever the clipboard held with this plain text; the primary selection gets
+    // it too, which is what terminals paste on Shift+Insert.
     virtual void setText(const QString& text) = 0;
     virtual QString text() const = 0;
 

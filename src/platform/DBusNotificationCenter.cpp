@@ -51,10 +51,14 @@ void DBusNotificationCenter::add(const Notification& notification, DeliveryCallb
         hints.insert(QStringLiteral("sound-name"), soundName);
     else
         hints.insert(QStringLiteral("suppress-sound"), true);
+    // The installed menu entry and icon, so the server shows ours.
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("quillmar"));
     auto message = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
-    // replaces_id 0: always a new notification.
-    message << QStringLiteral("Quillmar") << uint(0) << QString() << notification.title
-            << notification.body << QStringList() << hints << int(-1);
+    // replaces_id 0: always a new notification. Servers read a subset of markup in the body
+    // (not in the summary): a transcript's "<b>" or "&" must arrive as text.
+    message << QStringLiteral("Quillmar") << uint(0) << QStringLiteral("quillmar")
+            << notification.title << notification.body.toHtmlEscaped() << QStringList() << hints
+            << int(-1);
     whenAnswered(m_bus.asyncCall(message), this, [done](const QDBusPendingCall& call) {
         if (done) done(call.isError() ? call.error().message() : QString());
     });

@@ -88,6 +88,11 @@ void GlobalShortcuts::setEnabled(const QString& name, bool enabled)
     sync();
 }
 
+bool GlobalShortcuts::isAvailable() const
+{
+    return m_grabber.isAvailable();
+}
+
 bool GlobalShortcuts::isRegistered(const QString& name) const
 {
     if (!m_names.contains(name) || !isEnabled(name)) return false;

@@ -31,6 +31,7 @@ public:
     static QString storageKey(const QString& name);
 
     void declare(const QString& name);
+    const QStringList& names() const { return m_names; }
     // Absent when nothing readable is stored for the name.
     std::optional<KeyCombination> combination(const QString& name) const;
     // The same, for a caller about to store a combination in its place: an unreadable value
@@ -47,6 +48,8 @@ public:
     // A disabled name keeps its stored combination but is not registered with the system.
     void setEnabled(const QString& name, bool enabled);
     bool isEnabled(const QString& name) const { return !m_disabled.contains(name); }
+    // False when this session offers no global shortcuts (no X11 display).
+    bool isAvailable() const;
     // Whether the name's combination is registered with the system right now.
     bool isRegistered(const QString& name) const;
     // Why the name's current combination could not be registered (another program holds

@@ -2,17 +2,21 @@
 
 namespace platform {
 
-// Sends the paste keystroke (Ctrl+V) to whatever window has the keyboard focus.
+// Sends the paste keystroke to whatever window has the keyboard focus: Ctrl+V, or
+// Shift+Insert for terminals, where Ctrl+V is a control character.
 class KeyInjector
 {
 public:
     enum class Readiness { ready, noEventSource, noKeyEvents };
+    enum class PasteKeys { controlV, shiftInsert };
 
     virtual ~KeyInjector() = default;
     // noEventSource: synthetic input is not possible here; noKeyEvents: the keyboard has no
-    // key for Ctrl or V.
-    virtual Readiness preparePasteKeys() = 0;
-    // Ctrl down, V down, V up, Ctrl up, with nothing in between. Only after `ready`.
+    // key for the combination.
+    virtual Readiness preparePasteKeys(PasteKeys keys = PasteKeys::controlV) = 0;
+    // Modifier down, key down, key up, modifier up, with nothing in between. Modifiers the
+    // user still holds are released first and pressed again afterwards, so the target gets
+    // exactly the paste combination. Only after `ready`.
     virtual void postPasteKeys() = 0;
 
     static KeyInjector& system();

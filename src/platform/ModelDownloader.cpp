@@ -23,6 +23,13 @@ namespace platform {
 namespace {
 
 constexpr int kStallTimeoutMs = 30000;
+// The reply hands over at most this much before we have written it: at loopback speed the
+// transfer outran the writes and held up to the whole file in memory, and the UI stalled.
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
+// A server that trickles a byte now and then never trips the stall time-out: below 1 KB/s over
+// a whole minute the download fails.
+constexpr std::chrono::seconds kSpeedWindow { 60 };
+constexpr qint64 kMinimumBytesPerWindow = 1024 * 60;
 
 // Destinations being downloaded in this process, and a signal when one is given up.
 class Turns : public QObject
@@ -86,8 +93,13 @@ QUrl ModelDownloader::defaultBaseUrl()
 }
 
 ModelDownloader::ModelDownloader(const QUrl& baseUrl, QObject* parent)
+    : ModelDownloader(baseUrl, Clock::system(), parent)
+{ }
+
+ModelDownloader::ModelDownloader(const QUrl& baseUrl, Clock& clock, QObject* parent)
     : QObject(parent)
     , m_baseUrl(baseUrl)
+    , m_clock(clock)
 { }
 
 QString ModelDownloader::partPathFor(const QString& destination)
@@ -143,11 +155,15 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
 
     logOut(QStringLiteral("[ModelDownloader] Downloading ") + url.toString());
     QNetworkReply* reply = m_network.get(request);
+    reply->setReadBufferSize(kReadBufferBytes);
     QString failure;
     bool headChecked = false;
     qint64 expected = -1;
     int lastStep = -1;
     qint64 lastReceived = -1;
+    // Counted as written: Qt reports progress only now and then.
+    qint64 written = 0;
+    qint64 writtenAtWindowStart = 0;
 
     auto checkHead = [&] {
         headChecked = true;
@@ -176,6 +192,7 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
         if (!failure.isEmpty() || !reply->isOpen()) return;
         const QByteArray chunk = reply->readAll();
         if (chunk.isEmpty()) return;
+        written += chunk.size();
         if (file.write(chunk) != chunk.size()) {
             failure = QStringLiteral("Cannot save %1: %2").arg(part, file.errorString());
             reply->abort();
@@ -194,10 +211,24 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
                        .arg(megabytes(total)));
         emit progress(fileName, received, total);
     });
+    const auto speedCheck = m_clock.createTicker();
+    connect(speedCheck.get(), &Ticker::tick, this, [&] {
+        if (reply->isFinished()) return;
+        if (written - writtenAtWindowStart < kMinimumBytesPerWindow && failure.isEmpty()) {
+            failure = QStringLiteral("The download of %1 is too slow: less than 1 KB/s for %2 s")
+                          .arg(fileName)
+                          .arg(kSpeedWindow.count());
+            reply->abort();
+        }
+        writtenAtWindowStart = written;
+    });
+    speedCheck->start(kSpeedWindow);
     connect(token.get(), &CancelToken::cancelled, reply, &QNetworkReply::abort);
     if (token->isCancelled()) reply->abort();
 
     if (!reply->isFinished()) co_await qCoro(reply).waitForFinished();
+    speedCheck->stop();
+    speedCheck->disconnect(this);
     // A reply without a body never signals readyRead.
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     if (!headChecked && answered && failure.isEmpty()) checkHead();

@@ -11,6 +11,7 @@
 #include <QCoroTask>
 
 #include "platform/CancelToken.h"
+#include "platform/Clock.h"
 
 namespace platform {
 
@@ -35,6 +36,8 @@ public:
     // The product's model repository; tests give a loopback address.
     static QUrl defaultBaseUrl();
     explicit ModelDownloader(const QUrl& baseUrl = defaultBaseUrl(), QObject* parent = nullptr);
+    // The clock times the minimum-speed check.
+    ModelDownloader(const QUrl& baseUrl, Clock& clock, QObject* parent = nullptr);
 
     // Downloads `<base>/<fileName>` to `destination` (".../<model name>/<fileName>").
     QCoro::Task<Result> download(QString fileName, QString destination,
@@ -51,6 +54,7 @@ private:
         const std::shared_ptr<CancelToken>& token, const Verifier& verify);
 
     QUrl m_baseUrl;
+    Clock& m_clock;
     QNetworkAccessManager m_network;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QStringList>
 
@@ -17,12 +19,22 @@ struct Alert
     QStringList buttons; // the first is the default
 };
 
+// Where to save a file: the dialog proposes a name and offers one file type.
+struct SaveRequest
+{
+    QString title;
+    QString proposedName;
+    QString nameFilter; // "Plain text (*.txt)"
+};
+
 class Prompter
 {
 public:
     virtual ~Prompter() = default;
     // The index of the button that closed the alert, or -1 when it was closed otherwise.
     virtual QCoro::Task<int> showAlert(Alert alert) = 0;
+    // The chosen path, or none when the dialog was cancelled.
+    virtual QCoro::Task<std::optional<QString>> chooseSaveFile(SaveRequest request) = 0;
 };
 
 } // namespace platform

@@ -18,7 +18,9 @@ public:
             logOut(QStringLiteral("[Clipboard] No clipboard without a graphical session"));
             return;
         }
-        QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->setText(text, QClipboard::Clipboard);
+        if (clipboard->supportsSelection()) clipboard->setText(text, QClipboard::Selection);
     }
     QString text() const override
     {

@@ -51,6 +51,26 @@ UserDefaults::UserDefaults(const QString& folder, QObject* parent)
     QDir().mkpath(m_folder);
     ::chmod(QFile::encodeName(m_folder).constData(), 0700);
     removeStaleTemporaries();
+    m_writer.setMaxThreadCount(1);
+    // The writer thread stays for the next record instead of starting anew each time.
+    m_writer.setExpiryTimeout(-1);
+}
+
+UserDefaults::~UserDefaults()
+{
+    m_writer.waitForDone();
+}
+
+void UserDefaults::waitForWrites() const
+{
+    m_writer.waitForDone();
+}
+
+void UserDefaults::waitForWrites(const QString& key) const
+{
+    QMutexLocker lock(&m_pendingMutex);
+    while (m_pending.value(key) > 0)
+        m_pendingDone.wait(&m_pendingMutex);
 }
 
 void UserDefaults::removeStaleTemporaries()
@@ -97,6 +117,7 @@ bool UserDefaults::contains(const QString& key) const
 
 std::optional<UserDefaults::Entry> UserDefaults::read(const QString& key) const
 {
+    waitForWrites(key);
     QFile file(pathFor(key));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray bytes = file.readAll();
@@ -130,19 +151,34 @@ bool UserDefaults::refuseIfHeld(const QString& key)
 bool UserDefaults::write(const QString& key, const QString& kind, const QJsonValue& value)
 {
     if (refuseIfHeld(key)) return false;
+    waitForWrites(key);
+    const auto error = writeRecord(pathFor(key), kind, value);
+    written(key, error);
+    return !error;
+}
+
+void UserDefaults::written(const QString& key, const std::optional<QString>& error)
+{
+    if (error) {
+        logOut(QStringLiteral("[UserDefaults] Cannot write %1: %2").arg(key, *error));
+        emit writeFailed(key, *error);
+        return;
+    }
+    m_keptAside.remove(key);
+    emit valueChanged(key);
+}
+
+std::optional<QString> UserDefaults::writeRecord(
+    const QString& path, const QString& kind, const QJsonValue& value)
+{
     QJsonObject object { { kKind, kind } };
     object.insert(kind == QStringLiteral("data") && value.isString() ? kBase64 : kValue, value);
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    const auto fail = [&](const QString& reason) {
-        logOut(QStringLiteral("[UserDefaults] Cannot write %1: %2").arg(key, reason));
-        emit writeFailed(key, reason);
-        return false;
-    };
-    QSaveFile file(pathFor(key));
+    QSaveFile file(path);
     // Unbuffered, and every step checked before commit(): Qt 6.4's commit() renames the
     // temporary into place even when flushing its buffer failed, which would replace the
     // record with an empty file on a full disk.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(file.errorString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     qint64 written = 0;
     while (written < bytes.size()) {
@@ -156,12 +192,45 @@ bool UserDefaults::write(const QString& key, const QString& kind, const QJsonVal
             ? file.errorString()
             : QStringLiteral("the record was written only in part");
         file.cancelWriting(); // the temporary goes with `file`; the record stays as it was
-        return fail(reason);
+        return reason;
     }
-    if (!file.commit()) return fail(file.errorString());
-    m_keptAside.remove(key);
-    emit valueChanged(key);
-    return true;
+    if (!file.commit()) return file.errorString();
+    return std::nullopt;
+}
+
+bool UserDefaults::setJson(const QString& key, const QJsonValue& document)
+{
+    if (!document.isObject() && !document.isArray()) return false;
+    return write(key, QStringLiteral("data"), document);
+}
+
+void UserDefaults::setJsonLater(const QString& key, Encoder encode)
+{
+    if (refuseIfHeld(key)) return;
+    {
+        QMutexLocker lock(&m_pendingMutex);
+        ++m_pending[key];
+    }
+    const QString path = pathFor(key);
+    m_writer.start([this, key, path, encode = std::move(encode)] {
+        std::optional<QString> error;
+        bool wrote = false;
+        if (const auto document = encode();
+            document && (document->isObject() || document->isArray())) {
+            error = writeRecord(path, QStringLiteral("data"), *document);
+            wrote = true;
+        }
+        {
+            QMutexLocker lock(&m_pendingMutex);
+            if (--m_pending[key] == 0) m_pending.remove(key);
+            m_pendingDone.wakeAll();
+        }
+        if (!wrote) return;
+        // Reported on the store's own thread. The destructor waits for this job, and a call
+        // queued to a destroyed object is dropped.
+        QMetaObject::invokeMethod(
+            this, [this, key, error] { written(key, error); }, Qt::QueuedConnection);
+    });
 }
 
 std::optional<QByteArray> UserDefaults::data(const QString& key) const
@@ -181,8 +250,7 @@ bool UserDefaults::setData(const QString& key, const QByteArray& bytes)
     QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error == QJsonParseError::NoError && (doc.isObject() || doc.isArray()))
-        return write(key, QStringLiteral("data"),
-            doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()));
+        return setJson(key, doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()));
     // Not a JSON document: keep the exact bytes.
     return write(key, QStringLiteral("data"), QString::fromLatin1(bytes.toBase64()));
 }
@@ -246,6 +314,7 @@ bool UserDefaults::setDate(const QString& key, const QDateTime& value)
 void UserDefaults::remove(const QString& key)
 {
     if (refuseIfHeld(key)) return;
+    waitForWrites(key);
     m_keptAside.remove(key);
     if (QFile::remove(pathFor(key))) emit valueChanged(key);
 }
@@ -274,6 +343,7 @@ bool UserDefaults::copyAside(const QString& key) const
 
 QString UserDefaults::keepAside(const QString& key) const
 {
+    waitForWrites(key);
     const QString source = pathFor(key);
     if (!QFile::exists(source)) return {};
     const QString stamp

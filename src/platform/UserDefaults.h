@@ -1,25 +1,35 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <type_traits>
 
 #include <QByteArray>
-#include <QJsonValue>
 #include <QDateTime>
+#include <QHash>
+#include <QJsonValue>
+#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
+#include <QWaitCondition>
 
 namespace platform {
 
 // The application's key -> value store: one small JSON file per key, written atomically,
 // 0600 files in a 0700 folder. A value of the wrong kind reads as absent. A write that fails
 // leaves the stored value as it was, returns false and emits writeFailed.
+// Large records can be written on the store's own writer thread (setJsonLater): the writes of
+// a key reach the disk in the order they were asked for, and a read, write or removal of that
+// key first waits for them.
 class UserDefaults : public QObject
 {
     Q_OBJECT
 public:
     explicit UserDefaults(const QString& folder, QObject* parent = nullptr);
+    // Finishes the queued writes.
+    ~UserDefaults() override;
     // $XDG_CONFIG_HOME/Quillmar/defaults
     static UserDefaults& standard();
     static QString standardFolder();
@@ -30,6 +40,16 @@ public:
     // Bytes; kept as readable JSON on disk when they are a JSON document.
     std::optional<QByteArray> data(const QString& key) const;
     bool setData(const QString& key, const QByteArray& bytes);
+    // The record setData writes for the JSON text of `document` (an object or an array),
+    // without printing and parsing it again.
+    bool setJson(const QString& key, const QJsonValue& document);
+    // Like setJson, but `encode` runs on the writer thread and so does the write; nothing
+    // (an encoding failure) writes nothing. valueChanged or writeFailed follow on this
+    // object's thread.
+    using Encoder = std::function<std::optional<QJsonValue>()>;
+    void setJsonLater(const QString& key, Encoder encode);
+    // Blocks until every queued write has reached the disk or failed.
+    void waitForWrites() const;
     std::optional<QString> string(const QString& key) const;
     bool setString(const QString& key, const QString& value);
     std::optional<bool> boolean(const QString& key) const;
@@ -85,6 +105,11 @@ private:
     };
     std::optional<Entry> read(const QString& key) const;
     bool write(const QString& key, const QString& kind, const QJsonValue& value);
+    // Any thread: the record's file, replaced atomically. The error in words, or nothing.
+    static std::optional<QString> writeRecord(
+        const QString& path, const QString& kind, const QJsonValue& value);
+    void written(const QString& key, const std::optional<QString>& error);
+    void waitForWrites(const QString& key) const;
     bool refuseIfHeld(const QString& key);
     void keepUnreadable(const QString& key) const;
     bool copyAside(const QString& key) const;
@@ -95,6 +120,13 @@ private:
     // failed.
     mutable QSet<QString> m_keptAside;
     mutable QSet<QString> m_held;
+
+    // Queued writes per key; the writer thread counts them down.
+    mutable QMutex m_pendingMutex;
+    mutable QWaitCondition m_pendingDone;
+    QHash<QString, int> m_pending;
+    // One thread: writes stay in order.
+    mutable QThreadPool m_writer;
 };
 
 } // namespace platform

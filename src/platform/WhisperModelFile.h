@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QIODevice;
+
 namespace platform {
 
 // The ggml model files of whisper.cpp: which file a model name uses, and whether a file is
@@ -17,6 +19,8 @@ public:
     // loads "successfully" with garbage or empty weights, and absurd sizes can crash it.
     // Returns an empty string for a sound file, otherwise what is wrong.
     static QString check(const QString& path);
+    // The same walk over an open device.
+    static QString check(QIODevice& device);
 };
 
 } // namespace platform

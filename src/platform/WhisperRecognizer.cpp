@@ -45,7 +45,11 @@ constexpr int kSampleRate = 16000;
 
 int WhisperRecognizer::defaultThreadCount()
 {
-    return std::clamp(physicalCoreCount(), 1, 8);
+    // ggml's workers spin at every barrier: when one of them is descheduled by another busy
+    // process, the others burn the time it needs (a base transcription of 0.7 s took 12-28 s
+    // with 4 threads and over 30 s with 6 or 8 on a loaded 8-core machine, 1.5-6 s with 2).
+    // One core stays free for the main thread, the audio and the desktop, and at most 4 run.
+    return std::clamp(physicalCoreCount() - 1, 1, 4);
 }
 
 std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(

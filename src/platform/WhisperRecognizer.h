@@ -22,7 +22,7 @@ public:
     struct LoadOptions
     {
         bool useGPU = true;
-        // 0: the physical cores, at most 8.
+        // 0: defaultThreadCount().
         int threads = 0;
     };
 

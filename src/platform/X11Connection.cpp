@@ -48,6 +48,15 @@ X11Connection* X11Connection::forProcess()
     return connection;
 }
 
+bool X11Connection::displayAvailable()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XCloseDisplay(display);
+    return true;
+}
+
 X11Connection::X11Connection(Display* display)
     : m_display(display)
     , m_root(DefaultRootWindow(display))

@@ -19,6 +19,8 @@ public:
     // The process's one connection, opened on first use; null when there is no X11 display
     // (no DISPLAY, or it cannot be opened).
     static X11Connection* forProcess();
+    // Whether an X11 display can be opened at all; asks the server once and lets go.
+    static bool displayAvailable();
     ~X11Connection() override;
 
     _XDisplay* display() const { return m_display; }

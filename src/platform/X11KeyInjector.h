@@ -11,13 +11,13 @@ class X11KeyInjector : public KeyInjector
 {
 public:
     explicit X11KeyInjector(X11Connection* connection);
-    Readiness preparePasteKeys() override;
+    Readiness preparePasteKeys(PasteKeys keys = PasteKeys::controlV) override;
     void postPasteKeys() override;
 
 private:
     X11Connection* m_connection;
-    unsigned m_control = 0;
-    unsigned m_v = 0;
+    unsigned m_modifier = 0;
+    unsigned m_key = 0;
 };
 
 } // namespace platform

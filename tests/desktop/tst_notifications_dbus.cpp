@@ -104,8 +104,23 @@ private slots:
             QCOMPARE(call.appName, QString("Quillmar"));
             QCOMPARE(call.replacesId, 0u);
             QCOMPARE(call.summary, title);
-            QCOMPARE(call.body, body);
+            QCOMPARE(call.body,
+                "Please enable microphone access in System Settings &gt; Privacy &amp; "
+                "Security &gt; Microphone.");
         }
+    }
+
+    // The body is read as markup by the servers, the summary as plain text.
+    void bodyArrivesAsText()
+    {
+        Server server;
+        platform::DBusNotificationCenter center(QDBusConnection::sessionBus());
+        NotificationService service(center, [] {});
+        service.showNotification("Quillmar - <b>Error</b>", "Say <b>bold</b> & \"quote\"", false);
+        QTRY_COMPARE(server.object.calls.size(), 1);
+        QCOMPARE(server.object.calls.first().summary, QString("Quillmar - <b>Error</b>"));
+        QCOMPARE(server.object.calls.first().body,
+            QString("Say &lt;b&gt;bold&lt;/b&gt; &amp; &quot;quote&quot;"));
     }
 
     void soundHintAndBeep_data()
@@ -129,6 +144,7 @@ private slots:
         QCOMPARE(hints.value("sound-name").toString(),
             sound ? QString("message-new-instant") : QString());
         QCOMPARE(hints.value("suppress-sound").toBool(), !sound);
+        QCOMPARE(hints.value("desktop-entry").toString(), QString("quillmar"));
     }
 
     // No notification server: the failures are only printed, the beep still sounds.

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,6 +19,8 @@
 #include "desktop/PasteboardService.h"
 #include "support/MemorySecretStore.h"
 #include "support/TestEnvironment.h"
+
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -49,6 +52,33 @@ struct Target
     }
     QString output() { return QString::fromUtf8(process.readAllStandardOutput()); }
 };
+
+// The real delivery on the test's display.
+struct Delivery
+{
+    QTemporaryDir dir;
+    platform::UserDefaults store { dir.path() };
+    MemorySecretStore secrets;
+    UserSettings settings { store, secrets };
+    platform::X11Connection* x11 = platform::X11Connection::forProcess();
+    platform::X11WindowFocus windows { x11 };
+    platform::X11KeyInjector keys { x11 };
+    FakePrompter prompter;
+    platform::SystemAccessibilityQuery accessibility { prompter };
+    PasteboardService service { settings, store, platform::Clock::system(),
+        platform::Clipboard::system(), windows, keys, accessibility };
+
+    quint64 frontId() { return windows.frontmostWindow().value_or(platform::WindowInfo {}).id; }
+};
+
+bool keyHeld(const char* keysym)
+{
+    Display* display = platform::X11Connection::forProcess()->display();
+    char keymap[32] {};
+    XQueryKeymap(display, keymap);
+    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym));
+    return code != 0 && (keymap[code / 8] & (1 << (code % 8)));
+}
 
 } // namespace
 
@@ -98,6 +128,65 @@ private slots:
         QTRY_VERIFY((typed += editor.output()).contains("TEXT:Hello from Quillmar \n"));
         QVERIFY(!other.output().contains("TEXT:"));
         QCOMPARE(platform::Clipboard::system().text(), QString("Hello from Quillmar "));
+    }
+
+    // Stopping with Ctrl+Shift+Space can leave Shift held: the target must still get Ctrl+V
+    // alone, and the held key is pressed again afterwards.
+    void heldModifiersAreReleasedForThePaste()
+    {
+        Delivery delivery;
+        QVERIFY(delivery.x11);
+        Target editor("Paste target held");
+        QVERIFY(editor.window);
+        editor.activate();
+        QTRY_COMPARE(delivery.frontId(), editor.window);
+        delivery.service.saveActiveApp();
+
+        QCOMPARE(QProcess::execute("xdotool", { "keydown", "Shift_L" }), 0);
+        QTRY_VERIFY(keyHeld("Shift_L"));
+        QCoro::waitFor(delivery.service.copyAndPaste("Held shift"));
+        QString seen;
+        QTRY_VERIFY((seen += editor.output()).contains("TEXT:Held shift \n"));
+        const bool stillHeld = keyHeld("Shift_L");
+        QProcess::execute("xdotool", { "keyup", "Shift_L" });
+        QVERIFY2(seen.contains("KEY:Ctrl+V\n"), qPrintable(seen));
+        QVERIFY2(!seen.contains("KEY:Ctrl+Shift+V"), qPrintable(seen));
+        QVERIFY(stillHeld);
+    }
+
+    // A terminal takes Shift+Insert and pastes the primary selection; Ctrl+V would reach the
+    // program inside as a bare ^V.
+    void terminalsGetTheTextThroughShiftInsert()
+    {
+        Delivery delivery;
+        QVERIFY(delivery.x11);
+        const QString text = "echo dictated";
+        const QString received = delivery.dir.filePath("received");
+        QProcess terminal;
+        // The program in the terminal reads exactly the delivered text plus the trailing space.
+        terminal.start("xterm",
+            { "-T", "Paste terminal", "-e", "sh", "-c",
+                "stty raw -echo; head -c " + QString::number(text.size() + 1) + " > \"$0\"",
+                received });
+        QVERIFY(terminal.waitForStarted());
+        QProcess search;
+        search.start("xdotool", { "search", "--sync", "--name", "^Paste terminal$" });
+        QVERIFY(search.waitForFinished(10000));
+        const quint64 window = search.readAllStandardOutput().trimmed().toULongLong();
+        QVERIFY(window);
+        QCOMPARE(
+            QProcess::execute("xdotool", { "windowactivate", "--sync", QString::number(window) }),
+            0);
+        QTRY_COMPARE(delivery.frontId(), window);
+        delivery.service.saveActiveApp();
+        QCOMPARE(delivery.service.previousActiveApp()->name, QString("XTerm"));
+
+        QCoro::waitFor(delivery.service.copyAndPaste(text));
+        // The terminal asks this process for the selection: keep the event loop running.
+        QTRY_VERIFY_WITH_TIMEOUT(terminal.state() == QProcess::NotRunning, 10000);
+        QFile file(received);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), text + " ");
     }
 
     void ownProcessWindowIsNotRemembered()

@@ -268,6 +268,54 @@ private slots:
             qPrintable(out.text()));
     }
 
+    // Terminals read Ctrl+V as a control character: they get Shift+Insert, by the window's
+    // class; the window remembered at the start decides, else the one in front at the paste.
+    void pasteKeysFollowTheTarget_data()
+    {
+        using Keys = platform::KeyInjector::PasteKeys;
+        QTest::addColumn<QString>("remembered"); // empty: nothing remembered
+        QTest::addColumn<QString>("front");
+        QTest::addColumn<Keys>("keys");
+        QTest::addColumn<QString>("line");
+        const QString ctrlV = "[PasteboardService] Posting Ctrl+V key events...";
+        const QString shiftInsert = "[PasteboardService] Posting Shift+Insert key events...";
+        QTest::newRow("editor") << "gedit"
+                                << "gedit" << Keys::controlV << ctrlV;
+        QTest::newRow("xterm") << "XTerm"
+                               << "gedit" << Keys::shiftInsert << shiftInsert;
+        QTest::newRow("konsole") << "konsole"
+                                 << "konsole" << Keys::shiftInsert << shiftInsert;
+        QTest::newRow("gnome terminal") << "Gnome-terminal"
+                                        << "gedit" << Keys::shiftInsert << shiftInsert;
+        QTest::newRow("st") << "st-256color"
+                            << "gedit" << Keys::shiftInsert << shiftInsert;
+        QTest::newRow("a name that only contains one") << "Terminal notes"
+                                                       << "gedit" << Keys::controlV << ctrlV;
+        QTest::newRow("nothing remembered, terminal in front")
+            << ""
+            << "Alacritty" << Keys::shiftInsert << shiftInsert;
+        QTest::newRow("nothing remembered, editor in front") << ""
+                                                             << "gedit" << Keys::controlV << ctrlV;
+    }
+    void pasteKeysFollowTheTarget()
+    {
+        using Keys = platform::KeyInjector::PasteKeys;
+        QFETCH(QString, remembered);
+        QFETCH(QString, front);
+        QFETCH(Keys, keys);
+        QFETCH(QString, line);
+        Rig rig;
+        if (!remembered.isEmpty()) {
+            rig.windows.front = WindowInfo { 7, 77, remembered };
+            rig.service->saveActiveApp();
+        }
+        rig.windows.front = WindowInfo { 7, 77, front };
+        LogCapture out;
+        rig.paste("Hello");
+        QCOMPARE(rig.keys.posted, QList<Keys> { keys });
+        QVERIFY(out.lines().contains(line));
+    }
+
     void keyEventsCannotBeMade_data()
     {
         QTest::addColumn<platform::KeyInjector::Readiness>("readiness");

@@ -85,18 +85,29 @@ private slots:
                                << "1.3" << false;
         QTest::newRow("same") << "3.1.4"
                               << "3.1.4" << false;
-        QTest::newRow("suffix piece dropped") << "2.0-beta"
-                                              << "2.0" << false;
-        QTest::newRow("leading letter piece dropped") << "v1.2.0"
-                                                      << "1.5.0" << true;
+        QTest::newRow("suffix piece") << "2.0-beta"
+                                      << "2.0" << false;
+        // A piece that is not plain digits makes the version no candidate at all: dropping it
+        // would read v1.2.0 as 2.0, newer than 1.5.0.
+        QTest::newRow("leading letter piece") << "v1.2.0"
+                                              << "1.5.0" << false;
+        QTest::newRow("trailing line feed") << "5\n"
+                                            << "1.0" << false;
+        QTest::newRow("leading space") << " 5"
+                                       << "1.0" << false;
+        QTest::newRow("space inside") << "1. 5"
+                                      << "1.0" << false;
+        QTest::newRow("non-ASCII digits") << QString::fromUtf8("\u0665") << "1.0" << false;
         QTest::newRow("empty") << ""
                                << "0.0.1" << false;
         QTest::newRow("empty pieces") << "1..3"
                                       << "1.2" << true;
-        QTest::newRow("signed pieces") << "+1.-1"
+        QTest::newRow("signed pieces") << "+2.0"
                                        << "1.0" << false;
-        QTest::newRow("beyond 64 bits dropped") << "1.99999999999999999999.1"
-                                                << "1.2" << false;
+        QTest::newRow("beyond 64 bits") << "1.99999999999999999999.1"
+                                        << "1.2" << false;
+        QTest::newRow("running version unreadable") << "2.0"
+                                                    << "1.0 " << false;
         QTest::newRow("extra zero pieces") << "1.0.0.0"
                                            << "1" << false;
     }
@@ -351,6 +362,34 @@ private slots:
             "timed out.");
         QVERIFY(out.text().contains(
             "[UpdateService] Error checking for updates: transportError(TimeoutError"));
+        QVERIFY(!rig.service->lastCheckDate());
+    }
+
+    // A feed far larger than any real one ends at 1 MB, whether its length is announced or not.
+    void oversizedFeedIsRefused_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("2 MB with its length") << true;
+        QTest::newRow("32 MB without a length") << false;
+    }
+    void oversizedFeedIsRefused()
+    {
+        QFETCH(bool, announced);
+        Rig rig;
+        // Valid JSON all the same: the release and white space.
+        rig.response.body = feed("9.0.0");
+        if (announced) {
+            rig.response.body += QByteArray((2 << 20) - rig.response.body.size(), ' ');
+        } else {
+            rig.response.behaviour = LocalHttpServer::Response::Behaviour::flood;
+            rig.response.announcedLength = 32 << 20;
+        }
+        LogCapture out;
+        rig.userCheck();
+        QCOMPARE(rig.onlyAlert().informativeText,
+            "Unable to check for updates. Please try again later.\n\nError: The reply is larger "
+            "than 1 MB.");
+        QVERIFY(out.text().contains("transportError(ReplyTooLargeError"));
         QVERIFY(!rig.service->lastCheckDate());
     }
 

@@ -48,6 +48,19 @@ Response raw(int status, const QByteArray& body)
     return Response { status, body, {} };
 }
 
+// A sound reply followed by white space up to `size` bytes: still valid JSON, but far larger
+// than any real answer. Announced with its length, or flooded without one.
+Response oversized(Response response, qint64 size, bool announced)
+{
+    if (announced) {
+        response.body += QByteArray(size - response.body.size(), ' ');
+    } else {
+        response.behaviour = Response::Behaviour::flood;
+        response.announcedLength = size;
+    }
+    return response;
+}
+
 Response models(const QStringList& names)
 {
     QJsonArray list;
@@ -93,10 +106,17 @@ struct Fixture
         ollamaUrl = ollama.url();
         claudeUrl = claude.url();
     }
-    AIService& start()
+    AIService& build()
     {
         service = std::make_unique<AIService>(
             settings, network, clock, AIService::Endpoints { ollamaUrl, claudeUrl });
+        return *service;
+    }
+    // Builds the service and starts the check its settings ask for, as the first user does.
+    AIService& start()
+    {
+        build();
+        service->checkOllamaAvailability();
         return *service;
     }
     // Starts the service and lets its first availability check finish against a running
@@ -165,6 +185,28 @@ private slots:
         QCOMPARE(service.availableModels(), models);
         QCOMPARE(out.lines(), logLine.isEmpty() ? QStringList {} : QStringList { logLine });
         QCOMPARE(fx.ollama.requests.last().path, QByteArray("/api/tags"));
+    }
+
+    // Built at launch for every user: building it asks nothing and logs nothing. The first
+    // clean-up with Ollama checks the server once and then uses it.
+    void buildingCostsNothingTheFirstCleanUpChecks()
+    {
+        Fixture fx;
+        fx.ollama.route("GET", "/api/tags", [](const auto&) { return models({ "qwen2.5:3b" }); });
+        fx.ollama.route("POST", "/api/generate", [](const auto&) {
+            return json(200, QJsonObject { { "response", "From Ollama." } });
+        });
+        LogCapture out;
+        AIService& service = fx.build();
+        QTest::qWait(50);
+        QVERIFY(fx.ollama.requests.isEmpty());
+        QVERIFY(out.lines().isEmpty());
+        QVERIFY(!service.isOllamaAvailable());
+
+        QCOMPARE(fx.clean(kTranscript), QString("From Ollama."));
+        QCOMPARE(fx.ollama.requests.size(), 2);
+        QCOMPARE(fx.ollama.requests.first().path, QByteArray("/api/tags"));
+        QVERIFY(service.isOllamaAvailable());
     }
 
     void availabilityWithoutServer()
@@ -263,6 +305,11 @@ private slots:
             << json(200, QJsonObject { { "response", 5 } }) << "Failed to parse AI response";
         QTest::newRow("blank response") << json(200, QJsonObject { { "response", " \n " } })
                                         << "Invalid response from AI service";
+        const Response sound = json(200, QJsonObject { { "response", "From Ollama." } });
+        QTest::newRow("2 MB with its length")
+            << oversized(sound, 2 << 20, true) << "The reply is larger than 1 MB.";
+        QTest::newRow("32 MB without a length")
+            << oversized(sound, 32 << 20, false) << "The reply is larger than 1 MB.";
     }
     void ollamaFailures()
     {
@@ -417,6 +464,13 @@ private slots:
         QTest::newRow("200 blank text") << json(
             200, QJsonObject { { "content", QJsonArray { QJsonObject { { "text", "  " } } } } })
                                         << "Invalid response from AI service";
+        const Response sound = json(200,
+            QJsonObject {
+                { "content", QJsonArray { QJsonObject { { "text", "From Claude." } } } } });
+        QTest::newRow("2 MB with its length")
+            << oversized(sound, 2 << 20, true) << "The reply is larger than 1 MB.";
+        QTest::newRow("32 MB without a length")
+            << oversized(sound, 32 << 20, false) << "The reply is larger than 1 MB.";
     }
     void claudeFailures()
     {

@@ -369,13 +369,16 @@ private slots:
         QVERIFY(!rig.recorder->lastDiagnosticIssue());
     }
 
+    // The busy recorder refuses, so the owner never takes the running capture for a new one.
     void aStartWhileRecordingChangesNothing()
     {
         Rig rig;
         rig.start();
         rig.feed(8192);
         const int made = int(rig.captures.createdFor.size());
-        QCOMPARE(rig.start(), std::nullopt);
+        const auto refused = rig.start();
+        QVERIFY(refused);
+        QCOMPARE(refused->errorDescription(), QString("Audio capture failed: Already recording"));
         QCOMPARE(rig.captures.createdFor.size(), made);
         QCOMPARE(rig.recorder->recordingDuration(), 8192 / 16000.0);
         QVERIFY(audioLogLines().last().endsWith("] Already recording, ignoring start request"));
@@ -401,8 +404,8 @@ private slots:
         rig.captures.configure = [](FakeAudioCapture& c, int n) { c.holdStart = n == 3; };
         auto late = rig.recorder->startRecording();
         QTRY_COMPARE(rig.captures.createdFor.size(), 3);
-        // A second start meanwhile is the same request.
-        QCOMPARE(QCoro::waitFor(rig.recorder->startRecording()), std::nullopt);
+        // A second start meanwhile is refused: the first one is still on its way.
+        QVERIFY(QCoro::waitFor(rig.recorder->startRecording()));
         QCOMPARE(rig.recorder->stopRecording(), std::nullopt);
         QPointer<FakeAudioCapture> held = rig.captures.last;
         held->release();
@@ -415,6 +418,63 @@ private slots:
         rig.captures.configure = nullptr;
         QCOMPARE(rig.start(), std::nullopt);
         QVERIFY(rig.recorder->isRecording());
+    }
+
+    // A start that a stop abandoned while it waited gives way to the next start, which
+    // records; the abandoned one closes its own capture and adds nothing.
+    void aStartAfterAnAbandonedStartRecords()
+    {
+        Rig rig;
+        rig.captures.configure = [](FakeAudioCapture& c, int n) { c.holdStart = n == 2; };
+        auto abandoned = rig.recorder->startRecording();
+        QTRY_COMPARE(rig.captures.createdFor.size(), 2);
+        QPointer<FakeAudioCapture> held = rig.captures.last;
+        QCOMPARE(rig.recorder->stopRecording(), std::nullopt);
+
+        QCOMPARE(rig.start(), std::nullopt);
+        QVERIFY(rig.recorder->isRecording());
+        QVERIFY(rig.capture().isRunning());
+        held->deliver(QList<float>(4096, 0.9f)); // the old capture is not heard
+        held->release();
+        const auto error = QCoro::waitFor(std::move(abandoned));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), TranscriptionError::Kind::cancelled);
+        QTRY_VERIFY(!held);
+        QVERIFY(rig.recorder->isRecording());
+
+        rig.feed(16000);
+        const auto samples = rig.recorder->stopRecording();
+        QVERIFY(samples);
+        QCOMPARE(samples->size(), 16000);
+        QVERIFY(!samples->contains(0.9f));
+    }
+
+    // The recorded input goes away: capture stops at once, nothing more joins the recording,
+    // the owner hears of it once, and what came before is the recording. Other changes of
+    // the device list leave the recording alone.
+    void theLostInputEndsCapture()
+    {
+        Rig rig;
+        int lost = 0;
+        rig.recorder->onInputLost = [&lost] { ++lost; };
+        QCOMPARE(rig.start(), std::nullopt);
+        rig.feed(16000);
+        rig.backend.sourceList.append(FakeAudioDeviceBackend::source("usb", "USB Microphone", 2));
+        rig.backend.announce();
+        QVERIFY(!rig.capture().stopped);
+
+        rig.backend.sourceList.removeIf([](const auto& s) { return s.name == "mic"; });
+        rig.backend.announce();
+        QVERIFY(rig.capture().stopped);
+        rig.feed(8000, 0.9f); // what the server would move the stream to
+        rig.backend.announce();
+        QTRY_COMPARE(lost, 1);
+        QTest::qWait(10);
+        QCOMPARE(lost, 1);
+        const auto samples = rig.recorder->stopRecording();
+        QVERIFY(samples);
+        QCOMPARE(samples->size(), 16000);
+        QVERIFY(!samples->contains(0.9f));
     }
 
     void levelsPerChunk()

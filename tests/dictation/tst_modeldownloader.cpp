@@ -1,3 +1,13 @@
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -9,10 +19,12 @@
 #include "settings/SettingsEnums.h"
 #include "platform/ModelDownloader.h"
 #include "platform/WhisperModelFile.h"
+#include "support/FakeClock.h"
 #include "support/LocalHttpServer.h"
 
 using Response = LocalHttpServer::Response;
 using Result = platform::ModelDownloader::Result;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -37,13 +49,14 @@ struct Fixture
 {
     QTemporaryDir dir;
     LocalHttpServer server;
+    FakeClock clock;
     std::unique_ptr<platform::ModelDownloader> downloader;
     QString destination = dir.path() + "/Models/tiny/" + kFile;
 
     Fixture()
     {
         server.listen();
-        downloader = std::make_unique<platform::ModelDownloader>(server.url("/models/"));
+        downloader = std::make_unique<platform::ModelDownloader>(server.url("/models/"), clock);
     }
     void serve(Response response)
     {
@@ -61,6 +74,71 @@ struct Fixture
             && !QFileInfo::exists(platform::ModelDownloader::partPathFor(destination))
             && !QFileInfo::exists(QFileInfo(destination).absolutePath());
     }
+};
+
+// Serves one file on its own thread as fast as the client takes it, and counts what it has
+// sent: the client's event loop may be busy while the server keeps sending.
+class ThreadedFileServer
+{
+public:
+    explicit ThreadedFileServer(qint64 size)
+        : m_size(size)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 1);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~ThreadedFileServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/models/").arg(m_port)); }
+    qint64 sent() const { return m_sent; }
+    // Returns once the whole file is sent, or after `limit` if the client stops taking it.
+    void waitForAllSent(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, limit, [this] { return m_sent == m_size; });
+    }
+
+private:
+    void serve()
+    {
+        const int client = ::accept(m_listener, nullptr, nullptr);
+        if (client < 0) return;
+        char request[4096];
+        ::recv(client, request, sizeof request, 0);
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(m_size)
+            + "\r\nConnection: close\r\n\r\n";
+        ::send(client, head.constData(), head.size(), MSG_NOSIGNAL);
+        const QByteArray chunk(64 * 1024, 'm');
+        while (m_sent < m_size) {
+            const ssize_t written = ::send(client, chunk.constData(),
+                size_t(std::min<qint64>(chunk.size(), m_size - m_sent)), MSG_NOSIGNAL);
+            if (written <= 0) break;
+            std::lock_guard lock(m_mutex);
+            m_sent += written;
+            m_changed.notify_all();
+        }
+        ::close(client);
+    }
+
+    qint64 m_size;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<qint64> m_sent { 0 };
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::thread m_thread;
 };
 
 } // namespace
@@ -183,6 +261,51 @@ private slots:
         token->cancel();
         const Result result = QCoro::waitFor(task);
         QVERIFY(result.cancelled && !result.ok);
+        QVERIFY(f.leftNothing());
+    }
+
+    // The transfer goes no faster than the writes: the reply holds at most its read buffer, not
+    // the file. Unbounded, up to the whole file sat in memory before it was written.
+    void transferWaitsForTheWrites()
+    {
+        constexpr qint64 size = qint64(256) << 20;
+        ThreadedFileServer server(size);
+        QTemporaryDir dir;
+        const QString destination = dir.path() + "/Models/tiny/" + kFile;
+        const QString part = platform::ModelDownloader::partPathFor(destination);
+        platform::ModelDownloader downloader(server.url());
+        qint64 ahead = 0;
+        connect(&downloader, &platform::ModelDownloader::progress, this,
+            [&] { ahead = std::max(ahead, server.sent() - QFileInfo(part).size()); });
+        const Result result = QCoro::waitFor(downloader.download(kFile, destination));
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(QFileInfo(destination).size(), size);
+        QVERIFY2(ahead < (qint64(32) << 20), qPrintable(QString::number(ahead)));
+    }
+
+    // A server that keeps the connection alive with a trickle never trips the stall time-out;
+    // under 1 KB/s over a minute the download fails.
+    void tooSlowDownloadFails()
+    {
+        Fixture f;
+        f.serve({ 200, payload(100 * 1024), {}, Response::Behaviour::holdOpen, 1 << 20 });
+        bool finished = false;
+        Result result;
+        QCoro::connect(f.downloader->download(kFile, f.destination), this, [&](Result r) {
+            result = r;
+            finished = true;
+        });
+        const QString part = platform::ModelDownloader::partPathFor(f.destination);
+        QTRY_VERIFY(QFileInfo(part).size() > 60 * 1024);
+        // The first minute brought 100 KB: fast enough.
+        f.clock.advance(60s);
+        QCoreApplication::processEvents();
+        QVERIFY(!finished);
+        // The second brought nothing.
+        f.clock.advance(60s);
+        QTRY_VERIFY(finished);
+        QCOMPARE(result.error,
+            QString("The download of ggml-tiny-q8_0.bin is too slow: less than 1 KB/s for 60 s"));
         QVERIFY(f.leftNothing());
     }
 

@@ -1,10 +1,13 @@
 #include <cstring>
 #include <thread>
 
+#include <algorithm>
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <QCoroTask>
 
@@ -100,6 +103,97 @@ private slots:
         QCOMPARE(qsizetype(sf_readf_float(file, readBack.data(), info.frames)), samples->size());
         sf_close(file);
         QVERIFY(readBack == *samples);
+    }
+
+    // A microphone unplugged mid-recording: the server moves the stream to another input
+    // (the test microphone, which hears a tone). The recorder stops at once and keeps the
+    // speech only.
+    void anUnpluggedMicrophoneEndsCapture()
+    {
+        const QList<float> spoken
+            = testmic::speech(m_dir.path(), "Spoken before the cable came out.");
+        QVERIFY2(spoken.size() > 16000, "espeak-ng and sox made no speech");
+        const QString fifo = m_dir.path() + QStringLiteral("/unplugged.fifo");
+        const QString module = testmic::run(QStringLiteral("pactl"),
+            { "load-module", "module-pipe-source", "source_name=unplugged", "file=" + fifo,
+                "format=float32le", "rate=16000", "channels=1" });
+        bool numbered = false;
+        module.toUInt(&numbered);
+        QVERIFY2(numbered, qPrintable(module));
+        // As on a desktop, the server moves a stream whose source goes to another input.
+        const QString rescue
+            = testmic::run(QStringLiteral("pactl"), { "load-module", "module-rescue-streams" });
+        rescue.toUInt(&numbered);
+        QVERIFY2(numbered, qPrintable(rescue));
+
+        platform::UserDefaults store(m_dir.path() + QStringLiteral("/defaults-unplug"));
+        MemorySecretStore secrets;
+        UserSettings settings(store, secrets);
+        platform::PulseDeviceBackend backend;
+        AudioDeviceService devices(backend);
+        QTRY_VERIFY(std::any_of(backend.sources().cbegin(), backend.sources().cend(),
+            [](const auto& source) { return source.name == "unplugged"; }));
+        devices.selectDevice(QStringLiteral("unplugged"));
+        Permissions permissions(platform::PermissionsBackend::system());
+        AudioRecorder recorder(devices, backend, platform::AudioCaptureFactory::system(), settings,
+            permissions, platform::Clock::system(), m_dir.path() + QStringLiteral("/Recordings"));
+        int lost = 0;
+        recorder.onInputLost = [&lost] { ++lost; };
+
+        const auto error = QCoro::waitFor(recorder.startRecording());
+        QVERIFY2(!error, error ? qPrintable(error->errorDescription()) : "");
+        std::thread writer([fifo, spoken] {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0) return;
+            const char* data = reinterpret_cast<const char*>(spoken.constData());
+            size_t left = size_t(spoken.size()) * 4;
+            while (left > 0) {
+                const ssize_t written = ::write(fd, data, left);
+                if (written <= 0) break;
+                data += written;
+                left -= size_t(written);
+            }
+            // Held open: the source stays until it is unloaded, as a plugged microphone would.
+            QThread::msleep(1500);
+            ::close(fd);
+        });
+        // Left in order on every way out, failures included.
+        struct Cleanup
+        {
+            std::thread& writer;
+            QString rescue;
+            ~Cleanup()
+            {
+                if (writer.joinable()) writer.join();
+                testmic::run(QStringLiteral("pactl"), { "unload-module", rescue });
+                // The tone nobody recorded still waits in the microphone's FIFO: a reader
+                // takes it, so the next test hears only its own speech.
+                QProcess reader;
+                reader.setStandardOutputFile(QProcess::nullDevice());
+                reader.start(QStringLiteral("parec"), { "--device=mic", "--raw" });
+                reader.waitForFinished(1500);
+                reader.kill();
+                reader.waitForFinished();
+            }
+        } cleanup { writer, rescue };
+        const double whole = spoken.size() / 16000.0;
+        const double chunk = platform::AudioCapture::kBufferFrames / 16000.0;
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.recordingDuration() > whole - chunk, 15000);
+
+        QCOMPARE(testmic::run(QStringLiteral("pactl"), { "unload-module", module }), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(lost, 1, 5000);
+        // The stream would now be moved to the other input, which hears a tone: nothing of it
+        // may arrive.
+        const double stoppedAt = recorder.recordingDuration();
+        testmic::speakInto(QList<float>(16000, 0.9f));
+        QTest::qWait(1000);
+        QCOMPARE(recorder.recordingDuration(), stoppedAt);
+
+        const auto samples = recorder.stopRecording();
+        QVERIFY(samples);
+        QVERIFY2(samples->size() <= spoken.size() && samples->size() > spoken.size() - 4096,
+            qPrintable(QStringLiteral("%1 of %2").arg(samples->size()).arg(spoken.size())));
+        QVERIFY(*samples == spoken.mid(0, samples->size()));
     }
 };
 

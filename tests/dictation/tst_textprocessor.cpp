@@ -1,17 +1,137 @@
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "dictation/DictionaryService.h"
 #include "dictation/QuickPhrasesService.h"
+#include "dictation/TextPatterns.h"
 #include "dictation/TextProcessor.h"
 #include "settings/UserSettings.h"
 #include "platform/UserDefaults.h"
 #include "support/MemorySecretStore.h"
 
+namespace {
+
+// Every pattern over the whole text, in order: what the quick path must reproduce exactly.
+QString replaceEveryPattern(const QString& text, const QList<textpatterns::Replacement>& list)
+{
+    QString result = text;
+    for (const auto& item : list)
+        result = item.isTemplate
+            ? textpatterns::replaceWithTemplate(result, item.pattern, item.replacement)
+            : textpatterns::replaceLiteral(result, item.pattern, item.replacement);
+    return result;
+}
+
+// Literals whose case-insensitive matches go beyond ASCII, and a chain in which an entry's
+// output is a later entry's input.
+const QList<std::pair<QString, QString>>& trickyEntries()
+{
+    static const QList<std::pair<QString, QString>> entries {
+        { QStringLiteral("straße"), QStringLiteral("Street") },
+        { QStringLiteral("kelvin"), QStringLiteral("K") },
+        { QStringLiteral("σοφος"), QStringLiteral("wise") },
+        { QStringLiteral("ǆungla"), QStringLiteral("jungle") },
+        { QStringLiteral("istanbul"), QStringLiteral("Istanbul") },
+        { QStringLiteral("ıi"), QStringLiteral("dotless") },
+        { QStringLiteral("\U00010428\U00010429"), QStringLiteral("deseret") },
+        { QStringLiteral("c++"), QStringLiteral("C plus plus") },
+        { QStringLiteral("alpha"), QStringLiteral("beta") },
+        { QStringLiteral("beta"), QStringLiteral("gamma") },
+        { QStringLiteral("gamma ray"), QStringLiteral("light") },
+        { QStringLiteral("e"), QStringLiteral("E") },
+        // U+0345 is no word character but matches iota, a letter, when case is ignored.
+        { QStringLiteral("ab\u0345"), QStringLiteral("iota") },
+        { QStringLiteral("\u0399x"), QStringLiteral("iota x") },
+        { QStringLiteral("#tag"), QStringLiteral("tag") },
+        { QStringLiteral("x_y 2"), QStringLiteral("xy2") },
+    };
+    return entries;
+}
+
+const QStringList& trickyWords()
+{
+    static const QStringList words { QStringLiteral("STRASSE"), QStringLiteral("STRAẞE"),
+        QStringLiteral("Straße"), QStringLiteral("\u212Aelvin"), QStringLiteral("KELVIN"),
+        QStringLiteral("ΣΟΦΟΣ"), QStringLiteral("σοφοσ"), QStringLiteral("σοφος"),
+        QStringLiteral("ǄUNGLA"), QStringLiteral("ǅungla"), QStringLiteral("İSTANBUL"),
+        QStringLiteral("İstanbul"), QStringLiteral("ISTANBUL"), QStringLiteral("Iİ"),
+        QStringLiteral("ıI"), QStringLiteral("\U00010400\U00010401"), QStringLiteral("C++"),
+        QStringLiteral("Alpha"), QStringLiteral("BETA"), QStringLiteral("ray"), QStringLiteral("E"),
+        QStringLiteral("é"), QStringLiteral("the"), QStringLiteral("dont"), QStringLiteral("i"),
+        QStringLiteral("lets"), QStringLiteral("go"), QStringLiteral("ill"), QStringLiteral("be"),
+        QStringLiteral("DONT"), QStringLiteral("gonna"), QStringLiteral("um,"),
+        QStringLiteral("you"), QStringLiteral("know"), QStringLiteral("."), QStringLiteral("  ") };
+    return words;
+}
+
+QString randomText(QRandomGenerator& random, int words)
+{
+    QStringList out;
+    for (int i = 0; i < words; ++i)
+        out << trickyWords()[random.bounded(qsizetype(trickyWords().size()))];
+    return out.join(u' ');
+}
+
+} // namespace
+
 class TestTextProcessor : public QObject
 {
     Q_OBJECT
 private slots:
+    // Patterns are skipped where their literal cannot occur; the results must be those of
+    // running every pattern, whatever the case rules of the script.
+    void skippedPatternsChangeNoResult()
+    {
+        QList<textpatterns::Replacement> entries;
+        for (const auto& [literal, word] : trickyEntries())
+            entries << textpatterns::wholeWordReplacement(literal, word);
+        QList<textpatterns::Replacement> grammar;
+        for (const auto& rule : TextProcessor::grammarCorrections())
+            grammar << textpatterns::Replacement {
+                textpatterns::compile(rule.pattern, rule.options), QString(), rule.replacement, true
+            };
+
+        QRandomGenerator random(20261212);
+        for (int run = 0; run < 3000; ++run) {
+            const QString text = randomText(random, 1 + run % 12);
+            QCOMPARE(
+                textpatterns::replaceInOrder(text, entries), replaceEveryPattern(text, entries));
+            QCOMPARE(
+                TextProcessor::applyGrammarCorrections(text), replaceEveryPattern(text, grammar));
+        }
+        // Each of the tricky pairs on its own, so that a failure names it.
+        for (const QString& word : trickyWords())
+            QCOMPARE(
+                textpatterns::replaceInOrder(word, entries), replaceEveryPattern(word, entries));
+    }
+
+    void storesKeepListOrder()
+    {
+        QTemporaryDir dir;
+        platform::UserDefaults store(dir.path());
+        DictionaryService dictionary(store);
+        // The second entry corrects the first one's output; a case-folded search must see the
+        // text as it is after the first.
+        dictionary.addWord("Beta", QString("alpha"), WordCategory::other);
+        dictionary.addWord("Gamma", QString("beta"), WordCategory::other);
+        QCOMPARE(dictionary.applyCorrections("ALPHA only"), QString("Gamma only"));
+        dictionary.addWord("Delta", QString("zeta"), WordCategory::other);
+        QCOMPARE(dictionary.applyCorrections("no match at all"), QString("no match at all"));
+
+        QuickPhrasesService phrases(store);
+        QuickPhrase first;
+        first.id = QUuid::createUuid();
+        first.trigger = "sig";
+        first.replacement = "best regards name";
+        QuickPhrase second;
+        second.id = QUuid::createUuid();
+        second.trigger = "NAME";
+        second.replacement = "Ana";
+        phrases.setPhrases({ first, second });
+        QCOMPARE(phrases.expand("Sig"), QString("best regards Ana"));
+    }
+
     void removeFillers_data()
     {
         QTest::addColumn<QString>("input");

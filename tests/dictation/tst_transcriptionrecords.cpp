@@ -120,6 +120,26 @@ private slots:
         QCOMPARE(TranscriptionResult::fromJson(*r.toJson())->timestamp, 1.0 / 3.0);
     }
 
+    // A stored record may carry any finite number; its date stays on the right side of now.
+    void hugeTimestampsGiveABoundedDate()
+    {
+        const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+        TranscriptionResult r = sample();
+        r.timestamp = 1e300;
+        QVERIFY(r.date().isValid());
+        QVERIFY(r.date() > reference.addYears(200000));
+        r.timestamp = -1e300;
+        QVERIFY(r.date().isValid());
+        QVERIFY(r.date() < reference.addYears(-200000));
+        const auto decoded = TranscriptionResult::fromJson(
+            QJsonDocument::fromJson(R"({"id":"00000000-0000-0000-0000-000000000000","text":"a",)"
+                                    R"("timestamp":1e308,"duration":1,"processingTime":0,)"
+                                    R"("modelUsed":"base"})")
+                .object());
+        QVERIFY(decoded);
+        QVERIFY(decoded->date() > reference);
+    }
+
     void nonFiniteNumbersCannotBeWritten_data()
     {
         QTest::addColumn<int>("field");

@@ -1,8 +1,10 @@
 #include <functional>
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -332,6 +334,24 @@ private slots:
         QCOMPARE(rig.sounds.played, QStringList { "Pop" });
     }
 
+    // The text is on the clipboard before the history is written, yet the entry is already in
+    // the history that the pages read; the stored history follows, whole.
+    void historyEntryComesBeforeThePasteAndIsStoredAfter()
+    {
+        Rig rig;
+        rig.settings.setAutoPasteEnabled(true);
+        rig.loadModel(QStringLiteral(" hello world"));
+        QStringList seen;
+        QObject::connect(&rig.pasteboard, &PasteboardService::lastCopiedTextChanged,
+            [&] { seen << rig.vm->transcriptionHistory().first().text; });
+        rig.dictate();
+        QTRY_COMPARE(seen, QStringList { "hello world" });
+        const QJsonArray stored = rig.storedHistory(); // waits for the queued write
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().toObject().value("text").toString(), QString("hello world"));
+        QCOMPARE(rig.statistics.totalDictatedWords(), 2);
+    }
+
     // The switch alone decides; without it the local rules make the improved text.
     void aiGate_data()
     {
@@ -454,6 +474,93 @@ private slots:
         QCOMPARE(rig.vm->state().errorValue()->errorDescription(),
             QString("Failed to load model: Transcription cancelled"));
         QVERIFY(!rig.vm->isReady());
+    }
+
+    // A load that fails during a recording stops the capture and keeps what was said as a
+    // file; the next dictation records afresh and transcribes only its own audio.
+    void modelLoadFailureDuringARecordingStopsTheCapture()
+    {
+        Rig rig;
+        rig.loadModel();
+        rig.start();
+        rig.speak(32000);
+        QPointer<FakeAudioCapture> first = rig.captures.last;
+        rig.settings.setSelectedModel(WhisperModelVariant::small);
+        rig.vm->startModelLoad();
+        QTRY_COMPARE(rig.recognizers.pending(), 1);
+        rig.recognizers.fail(rig.recognizers.requests.size() - 1, QStringLiteral("disk full"));
+        QTRY_VERIFY(!rig.vm->isModelLoading());
+        QVERIFY(rig.vm->state().isError());
+        QVERIFY(!rig.vm->audioRecorder().isRecording());
+        QVERIFY(!first || first->stopped);
+        QCOMPARE(QDir(rig.recordingsFolder()).entryList({ "*.wav" }).size(), 1);
+
+        rig.loadModel();
+        rig.dictate();
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        QCOMPARE(rig.recognizer->samples.size(), 1);
+        QCOMPARE(rig.recognizer->samples.first().size(), 16000);
+    }
+
+    // A cancel that came while the recorder was still starting does not swallow the next
+    // start: that one records and its stop transcribes.
+    void startAfterACancelledStartRecords()
+    {
+        Rig rig;
+        rig.loadModel();
+        rig.captures.configure
+            = [](FakeAudioCapture& capture, int number) { capture.holdStart = number == 2; };
+        rig.run(rig.vm->startRecording());
+        QTRY_COMPARE(rig.captures.createdFor.size(), 2);
+        QPointer<FakeAudioCapture> held = rig.captures.last;
+        rig.vm->cancelRecording();
+        rig.start();
+        QVERIFY(rig.vm->state().isRecording());
+        QTRY_VERIFY(rig.vm->audioRecorder().isRecording());
+        held->release();
+        QTRY_VERIFY(!held);
+        QVERIFY(rig.vm->state().isRecording());
+        rig.speak();
+        rig.run(rig.vm->stopRecording());
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        QCOMPARE(rig.recognizer->samples.size(), 1);
+    }
+
+    // Only the newest load writes the loading fields: a cancelled one that fails later leaves
+    // the running load as it is.
+    void aSupersededLoadWritesNothing()
+    {
+        Rig rig;
+        rig.vm->startModelLoad();
+        QTRY_COMPARE(rig.recognizers.pending(), 1);
+        rig.vm->cancelModelLoad();
+        rig.vm->startModelLoad();
+        QVERIFY(rig.vm->isModelLoading());
+        rig.recognizers.fail(0, QStringLiteral("disk full"));
+        QTRY_COMPARE(rig.recognizers.requests.size(), 2);
+        QVERIFY(rig.vm->isModelLoading());
+        QVERIFY(rig.vm->state().isIdle());
+        QVERIFY(rig.notificationTitles().isEmpty());
+        rig.recognizers.finish(1);
+        QTRY_VERIFY(rig.vm->isReady());
+        QVERIFY(rig.vm->state().isIdle());
+    }
+
+    // The microphone is unplugged mid-recording: the dictation ends as a stop would, with
+    // what was said before, and the user is told why.
+    void unpluggedMicrophoneEndsTheRecording()
+    {
+        Rig rig;
+        rig.loadModel();
+        rig.start();
+        rig.speak(16000);
+        rig.setMicrophonePresent(false);
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        QCOMPARE(rig.recognizer->samples.size(), 1);
+        QCOMPARE(rig.recognizer->samples.first().size(), 16000);
+        QCOMPARE(rig.notificationTitles(), QStringList { "Quillmar - Microphone Disconnected" });
+        QCOMPARE(rig.notificationCenter.posted.first().body,
+            QString("The microphone was disconnected, so the recording stopped."));
     }
 
     void startModelLoadWhileLoadingClearsErrorOnly()

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +70,13 @@ qint64 endOfVocabulary(const QByteArray& model)
     for (qint32 t = 0; t < tokens; ++t)
         at += 4 + i32(at);
     return at;
+}
+
+// The model with another weight type in its header.
+QByteArray withWeightType(QByteArray model, qint32 ftype)
+{
+    std::memcpy(model.data() + 4 + 10 * 4, &ftype, sizeof ftype);
+    return model;
 }
 
 // The real recogniser stack on a temporary models folder, with a loopback model host.
@@ -182,6 +190,9 @@ private slots:
                                      << "the model file is truncated";
         QTest::newRow("empty") << "empty"
                                << "bad magic";
+        // ggml asserts on this weight type instead of refusing it: the app could not start.
+        QTest::newRow("weight type ggml does not know") << "ftype"
+                                                        << "unknown weight type";
     }
     void damagedFilesFailToLoad()
     {
@@ -202,6 +213,8 @@ private slots:
             bytes.append("1234567");
         else if (damage == "empty")
             bytes.clear();
+        else if (damage == "ftype")
+            bytes = withWeightType(m_model, 4);
 
         Fixture f;
         QVERIFY(save(f.path("tiny"), bytes));
@@ -274,13 +287,19 @@ private slots:
         QCOMPARE(std::get<TranscriptionResult>(outcome).text, kExpectedText);
     }
 
+    void downloadedFileThatCannotLoadIsDeleted_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("cut after the vocabulary") << m_model.left(endOfVocabulary(m_model));
+        // This one aborted the app while it verified the download.
+        QTest::newRow("weight type ggml does not know") << withWeightType(m_model, 23);
+    }
     void downloadedFileThatCannotLoadIsDeleted()
     {
+        QFETCH(QByteArray, file);
         Fixture f;
-        QByteArray cut = m_model;
-        cut.truncate(endOfVocabulary(m_model));
-        f.server.route("GET", "/ggml-base.en-q8_0.bin", [cut](const auto&) {
-            return LocalHttpServer::Response { 200, cut };
+        f.server.route("GET", "/ggml-base.en-q8_0.bin", [file](const auto&) {
+            return LocalHttpServer::Response { 200, file };
         });
         const auto error = QCoro::waitFor(f.service->loadModel(WhisperModelVariant::baseEn));
         QVERIFY(error);

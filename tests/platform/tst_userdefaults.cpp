@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -194,6 +195,90 @@ private slots:
         disk.release();
         QVERIFY(store.setData("history", record));
         QCOMPARE(store.data("history"), std::optional<QByteArray>(record));
+    }
+
+    // Records queued for the writer thread reach the disk in order, before any read, write or
+    // removal of the key that comes after them; the record is the one setData writes.
+    void queuedWritesKeepTheirOrder()
+    {
+        QTemporaryDir dir;
+        platform::UserDefaults store(dir.path());
+        // Large enough that the writer is still busy when the main thread goes on.
+        const auto list = [](int tag) {
+            return [tag]() -> std::optional<QJsonValue> {
+                QJsonArray array;
+                for (int i = 0; i < 20000; ++i)
+                    array.append(i);
+                array.append(tag);
+                return QJsonValue(array);
+            };
+        };
+        const auto lastOf = [&](const QString& key) {
+            const auto bytes = store.data(key);
+            return bytes ? QJsonDocument::fromJson(*bytes).array().last().toInt() : -1;
+        };
+
+        for (int tag = 1; tag <= 3; ++tag)
+            store.setJsonLater("list", list(tag));
+        QCOMPARE(lastOf("list"), 3);
+
+        store.setJsonLater("list", list(4));
+        QVERIFY(store.setJson("list", QJsonArray { 5 }));
+        QCOMPARE(lastOf("list"), 5);
+
+        store.setJsonLater("list", list(6));
+        store.remove("list");
+        QVERIFY(!store.contains("list"));
+        store.waitForWrites();
+        QVERIFY(!QFile::exists(store.pathFor("list")));
+
+        // An encoder that fails writes nothing.
+        QVERIFY(store.setJson("list", QJsonArray { 7 }));
+        store.setJsonLater("list", [] { return std::optional<QJsonValue>(); });
+        QCOMPARE(lastOf("list"), 7);
+
+        // The same bytes on disk whichever way the record came.
+        const QJsonArray record { 1, "two", QJsonObject { { "three", 3.5 } } };
+        QVERIFY(store.setData("a", QJsonDocument(record).toJson()));
+        QVERIFY(store.setJson("b", record));
+        store.setJsonLater("c", [record] { return std::optional<QJsonValue>(record); });
+        store.waitForWrites();
+        QCOMPARE(fileBytes(store.pathFor("b")), fileBytes(store.pathFor("a")));
+        QCOMPARE(fileBytes(store.pathFor("c")), fileBytes(store.pathFor("a")));
+
+        // Success and failure are told on the store's thread, as for the other writes.
+        QCoreApplication::sendPostedEvents();
+        QSignalSpy changed(&store, &platform::UserDefaults::valueChanged);
+        store.setJsonLater("c", [record] { return std::optional<QJsonValue>(record); });
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(0).toString(), QString("c"));
+
+        // Quitting right after a dictation loses nothing: the store finishes its writes.
+        {
+            platform::UserDefaults closing(dir.path() + "/closing");
+            closing.setJsonLater("list", list(8));
+        }
+        platform::UserDefaults reopened(dir.path() + "/closing");
+        const auto bytes = reopened.data("list");
+        QVERIFY(bytes);
+        QCOMPARE(QJsonDocument::fromJson(*bytes).array().last().toInt(), 8);
+    }
+
+    void queuedWriteOnAFullDiskIsReported()
+    {
+        TinyDisk disk(64 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        platform::UserDefaults store(disk.path() + "/defaults");
+        QVERIFY(store.setJson("history", QJsonArray { "kept" }));
+        const QByteArray before = fileBytes(store.pathFor("history"));
+        disk.fill(0);
+
+        QSignalSpy failed(&store, &platform::UserDefaults::writeFailed);
+        store.setJsonLater("history",
+            [] { return std::optional<QJsonValue>(QJsonArray { QString(40000, u'x') }); });
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().at(1).toString(), QString("No space left on device"));
+        QCOMPARE(fileBytes(store.pathFor("history")), before);
     }
 
     // A kill during a write leaves QSaveFile's "<key>.json.XXXXXX"; the next start removes

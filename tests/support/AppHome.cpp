@@ -1,6 +1,7 @@
 #include "support/AppHome.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -31,6 +32,11 @@ QProcessEnvironment AppHome::environment() const
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
     env.insert(QStringLiteral("XDG_STATE_HOME"), stateHome());
+    // A session of its own: the one-instance lock of one test's app never meets another's.
+    const QString runtime = path() + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     return env;
 }
 
@@ -49,14 +55,14 @@ QString AppHome::modelPath(WhisperModelVariant variant) const
         + platform::WhisperModelFile::fileNameFor(name);
 }
 
-QString AppHome::placeTestModel(WhisperModelVariant variant, const QString& buildDir)
+QString AppHome::placeTestModel(
+    WhisperModelVariant variant, const QString& buildDir, const QString& size)
 {
     const QString target = modelPath(variant);
     QDir().mkpath(QFileInfo(target).path());
     QProcess maker;
     maker.setProcessChannelMode(QProcess::MergedChannels);
-    maker.start(buildDir + QStringLiteral("/tools/quillmar-make-test-model"),
-        { QStringLiteral("mini"), target });
+    maker.start(buildDir + QStringLiteral("/tools/quillmar-make-test-model"), { size, target });
     if (!maker.waitForFinished(60000)) return QStringLiteral("the model generator did not finish");
     if (maker.exitStatus() != QProcess::NormalExit || maker.exitCode() != 0)
         return QStringLiteral("the model generator failed: ")

@@ -35,8 +35,10 @@ public:
     QProcessEnvironment environment() const;
     // Changes the stored settings record through the settings object itself.
     void editSettings(const std::function<void(UserSettings&)>& edit);
-    // Writes the generated mini model as the file of `variant`; returns why not, or empty.
-    QString placeTestModel(WhisperModelVariant variant, const QString& buildDir);
+    // Writes a generated model as the file of `variant`; returns why not, or empty.
+    // `size`: "mini" (fast), or "tiny" / "base" for the real dimensions.
+    QString placeTestModel(WhisperModelVariant variant, const QString& buildDir,
+        const QString& size = QStringLiteral("mini"));
     QString modelPath(WhisperModelVariant variant) const;
 
 private:

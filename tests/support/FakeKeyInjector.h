@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 #include "platform/KeyInjector.h"
 
 class FakeKeyInjector : public platform::KeyInjector
@@ -7,7 +9,19 @@ class FakeKeyInjector : public platform::KeyInjector
 public:
     Readiness readiness = Readiness::ready;
     int pastes = 0;
+    QList<PasteKeys> posted; // the combination of each paste
 
-    Readiness preparePasteKeys() override { return readiness; }
-    void postPasteKeys() override { ++pastes; }
+    Readiness preparePasteKeys(PasteKeys keys = PasteKeys::controlV) override
+    {
+        m_keys = keys;
+        return readiness;
+    }
+    void postPasteKeys() override
+    {
+        ++pastes;
+        posted.append(m_keys);
+    }
+
+private:
+    PasteKeys m_keys = PasteKeys::controlV;
 };

@@ -4,16 +4,25 @@
 
 #include "platform/Prompter.h"
 
-// Answers every alert at once with `answer` (a button index, or -1), and keeps the alerts.
+// Answers every alert at once with `answer` (a button index, or -1) and every save dialog
+// with `savePath`, and keeps what was asked.
 class FakePrompter : public platform::Prompter
 {
 public:
     int answer = -1;
     QList<platform::Alert> alerts;
+    std::optional<QString> savePath;
+    QList<platform::SaveRequest> saveRequests;
 
     QCoro::Task<int> showAlert(platform::Alert alert) override
     {
         alerts.append(alert);
         co_return answer;
+    }
+
+    QCoro::Task<std::optional<QString>> chooseSaveFile(platform::SaveRequest request) override
+    {
+        saveRequests.append(request);
+        co_return savePath;
     }
 };

@@ -1,5 +1,7 @@
 #include "support/LocalHttpServer.h"
 
+#include <memory>
+
 #include <QTcpSocket>
 
 LocalHttpServer::LocalHttpServer(QObject* parent)
@@ -78,6 +80,11 @@ void LocalHttpServer::serve(QTcpSocket* socket)
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
     for (const auto& [name, value] : response.headers)
         out += name + ": " + value + "\r\n";
+    if (response.behaviour == Response::Behaviour::flood) {
+        socket->write(out + "Connection: close\r\n\r\n");
+        flood(socket, response.body, response.announcedLength);
+        return;
+    }
     const qint64 announced
         = response.announcedLength >= 0 ? response.announcedLength : response.body.size();
     out += "Content-Length: " + QByteArray::number(announced) + "\r\nConnection: close\r\n\r\n";
@@ -88,5 +95,25 @@ void LocalHttpServer::serve(QTcpSocket* socket)
         socket->abort();
         return;
     }
+    if (response.behaviour == Response::Behaviour::holdOpen) return;
     socket->disconnectFromHost();
+}
+
+void LocalHttpServer::flood(QTcpSocket* socket, const QByteArray& body, qint64 total)
+{
+    // Written as the client takes it, so the server itself never holds more than a chunk.
+    const QByteArray filler(64 * 1024, ' ');
+    auto sent = std::make_shared<qint64>(body.size());
+    socket->write(body);
+    auto pump = [socket, filler, sent, total] {
+        while (socket->state() == QAbstractSocket::ConnectedState
+            && socket->bytesToWrite() < 4 * filler.size() && *sent < total) {
+            const QByteArray chunk = filler.left(qMin<qint64>(filler.size(), total - *sent));
+            socket->write(chunk);
+            *sent += chunk.size();
+        }
+        if (*sent >= total && socket->bytesToWrite() == 0) socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    pump();
 }

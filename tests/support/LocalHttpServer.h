@@ -23,7 +23,18 @@ public:
     };
     struct Response
     {
-        enum class Behaviour { respond, neverAnswer, dropAfterHeaders, dropImmediately };
+        // flood: no length is announced; after the body, spaces follow until announcedLength
+        // bytes are out (a server that sends far more than any real answer).
+        // holdOpen: the head and body are sent, then the connection stays open without more
+        // (a server that stalls or trickles).
+        enum class Behaviour {
+            respond,
+            neverAnswer,
+            dropAfterHeaders,
+            dropImmediately,
+            flood,
+            holdOpen
+        };
         int status = 200;
         QByteArray body {};
         QList<QPair<QByteArray, QByteArray>> headers {};
@@ -49,6 +60,7 @@ signals:
 
 private:
     void serve(QTcpSocket* socket);
+    void flood(QTcpSocket* socket, const QByteArray& body, qint64 total);
     QTcpServer m_server;
     QMap<QByteArray, Handler> m_routes;
     Handler m_fallback;

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "account/AdminService.h"
+#include "account/AuthService.h"
 #include "audio/AudioDeviceService.h"
 #include "desktop/AppEvents.h"
 #include "desktop/PasteboardService.h"
@@ -52,13 +54,19 @@ struct PageFixture
         accessibility };
     FakeSignInStatus signIn;
     FakeAudioQuickCheck audioCheck;
+    // Restores whatever a test stored under "userProfile" before building the fixture's
+    // services: none in a fresh folder.
+    AuthService auth { store, clock, [] { return QList<QWindow*>(); } };
+    AdminService admin { clock };
     FakeKeyGrabber keyboard;
     platform::GlobalShortcuts shortcuts { store, keyboard };
 
-    PageServices services()
+    PageServices services() { return services(signIn); }
+    // With another source of the sign-in state for the window's gate, such as `auth`.
+    PageServices services(SignInStatus& gate)
     {
         return { settings, store, clock, prompter, clipboard, events, devices, statistics,
-            dictionary, quickPhrases, pasteboard, signIn, audioCheck, shortcuts };
+            dictionary, quickPhrases, pasteboard, gate, audioCheck, auth, admin, shortcuts };
     }
 
     // The keys that have a value in the store; compare before and after to prove a page

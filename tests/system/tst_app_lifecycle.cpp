@@ -1,4 +1,5 @@
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "settings/UserSettings.h"
@@ -6,10 +7,79 @@
 #include "support/AppHome.h"
 #include "support/TestEnvironment.h"
 
+namespace {
+
+// The sizes of the windows of a process that are on screen, as "WxH".
+QStringList visibleWindowSizes(qint64 pid, const QString& display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    QProcess search;
+    search.setProcessEnvironment(env);
+    search.start("xdotool", { "search", "--onlyvisible", "--pid", QString::number(pid) });
+    search.waitForFinished(5000);
+    QStringList sizes;
+    for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
+        if (id.trimmed().isEmpty()) continue;
+        QProcess geometry;
+        geometry.setProcessEnvironment(env);
+        geometry.start("xdotool", { "getwindowgeometry", QString::fromLatin1(id.trimmed()) });
+        geometry.waitForFinished(5000);
+        const auto match = QRegularExpression("Geometry: (\\d+x\\d+)")
+                               .match(QString::fromUtf8(geometry.readAllStandardOutput()));
+        if (match.hasMatch()) sizes.append(match.captured(1));
+    }
+    return sizes;
+}
+
+bool hasMainWindow(const QStringList& sizes)
+{
+    return sizes.contains("800x600");
+}
+
+// An X server of the test's own, with nothing else on it (no tray host, no window manager).
+struct BareDisplay
+{
+    QProcess server;
+    QString name;
+    BareDisplay()
+    {
+        server.start(
+            "Xvfb", { "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" });
+        if (server.waitForReadyRead(10000))
+            name = ":" + QString::fromLatin1(server.readAllStandardOutput().trimmed());
+    }
+    ~BareDisplay()
+    {
+        server.terminate();
+        server.waitForFinished(5000);
+    }
+};
+
+} // namespace
+
 // The real binary under Xvfb: it stays up in the tray and leaves cleanly on SIGTERM.
 class TestAppLifecycle : public QObject
 {
     Q_OBJECT
+private:
+    // A home with the model in place and no release-feed check: a run needs no network.
+    static void prepare(AppHome& home)
+    {
+        QVERIFY(home.isValid());
+        const QString why = home.placeTestModel(WhisperModelVariant::tiny, testenv::buildDir());
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        home.editSettings(
+            [](UserSettings& settings) { settings.setSelectedModel(WhisperModelVariant::tiny); });
+        home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
+    }
+    static void stop(QProcess& app)
+    {
+        app.terminate();
+        if (!app.waitForFinished(10000)) app.kill();
+        app.waitForFinished();
+    }
+
 private slots:
     void staysUpAndQuitsOnTerm()
     {
@@ -37,6 +107,103 @@ private slots:
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
         QVERIFY2(output.contains("[AppDelegate] Initialization complete"), qPrintable(output));
+    }
+
+    // One instance per session: a second start shows the running one's main window and
+    // leaves with status 0, without a second tray icon.
+    void aSecondStartShowsTheFirst()
+    {
+        QUILLMAR_REQUIRE_ENV("x11");
+        AppHome home;
+        prepare(home);
+        if (QTest::currentTestFailed()) return;
+        QProcess first;
+        first.setProcessEnvironment(home.environment());
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        first.start(testenv::buildDir() + "/src/quillmar");
+        QVERIFY(first.waitForStarted());
+        QString output;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += QString::fromUtf8(first.readAll())).contains("Initialization complete"),
+            20000);
+        const QString display = qEnvironmentVariable("DISPLAY");
+        QVERIFY(!hasMainWindow(visibleWindowSizes(first.processId(), display)));
+
+        QProcess second;
+        second.setProcessEnvironment(home.environment());
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(testenv::buildDir() + "/src/quillmar");
+        const bool ended = second.waitForFinished(15000);
+        const QString said = QString::fromUtf8(second.readAll());
+        if (!ended) stop(second);
+        QVERIFY2(ended, qPrintable(said));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(said.contains("[Quillmar] Already running, asking it to show its window"),
+            qPrintable(said));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            hasMainWindow(visibleWindowSizes(first.processId(), display)), 10000);
+        stop(first);
+    }
+
+    // From ssh or a pure Wayland session: one line that says what is missing, status 1.
+    void withoutADisplayItSaysSo()
+    {
+        AppHome home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment env = home.environment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(testenv::buildDir() + "/src/quillmar");
+        QVERIFY(app.waitForFinished(15000));
+        const QString errors = QString::fromUtf8(app.readAllStandardError());
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 1);
+        QCOMPARE(errors,
+            QString("Quillmar needs an X11 display (or XWayland), and none could be opened: start "
+                    "it inside a graphical session.\n"));
+    }
+
+    // No tray host at start: the main window opens; the icon appears once a tray starts.
+    void withoutATrayTheMainWindowOpens()
+    {
+        QUILLMAR_REQUIRE_ENV("x11");
+        BareDisplay bare;
+        QVERIFY(!bare.name.isEmpty());
+        AppHome home;
+        prepare(home);
+        if (QTest::currentTestFailed()) return;
+        QProcessEnvironment env = home.environment();
+        env.insert("DISPLAY", bare.name);
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(testenv::buildDir() + "/src/quillmar");
+        QVERIFY(app.waitForStarted());
+        QString output;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += QString::fromUtf8(app.readAll())).contains("Initialization complete"),
+            20000);
+        QVERIFY2(output.contains("[AppDelegate] No system tray available"), qPrintable(output));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            hasMainWindow(visibleWindowSizes(app.processId(), bare.name)), 10000);
+        QVERIFY(!visibleWindowSizes(app.processId(), bare.name).contains("22x22"));
+
+        QProcess tray;
+        QProcessEnvironment trayEnv = QProcessEnvironment::systemEnvironment();
+        trayEnv.insert("DISPLAY", bare.name);
+        tray.setProcessEnvironment(trayEnv);
+        tray.start("trayer",
+            { "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24" });
+        QVERIFY(tray.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            visibleWindowSizes(app.processId(), bare.name).contains("22x22"), 10000);
+        stop(app);
+        tray.terminate();
+        tray.waitForFinished(5000);
     }
 };
 

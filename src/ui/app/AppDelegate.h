@@ -48,6 +48,9 @@ public:
         std::function<SettingsView*()> makeSettingsWindow;
         // A test host stops the start-up right after its first log line.
         bool isTestHost = false;
+        // Whether a tray host runs at start-up.
+        std::function<bool()> isSystemTrayAvailable
+            = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     };
 
     static inline const QString hasShownMicrophoneAlertKey

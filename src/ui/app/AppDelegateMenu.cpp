@@ -40,7 +40,14 @@ void AppDelegate::setupStatusBar()
     connect(m_statusItem, &QSystemTrayIcon::activated, this, &AppDelegate::statusBarButtonClicked);
     setupMenu();
     m_statusItem->setContextMenu(m_menu);
+    // Shown also without a tray host: the icon appears once one starts.
     m_statusItem->show();
+    if (m_env.isSystemTrayAvailable && !m_env.isSystemTrayAvailable()) {
+        // Without a tray the app would run with no way to reach it.
+        log(QStringLiteral("No system tray available: showing the main window; the status "
+                           "icon appears when a tray starts"));
+        showMainAppWindow();
+    }
 }
 
 void AppDelegate::setIconLook(ui::IconLook look)

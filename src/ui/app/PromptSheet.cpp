@@ -1,6 +1,8 @@
 #include "ui/app/PromptSheet.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -44,4 +46,31 @@ QCoro::Task<int> PromptSheet::showAlert(platform::Alert alert)
     emit shown(box);
     if (!finished) co_await qCoro(box.data(), &QMessageBox::finished);
     co_return clicked ? int(buttons.indexOf(clicked.data())) : -1;
+}
+
+QCoro::Task<std::optional<QString>> PromptSheet::chooseSaveFile(platform::SaveRequest request)
+{
+    // A window of its own, not attached to the sheet that asked; the event loop keeps running.
+    QPointer<QFileDialog> dialog = new QFileDialog();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(request.title);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(request.nameFilter);
+    // The process's working folder means nothing to the user.
+    dialog->setDirectory(QDir::homePath());
+    dialog->selectFile(request.proposedName);
+    bool finished = false;
+    std::optional<QString> chosen;
+    connect(dialog, &QFileDialog::finished, dialog, [&finished, &chosen, dialog](int result) {
+        finished = true;
+        if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+            chosen = dialog->selectedFiles().constFirst();
+    });
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    emit saveDialogShown(dialog);
+    if (!finished && dialog) co_await qCoro(dialog.data(), &QFileDialog::finished);
+    co_return chosen;
 }

@@ -12,8 +12,10 @@ class PromptSheet : public QObject, public platform::Prompter
 public:
     using QObject::QObject;
     QCoro::Task<int> showAlert(platform::Alert alert) override;
+    QCoro::Task<std::optional<QString>> chooseSaveFile(platform::SaveRequest request) override;
 
 signals:
     // The box is on screen (tests answer it from here).
     void shown(QWidget* box);
+    void saveDialogShown(QWidget* dialog);
 };

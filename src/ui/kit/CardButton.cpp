@@ -11,6 +11,9 @@ CardButton::CardButton(Qt::Orientation orientation, QWidget* parent)
           orientation == Qt::Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this))
 {
     m_body->setContentsMargins(12, 12, 12, 12);
+    // A button's roles would make its labels draw in the button text colour, not their own.
+    setBackgroundRole(QPalette::Window);
+    setForegroundRole(QPalette::WindowText);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
 }

@@ -2,8 +2,11 @@
 
 #include <QPushButton>
 
-// The prominent push button: white text on the accent colour, for the one action a card
-// leads to ("Retry Download", "Add Word"). Follows the palette like the other kit pieces.
+#include "ui/kit/Theme.h"
+
+// The prominent push button: white text on the accent colour (or a tint of one's own), for the one
+// action a card leads to ("Retry Download", "Add Word"). Follows the palette like the other kit
+// pieces.
 //   auto* retry = new ProminentButton(QStringLiteral("Retry Download"), this);
 //   retry->setSymbol(QStringLiteral("arrow.clockwise"));
 class ProminentButton : public QPushButton
@@ -14,6 +17,8 @@ public:
 
     // A symbol before the text, in the text's colour.
     void setSymbol(const QString& name);
+    // The fill colour; the accent colour by default.
+    void setTint(NamedColor tint);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -22,5 +27,6 @@ private:
     void applyColours();
 
     QString m_symbol;
+    NamedColor m_tint = NamedColor::accent;
     bool m_applying = false;
 };

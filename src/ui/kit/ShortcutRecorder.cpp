@@ -120,6 +120,10 @@ ShortcutRecorder::ShortcutRecorder(
     m_clear->setAutoRaise(true);
     m_clear->setToolTip(QStringLiteral("Remove this shortcut"));
     m_clear->setCursor(Qt::PointingHandCursor);
+    // Its place stays when it is hidden, so the field never moves.
+    QSizePolicy keepPlace = m_clear->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    m_clear->setSizePolicy(keepPlace);
     m_message->setObjectName(QStringLiteral("shortcutMessage"));
     m_message->setWordWrap(true);
     m_message->setMinimumWidth(240);
@@ -255,9 +259,18 @@ void ShortcutRecorder::keyPressed(QKeyEvent* event)
         setRefusal(*refusal);
         return;
     }
+    // One chord for two of our shortcuts would run both actions on every press.
+    const auto combination = std::get<KeyCombination>(recorded);
+    for (const QString& other : m_shortcuts.names()) {
+        if (other == m_name || m_shortcuts.combination(other) != combination) continue;
+        setRefusal(QStringLiteral("%1 is already another Quillmar shortcut. Choose a different "
+                                  "one.")
+                       .arg(combination.description()));
+        return;
+    }
     m_refusal.clear();
     stopRecording();
-    m_shortcuts.setCombination(std::get<KeyCombination>(recorded), m_name);
+    m_shortcuts.setCombination(combination, m_name);
     refresh();
 }
 
@@ -282,7 +295,10 @@ void ShortcutRecorder::refresh()
     m_clear->setVisible(combination.has_value() && !m_recording);
 
     QString message = m_refusal;
-    if (message.isEmpty() && combination) {
+    if (message.isEmpty() && !m_shortcuts.isAvailable()) {
+        message = QStringLiteral("Global shortcuts need an X11 session, and this one has none: "
+                                 "use the tray menu to start and stop recordings.");
+    } else if (message.isEmpty() && combination) {
         using Result = platform::KeyGrabber::GrabResult;
         const auto failure = m_shortcuts.registrationFailure(m_name);
         if (failure == Result::heldByAnotherProgram)

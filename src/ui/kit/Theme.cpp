@@ -33,6 +33,8 @@ QColor color(NamedColor name, const QPalette& palette)
         return dark ? QColor(255, 159, 10) : QColor(230, 126, 0);
     case NamedColor::red:
         return dark ? QColor(255, 69, 58) : QColor(225, 45, 35);
+    case NamedColor::yellow:
+        return dark ? QColor(255, 214, 10) : QColor(235, 180, 0);
     case NamedColor::secondary:
         return blend(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.6);
     case NamedColor::primary:

@@ -18,6 +18,7 @@ enum class NamedColor {
     green,
     orange,
     red,
+    yellow,
     // Text of lesser importance: the palette's text blended towards the window colour.
     secondary,
     // The palette's own text colour.

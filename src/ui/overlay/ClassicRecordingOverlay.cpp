@@ -17,7 +17,6 @@
 
 namespace {
 constexpr int kWidth = 480;
-constexpr double kRadius = 14;
 
 QWidget* row(QBoxLayout* inner, const QMargins& margins, QWidget* parent)
 {
@@ -158,5 +157,5 @@ QSize ClassicRecordingOverlay::sizeHint() const
 
 void ClassicRecordingOverlay::paintEvent(QPaintEvent*)
 {
-    ui::paintOverlayCard(*this, kRadius);
+    ui::paintOverlayCard(*this, cardRadius);
 }

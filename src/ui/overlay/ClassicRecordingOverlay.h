@@ -16,6 +16,8 @@ class ClassicRecordingOverlay : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr double cardRadius = 14;
+
     ClassicRecordingOverlay(DictationControl& viewModel, const QList<double>& waveformLevels,
         std::function<void()> onStop, std::function<void()> onCancel, QWidget* parent = nullptr);
 

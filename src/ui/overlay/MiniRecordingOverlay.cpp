@@ -14,7 +14,6 @@
 
 namespace {
 constexpr int kWidth = 440;
-constexpr double kRadius = 12;
 } // namespace
 
 MiniRecordingOverlay::MiniRecordingOverlay(DictationControl&, const QList<double>& waveformLevels,
@@ -71,5 +70,5 @@ QSize MiniRecordingOverlay::sizeHint() const
 
 void MiniRecordingOverlay::paintEvent(QPaintEvent*)
 {
-    ui::paintOverlayCard(*this, kRadius);
+    ui::paintOverlayCard(*this, cardRadius);
 }

@@ -13,6 +13,8 @@ class MiniRecordingOverlay : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr double cardRadius = 12;
+
     MiniRecordingOverlay(DictationControl& viewModel, const QList<double>& waveformLevels,
         std::function<void()> onStop, std::function<void()> onCancel, QWidget* parent = nullptr);
 

@@ -37,7 +37,8 @@ void RecordingOverlayView::buildContent()
         m_content->deleteLater();
         m_content = nullptr;
     }
-    switch (m_settings.recordingWindowStyle()) {
+    m_style = m_settings.recordingWindowStyle();
+    switch (m_style) {
     case RecordingWindowStyle::classic:
         m_content = new ClassicRecordingOverlay(
             m_viewModel, m_history.levels(), m_onStop, m_onCancel, this);
@@ -51,6 +52,20 @@ void RecordingOverlayView::buildContent()
     }
     if (m_content) m_layout->addWidget(m_content);
     updateGeometry();
+    emit contentChanged();
+}
+
+double RecordingOverlayView::cardRadius() const
+{
+    switch (m_style) {
+    case RecordingWindowStyle::classic:
+        return ClassicRecordingOverlay::cardRadius;
+    case RecordingWindowStyle::mini:
+        return MiniRecordingOverlay::cardRadius;
+    case RecordingWindowStyle::none:
+        break;
+    }
+    return 0;
 }
 
 bool RecordingOverlayView::isLevelTimerRunning() const

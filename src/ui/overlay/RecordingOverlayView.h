@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include "settings/SettingsEnums.h"
 #include "ui/overlay/WaveformHistory.h"
 
 class DictationControl;
@@ -32,9 +33,16 @@ public:
     const QList<double>& waveformLevels() const { return m_history.levels(); }
     // The layout shown now: a ClassicRecordingOverlay, a MiniRecordingOverlay, or none.
     QWidget* content() const { return m_content; }
+    RecordingWindowStyle style() const { return m_style; }
+    // The corner radius of the content's card (0 without content).
+    double cardRadius() const;
     bool isLevelTimerRunning() const;
 
     void updateWaveformLevels();
+
+signals:
+    // The layout was rebuilt for a new window style.
+    void contentChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -54,4 +62,5 @@ private:
     std::unique_ptr<platform::Ticker> m_animationTimer;
     QVBoxLayout* m_layout;
     QWidget* m_content = nullptr;
+    RecordingWindowStyle m_style = RecordingWindowStyle::none;
 };

@@ -23,8 +23,14 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void followContent();
+    void updateShape();
+
     RecordingOverlayView* m_overlay;
     QPoint m_dragOffset;
+    // Hidden because the style changed to None while the panel was up.
+    bool m_hiddenWithoutContent = false;
 };

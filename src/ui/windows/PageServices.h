@@ -1,8 +1,10 @@
 #pragma once
 
+class AdminService;
 class AppEvents;
 class AudioDeviceService;
 class AudioDiagnostics;
+class AuthService;
 class DictionaryService;
 class PasteboardService;
 class QuickPhrasesService;
@@ -37,5 +39,9 @@ struct PageServices
     SignInStatus& signIn;
     // The quick check and its fixes (Home) and the full run (Sound).
     AudioDiagnostics& audioCheck;
+    // The Account page's sign-in service (in the application also `signIn`) and the
+    // dashboard's data.
+    AuthService& auth;
+    AdminService& admin;
     platform::GlobalShortcuts& shortcuts;
 };

@@ -68,6 +68,7 @@ private:
         QStringList selectedDevices;
         int launchUpdateChecks = 0;
         int userUpdateChecks = 0;
+        bool trayAvailable = true;
         std::unique_ptr<AppDelegate> delegate;
 
         Fixture()
@@ -94,7 +95,8 @@ private:
                     ++userUpdateChecks;
                     co_return;
                 },
-                [this] { return new SettingsView(settingsWindow.services()); }, testHost };
+                [this] { return new SettingsView(settingsWindow.services()); }, testHost,
+                [this] { return trayAvailable; } };
             delegate = std::make_unique<AppDelegate>(std::move(env));
             return *delegate;
         }
@@ -501,6 +503,24 @@ private slots:
         QCOMPARE(delegate.mainAppWindow(), window);
         QVERIFY(window->isVisible());
         QCOMPARE(window->mainAppView()->selectedSection(), NavigationSection::history);
+    }
+
+    // With no tray host the app would have no way in: the main window opens at start-up,
+    // and the status icon is still set up for a tray that starts later.
+    void noTrayShowsTheMainWindow()
+    {
+        Fixture f;
+        f.trayAvailable = false;
+        LogCapture capture;
+        AppDelegate& delegate = f.launch();
+        QVERIFY(delegate.mainAppWindow() && delegate.mainAppWindow()->isVisible());
+        QVERIFY(delegateLines(capture).contains(
+            "[AppDelegate] No system tray available: showing the main window; the status icon "
+            "appears when a tray starts"));
+        QVERIFY(delegate.statusItem());
+
+        Fixture withTray;
+        QVERIFY(!withTray.launch().mainAppWindow());
     }
 
     void noViewModelMeansNoWindows()

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -68,6 +70,38 @@ private slots:
         QVERIFY(titles.contains("Remind Me Later"));
         QCOMPARE(defaultTitle, QString("Download Update"));
         QVERIFY(stillOpenAfterEscape);
+    }
+
+    // The save dialog proposes the name and offers the one file type; accepting gives the
+    // chosen path, cancelling gives none.
+    void saveDialog()
+    {
+        QTemporaryDir dir;
+        PromptSheet sheet;
+        QString proposed;
+        QStringList filters;
+        bool accept = true;
+        connect(&sheet, &PromptSheet::saveDialogShown, this, [&](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+            proposed = dialog->selectedFiles().value(0);
+            filters = dialog->nameFilters();
+            dialog->setDirectory(dir.path());
+            dialog->selectFile(dir.path() + "/chosen.md");
+            if (accept)
+                static_cast<QDialog*>(dialog)->accept();
+            else
+                dialog->reject();
+        });
+        platform::SaveRequest request { "Export Transcription", "transcription_x.md",
+            "Markdown text (*.md)" };
+        const auto chosen = QCoro::waitFor(sheet.chooseSaveFile(request));
+        QVERIFY(proposed.endsWith("transcription_x.md"));
+        QCOMPARE(filters, QStringList { "Markdown text (*.md)" });
+        QCOMPARE(chosen, std::optional<QString>(dir.path() + "/chosen.md"));
+        accept = false;
+        QCOMPARE(QCoro::waitFor(sheet.chooseSaveFile(request)), std::optional<QString>());
     }
 };
 

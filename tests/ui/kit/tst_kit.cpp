@@ -16,6 +16,7 @@
 #include "ui/kit/PageScrollArea.h"
 #include "ui/kit/Pill.h"
 #include "ui/kit/PlainToolTip.h"
+#include "ui/kit/ProminentButton.h"
 #include "ui/kit/RelativeDateLabel.h"
 #include "ui/kit/SectionHeader.h"
 #include "ui/kit/StyledLabel.h"
@@ -184,6 +185,23 @@ private slots:
         QCOMPARE(label->palette().color(QPalette::WindowText),
             Theme::color(NamedColor::secondary, screenshot::darkPalette()));
         QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+
+    // A tinted prominent button keeps its text readable: white on the deeper fills, dark on
+    // the light teal of a dark theme.
+    void prominentButtonTextStaysReadable()
+    {
+        for (const bool dark : { false, true }) {
+            QWidget parent;
+            parent.setPalette(dark ? screenshot::darkPalette() : screenshot::lightPalette());
+            auto* accent = new ProminentButton(QStringLiteral("Retry"), &parent);
+            auto* teal = new ProminentButton(QStringLiteral("Sign In"), &parent);
+            teal->setTint(NamedColor::teal);
+            QCOMPARE(accent->palette().color(QPalette::ButtonText), QColor(Qt::white));
+            QCOMPARE(teal->palette().color(QPalette::Button),
+                Theme::color(NamedColor::teal, parent.palette()));
+            QCOMPARE(teal->palette().color(QPalette::ButtonText) == QColor(Qt::white), !dark);
+        }
     }
 
     void relativeText_data()

@@ -53,10 +53,8 @@ private slots:
         QTest::addColumn<QString>("shown");
         const auto ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
         QTest::newRow("Ctrl+Shift+R")
-            << HotkeyService::pushToTalk << int(Qt::Key_R) << Qt::KeyboardModifiers(ctrlShift)
+            << HotkeyService::toggleRecording << int(Qt::Key_R) << Qt::KeyboardModifiers(ctrlShift)
             << storedForm(15, 4608) << "Ctrl+Shift+R";
-        QTest::newRow("bare Escape") << HotkeyService::toggleRecording << int(Qt::Key_Escape)
-                                     << Qt::KeyboardModifiers() << storedForm(53, 0) << "Escape";
         // With Shift, Qt names the symbol on the key; the key is stored.
         QTest::newRow("Ctrl+Shift+1 as !")
             << HotkeyService::pushToTalk << int(Qt::Key_Exclam) << Qt::KeyboardModifiers(ctrlShift)
@@ -79,6 +77,9 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QString, shown);
         Rig rig;
+        // Ctrl+Alt+F1 first, so that the chord recorded is a change.
+        rig.fixture.shortcuts.setCombination(
+            KeyCombination { 122, KeyCombination::controlKey | KeyCombination::optionKey }, name);
         const auto before = rig.fixture.shortcuts.combination(name);
         QVERIFY(before && rig.grabbed(*before));
         ShortcutRecorder recorder(rig.fixture.shortcuts, name);
@@ -97,7 +98,8 @@ private slots:
         QVERIFY(!rig.grabbed(*before));
     }
 
-    // A bare Escape for cancelling is recorded too, but registered only while a dictation runs.
+    // A bare Escape for cancelling is recorded and stored as 53/0, but registered only while a
+    // dictation runs.
     void bareEscapeForCancelIsHeldBackUntilADictation()
     {
         Rig rig;
@@ -147,6 +149,23 @@ private slots:
         QTest::keyClick(recorder.field(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(rig.stored(HotkeyService::toggleRecording),
             storedForm(40, KeyCombination::controlKey | KeyCombination::optionKey));
+        QCOMPARE(recorder.message(), QString());
+    }
+
+    // A chord another of our shortcuts has would run both on every press: refused.
+    void refusesAChordAnotherShortcutHas()
+    {
+        Rig rig;
+        ShortcutRecorder recorder(rig.fixture.shortcuts, HotkeyService::pushToTalk);
+        recorder.startRecording();
+        QTest::keyClick(recorder.field(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(rig.stored(HotkeyService::pushToTalk), storedForm(49, kCtrlShift));
+        QVERIFY(recorder.isRecording());
+        QCOMPARE(recorder.message(),
+            QString("Ctrl+Shift+R is already another Quillmar shortcut. Choose a different one."));
+        // Its own chord again is no conflict.
+        QTest::keyClick(recorder.field(), Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!recorder.isRecording());
         QCOMPARE(recorder.message(), QString());
     }
 
@@ -205,6 +224,19 @@ private slots:
         QTest::keyClick(recorder.field(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(recorder.message(), QString());
         QCOMPARE(later.message(), QString());
+    }
+
+    // Without an X11 display the chord is still stored, and the user learns why it does nothing.
+    void saysWhenTheSessionHasNoGlobalShortcuts()
+    {
+        PageFixture fixture;
+        fixture.keyboard.available = false;
+        ShortcutRecorder recorder(fixture.shortcuts, HotkeyService::toggleRecording);
+        QVERIFY(recorder.message().startsWith("Global shortcuts need an X11 session"));
+        recorder.startRecording();
+        QTest::keyClick(recorder.field(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(recorder.fieldText(), QString("Ctrl+Shift+R"));
+        QVERIFY(recorder.message().startsWith("Global shortcuts need an X11 session"));
     }
 
     // A chord typed into the recorder is not also a shortcut of the window it sits in.

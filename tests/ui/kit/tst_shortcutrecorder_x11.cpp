@@ -106,7 +106,7 @@ private slots:
     }
 
     // While recording, the keyboard is the recorder's: typing the chord another shortcut
-    // holds records it instead of starting a dictation.
+    // holds reaches the recorder (which refuses it as taken) instead of starting a dictation.
     void recordingTakesKeysThatAreShortcuts()
     {
         Rig rig;
@@ -117,9 +117,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         recorder->startRecording();
         QCOMPARE(QProcess::execute("xdotool", { "key", "ctrl+shift+r" }), 0);
-        QTRY_VERIFY(!recorder->isRecording());
-        QCOMPARE(recorder->fieldText(), QString("Ctrl+Shift+R"));
+        QTRY_VERIFY(recorder->message().startsWith("Ctrl+Shift+R is already"));
+        QTest::qWait(100);
         QCOMPARE(rig.toggles, 0);
+        QCOMPARE(QProcess::execute("xdotool", { "key", "ctrl+alt+p" }), 0);
+        QTRY_VERIFY(!recorder->isRecording());
+        QCOMPARE(recorder->fieldText(), QString("Ctrl+Alt+P"));
     }
 
     void chordHeldByAnotherClientIsReported()

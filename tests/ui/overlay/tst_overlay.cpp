@@ -13,7 +13,9 @@
 #include "ui/overlay/ClassicRecordingOverlay.h"
 #include "ui/overlay/MiniRecordingOverlay.h"
 #include "ui/overlay/RecordingDot.h"
+#include "ui/overlay/PanelGeometry.h"
 #include "ui/overlay/RecordingOverlayView.h"
+#include "ui/overlay/RecordingPanelWindow.h"
 #include "ui/overlay/WaveformHistory.h"
 
 // The recording overlay: its level table, bars, duration text and the two layouts.
@@ -156,6 +158,47 @@ private slots:
 
         f.settings.setRecordingWindowStyle(RecordingWindowStyle::none);
         QVERIFY(!overlay->content());
+    }
+
+    // Without a compositor the panel shows black where the card paints nothing: it takes the
+    // card's rounded shape, and it goes away while the style is None instead of leaving an
+    // empty rectangle that catches clicks.
+    void panelTakesTheCardsShapeAndHidesWithoutOne()
+    {
+        Fixture f;
+        f.settings.setRecordingWindowStyle(RecordingWindowStyle::classic);
+        const QSize classic = *PanelGeometry::panelSize(RecordingWindowStyle::classic);
+        RecordingPanelWindow panel(f.makeOverlay().release(), classic);
+        panel.placeAt(QRect(QPoint(100, 100), classic));
+        panel.orderFrontRegardless();
+        QVERIFY(panel.isVisible());
+        const auto checkShape = [&panel] {
+            const QRegion mask = panel.mask();
+            const QRect r = panel.rect();
+            QVERIFY(!mask.isEmpty());
+            QVERIFY(mask.contains(r.center()));
+            QVERIFY(mask.contains(QPoint(r.center().x(), 1)));
+            for (const QPoint corner :
+                { r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight() })
+                QVERIFY2(!mask.contains(corner),
+                    qPrintable(QString("%1,%2").arg(corner.x()).arg(corner.y())));
+        };
+        checkShape();
+        if (QTest::currentTestFailed()) return;
+
+        const QPoint anchor(panel.geometry().center().x(), panel.geometry().bottom());
+        f.settings.setRecordingWindowStyle(RecordingWindowStyle::none);
+        QVERIFY(!panel.isVisible());
+        panel.orderFrontRegardless(); // nothing to show
+        QVERIFY(!panel.isVisible());
+
+        f.settings.setRecordingWindowStyle(RecordingWindowStyle::mini);
+        QVERIFY(panel.isVisible());
+        QCOMPARE(
+            panel.size().height(), PanelGeometry::panelSize(RecordingWindowStyle::mini)->height());
+        QVERIFY(qAbs(panel.geometry().center().x() - anchor.x()) <= 1);
+        QCOMPARE(panel.geometry().bottom(), anchor.y());
+        checkShape();
     }
 
     void levelTimerRunsOnlyWhileShown()

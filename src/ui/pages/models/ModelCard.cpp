@@ -54,11 +54,11 @@ ModelCard::Mark ModelCard::mark(WhisperModelVariant variant, const Flags& flags)
 ModelCard::ModelCard(WhisperModelVariant variant, QWidget* parent)
     : CardButton(Qt::Vertical, parent)
     , m_variant(variant)
-    , m_dim(new QGraphicsOpacityEffect(this))
 {
     setObjectName(QStringLiteral("modelCard_") + rawValue(variant));
     setAccessibleName(displayName(variant));
     body()->setSpacing(12);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     auto* titleRow = new QHBoxLayout;
     auto* name
@@ -103,9 +103,6 @@ ModelCard::ModelCard(WhisperModelVariant variant, QWidget* parent)
     footer->addWidget(m_language);
     body()->addLayout(footer);
 
-    m_dim->setOpacity(1.0);
-    m_dim->setEnabled(false);
-    setGraphicsEffect(m_dim);
     setFlags({});
 }
 
@@ -116,8 +113,15 @@ void ModelCard::setFlags(const Flags& flags)
     m_selectable = !flags.isLoading && !flags.isOtherModelLoading;
     setFocusPolicy(m_selectable ? Qt::StrongFocus : Qt::NoFocus);
     setCursor(m_selectable ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    m_dim->setEnabled(flags.isOtherModelLoading);
-    m_dim->setOpacity(flags.isOtherModelLoading ? 0.5 : 1.0);
+    // The effect only while dimmed: it renders the card through a pixmap of its own.
+    if (flags.isOtherModelLoading && !m_dim) {
+        m_dim = new QGraphicsOpacityEffect(this);
+        m_dim->setOpacity(0.5);
+        setGraphicsEffect(m_dim);
+    } else if (!flags.isOtherModelLoading && m_dim) {
+        setGraphicsEffect(nullptr);
+        m_dim = nullptr;
+    }
     const Mark shown = currentMark();
     m_loadedMark->setVisible(shown == Mark::loaded);
     m_spinner->setVisible(shown == Mark::loading);
@@ -131,7 +135,7 @@ bool ModelCard::hitButton(const QPoint& position) const
 
 double ModelCard::opacity() const
 {
-    return m_dim->isEnabled() ? m_dim->opacity() : 1.0;
+    return m_dim ? m_dim->opacity() : 1.0;
 }
 
 QString ModelCard::languageText() const

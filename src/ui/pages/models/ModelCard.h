@@ -56,5 +56,5 @@ private:
     BusySpinner* m_spinner;
     Pill* m_recommended;
     Pill* m_language;
-    QGraphicsOpacityEffect* m_dim;
+    QGraphicsOpacityEffect* m_dim = nullptr;
 };

@@ -69,8 +69,12 @@ void ModelsGridSection::rebuild()
     for (qsizetype i = 0; i < variants.size(); ++i) {
         auto* card = new ModelCard(variants[i], m_gridHolder);
         const WhisperModelVariant variant = variants[i];
-        connect(card, &ModelCard::clicked, this, [this, variant] { selectModel(variant); });
-        m_grid->addWidget(card, int(i / 2), int(i % 2), Qt::AlignTop);
+        // A key press on a card that had the focus when a load began is no choice either.
+        connect(card, &ModelCard::clicked, this, [this, card, variant] {
+            if (card->isSelectable()) selectModel(variant);
+        });
+        // Both cards of a row take the row's height.
+        m_grid->addWidget(card, int(i / 2), int(i % 2));
         m_cards.append(card);
     }
     refresh();

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QScrollArea>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 
@@ -8,6 +9,7 @@
 #include "support/Screenshot.h"
 #include "support/TestEnvironment.h"
 #include "support/WidgetTestMain.h"
+#include "ui/kit/ShortcutRecorder.h"
 #include "ui/windows/MainAppView.h"
 #include "ui/windows/MainAppWindow.h"
 
@@ -51,6 +53,15 @@ private slots:
         QTest::qWait(50);
         const QString name = "main-configuration-" + state + (dark ? "-dark" : "");
         QVERIFY(!screenshot::save(&window, name).isEmpty());
+        if (state == "defaults") {
+            // The first recorder waiting for a chord, Ctrl held.
+            auto* recorder = window.findChild<ShortcutRecorder*>();
+            recorder->startRecording();
+            QTest::keyPress(recorder->field(), Qt::Key_Control, Qt::ControlModifier);
+            QTest::qWait(20);
+            QVERIFY(!screenshot::save(&window, name + "-recording").isEmpty());
+            recorder->stopRecording();
+        }
         auto* page = window.mainAppView()->currentPage()->findChild<QScrollArea*>();
         for (const int step : { 1, 2 }) {
             page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum() * step / 2);

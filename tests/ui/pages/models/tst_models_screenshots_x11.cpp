@@ -55,7 +55,7 @@ private slots:
         QTest::qWait(50);
         const QString name = "main-models-" + state + (dark ? "-dark" : "");
         QVERIFY(!screenshot::save(&window, name).isEmpty());
-        if (state == "loaded") {
+        if (state == "loaded" || state == "nothing") {
             auto* page = window.mainAppView()->currentPage()->findChild<QScrollArea*>();
             page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
             QTest::qWait(20);

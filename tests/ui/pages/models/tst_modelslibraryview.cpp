@@ -205,6 +205,8 @@ private slots:
         QCOMPARE(page->gridSection()->card(V::smallEn)->currentMark(), Mark::loading);
         click(page->gridSection()->card(V::medium));
         click(page->gridSection()->card(V::smallEn));
+        // Nor by the keyboard, on a card that had the focus when the load began.
+        page->gridSection()->card(V::smallEn)->click();
         QCOMPARE(fixture.dictation.startModelLoadCalls, 1);
         QCOMPARE(fixture.settings.selectedModel(), V::smallEn);
         // The chips stay usable during the load.

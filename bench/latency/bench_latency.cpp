@@ -1,0 +1,212 @@
+// Key release to text in the window, under scripts/test-env (Xvfb, openbox, PulseAudio): the
+// real application with a generated model of the real base size, 5 s of espeak-ng speech
+// written into the test microphone while the push-to-talk shortcut is held, `xdotool keyup`,
+// and a text window that prints its text. Beside it, what a script-based dictation tool does
+// with the same clip: whisper-cli started for the dictation, then `xdotool type`.
+// Usage: bench_latency [runs]
+
+#include <algorithm>
+#include <cstdio>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTest>
+
+#include "platform/UserDefaults.h"
+#include "settings/UserSettings.h"
+#include "support/AppHome.h"
+
+namespace {
+
+QElapsedTimer benchClock;
+
+double now()
+{
+    return double(benchClock.nsecsElapsed()) / 1e6;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? -1 : values[values.size() / 2];
+}
+
+// A child process whose output is kept with the moment each piece arrived.
+class Child
+{
+public:
+    Child()
+    {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&m_process, &QProcess::readyRead, [this] {
+            m_output += m_process.readAll();
+            m_arrivals.append({ now(), m_output.size() });
+        });
+    }
+    ~Child()
+    {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) m_process.kill();
+    }
+    bool start(const QString& program, const QProcessEnvironment& env)
+    {
+        m_process.setProcessEnvironment(env);
+        m_process.start(program, {});
+        return m_process.waitForStarted();
+    }
+    qsizetype mark() const { return m_output.size(); }
+    QByteArray output() const { return m_output; }
+    // Waits until `text` appears after `from`; the moment its piece arrived, or -1.
+    double waitFor(const QByteArray& text, qsizetype from, int timeoutMs = 60000)
+    {
+        if (!QTest::qWaitFor([&] { return m_output.indexOf(text, from) >= 0; }, timeoutMs))
+            return -1;
+        const qsizetype end = m_output.indexOf(text, from) + text.size();
+        for (const auto& [at, size] : m_arrivals)
+            if (size >= end) return at;
+        return now();
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    QList<std::pair<double, qsizetype>> m_arrivals;
+};
+
+bool run(const QString& program, const QStringList& arguments, QByteArray* out = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        return false;
+    }
+    if (out) *out = process.readAllStandardOutput();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+int fail(const char* what, const QByteArray& log = {})
+{
+    std::fprintf(stderr, "bench_latency: %s\n%s\n", what, log.right(3000).constData());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication application(argc, argv);
+    benchClock.start();
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const QString build
+        = qEnvironmentVariable("QUILLMAR_BUILD_DIR", QStringLiteral(QUILLMAR_BENCH_BUILD_DIR));
+    const QString fifo = qEnvironmentVariable("QUILLMAR_TEST_MIC_FIFO");
+    if (fifo.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return fail("run under scripts/test-env (X display and test microphone)");
+
+    AppHome home;
+    if (const QString why = home.placeTestModel(WhisperModelVariant::base, build, "base");
+        !why.isEmpty())
+        return fail(qPrintable(why));
+    home.editSettings([](UserSettings& settings) {
+        settings.setSelectedModel(WhisperModelVariant::base);
+        settings.setRecordingMode(RecordingMode::pushToTalk);
+        settings.setPlayCompletionSound(false);
+        settings.setEnableSoundEffects(false);
+    });
+    home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
+
+    // Exactly 5 s of speech.
+    const QString spoken = home.path() + "/spoken.wav", clip = home.path() + "/clip.wav";
+    if (!run("espeak-ng",
+            { "-w", spoken,
+                "Please move the quarterly review to Tuesday morning at ten, and send the "
+                "updated agenda to the whole team." })
+        || !run("sox",
+            { spoken, "-r", "16000", "-c", "1", "-b", "16", clip, "pad", "0", "5", "trim", "0",
+                "5" }))
+        return fail("espeak-ng and sox are needed");
+
+    Child window;
+    if (!window.start(build + "/tests/system/quillmar-test-textwindow", home.environment()))
+        return fail("no text window");
+    if (window.waitFor("[TextWindow] ready ", 0, 20000) < 0) return fail("text window not ready");
+    const QByteArray windowId
+        = window.output().mid(window.output().indexOf("ready ") + 6).split('\n').first().trimmed();
+    run("xdotool", { "windowactivate", "--sync", QString::fromLatin1(windowId) });
+
+    Child app;
+    if (!app.start(build + "/src/quillmar", home.environment())) return fail("no app");
+    // The flag is reported once at start-up (false); a load then reports true, false.
+    const QByteArray loading = "[AppDelegate] isModelLoading changed to: true";
+    if (app.waitFor(loading, 0) < 0
+        || app.waitFor("[AppDelegate] isModelLoading changed to: false",
+               app.output().indexOf(loading), 120000)
+            < 0)
+        return fail("the model did not load", app.output());
+    run("xdotool", { "windowactivate", "--sync", QString::fromLatin1(windowId) });
+
+    QList<double> toStop, toProcessing, toCompleted, toText, total, cliRun, cliType, cliTotal;
+    for (int i = 0; i < runs; ++i) {
+        const qsizetype from = app.mark();
+        run("xdotool", { "keydown", "ctrl+shift+space" });
+        if (app.waitFor("[AudioRecorder] Recording started successfully!", from) < 0)
+            return fail("no recording", app.output());
+        run("sox", { clip, "-t", "f32", "-r", "16000", "-c", "1", fifo });
+        // The capture hands the samples on some tens of milliseconds after the pipe took them.
+        QTest::qWait(500);
+        const qsizetype typed = window.mark();
+        const double release = now();
+        run("xdotool", { "keyup", "ctrl+shift+space" });
+        const double stop = app.waitFor("stopRecording called", from);
+        const double processing = app.waitFor("[AppDelegate] -> PROCESSING", from);
+        const double completed = app.waitFor("[AppDelegate] -> COMPLETED", from);
+        const double text = window.waitFor("[TextWindow] text: ", typed);
+        if (stop < 0 || processing < 0 || completed < 0 || text < 0)
+            return fail("the dictation did not finish", app.output());
+        toStop.append(stop - release);
+        toProcessing.append(processing - stop);
+        toCompleted.append(completed - processing);
+        toText.append(text - completed);
+        total.append(text - release);
+        if (app.waitFor("[AppDelegate] -> IDLE", from, 20000) < 0) return fail("not idle");
+
+        // The script's way: a fresh whisper-cli per dictation, then typing.
+        const double start = now();
+        QByteArray out;
+        if (!run(QStringLiteral(QUILLMAR_WHISPER_CLI),
+                { "-m", home.modelPath(WhisperModelVariant::base), "-t", "4", "-l", "en", "-bs",
+                    "1", "-nt", "-np", "-f", clip },
+                &out))
+            return fail("whisper-cli failed");
+        const double transcribed = now();
+        const QString words = QString::fromUtf8(out).simplified();
+        const qsizetype before = window.mark();
+        run("xdotool", { "type", "--", words.isEmpty() ? QStringLiteral("x") : words });
+        const double shown = window.waitFor("[TextWindow] text: ", before);
+        cliRun.append(transcribed - start);
+        cliType.append(shown - transcribed);
+        cliTotal.append(shown - start);
+    }
+
+    std::printf("key release -> text in the window: base-size generated q8_0 model, 5 s of "
+                "speech, median of %d (ms; the machine may be shared)\n",
+        runs);
+    std::printf("  Quillmar:   release->stop %.1f, stop->processing %.1f, transcription+rules "
+                "%.1f, completed->text %.1f, total %.1f\n",
+        median(toStop), median(toProcessing), median(toCompleted), median(toText), median(total));
+    std::printf("  script:     whisper-cli (start, load, transcribe) %.1f, xdotool type %.1f, "
+                "total %.1f\n",
+        median(cliRun), median(cliType), median(cliTotal));
+    QList<double> ratios;
+    for (qsizetype i = 0; i < total.size(); ++i)
+        ratios.append(total[i] / cliTotal[i]);
+    std::printf("  ratio Quillmar / script, per run: median %.2f\n", median(ratios));
+    return 0;
+}

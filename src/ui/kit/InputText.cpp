@@ -1,0 +1,22 @@
+#include "ui/kit/InputText.h"
+
+namespace {
+
+bool isSpace(QChar c)
+{
+    // Tabs and the Unicode space separators; line and paragraph breaks are kept.
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+} // namespace
+
+QString trimSpaces(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isSpace(text.at(begin)))
+        ++begin;
+    while (end > begin && isSpace(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}

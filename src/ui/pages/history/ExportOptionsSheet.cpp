@@ -1,0 +1,176 @@
+#include "ui/pages/history/ExportOptionsSheet.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "platform/FileRevealer.h"
+#include "platform/Log.h"
+#include "platform/Prompter.h"
+#include "ui/kit/Divider.h"
+#include "ui/kit/ProminentButton.h"
+#include "ui/kit/StyledLabel.h"
+#include "ui/kit/Symbols.h"
+#include "ui/kit/TextStyle.h"
+#include "ui/kit/Theme.h"
+
+ExportOptionsSheet::ExportOptionsSheet(const TranscriptionResult& result,
+    platform::Prompter& prompter, platform::FileRevealer& revealer, QWidget* parent)
+    : QDialog(parent)
+    , m_result(result)
+    , m_prompter(prompter)
+    , m_revealer(revealer)
+    , m_timestamps(new QCheckBox(QStringLiteral("Include word timestamps"), this))
+    , m_metadata(new QCheckBox(QStringLiteral("Include metadata"), this))
+    , m_export(new ProminentButton(QStringLiteral("Export..."), this))
+{
+    setObjectName(QStringLiteral("exportSheet"));
+    setWindowTitle(QStringLiteral("Export Transcription"));
+    setFixedSize(350, 320);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(20);
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(new StyledLabel(
+        QStringLiteral("Export Transcription"), TextStyle::headline, NamedColor::primary, this));
+    header->addStretch(1);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setAutoRaise(true);
+    const int size = symbolPixels(16);
+    close->setIcon(QIcon(ui::symbolPixmap(QStringLiteral("xmark.circle.fill"), size,
+        Theme::color(NamedColor::secondary, palette()))));
+    close->setIconSize(QSize(size, size));
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    header->addWidget(close);
+    column->addLayout(header);
+    column->addWidget(new Divider(this));
+
+    auto* formatGroup = new QVBoxLayout;
+    formatGroup->setSpacing(8);
+    formatGroup->addWidget(new StyledLabel(
+        QStringLiteral("Format"), TextStyle::subheadline, NamedColor::secondary, this));
+    auto* buttons = new QButtonGroup(this);
+    for (const ExportFormat format : transcriptionexport::allFormats) {
+        auto* button = new QRadioButton(transcriptionexport::label(format), this);
+        button->setObjectName(
+            QStringLiteral("format_") + transcriptionexport::fileExtension(format).mid(1));
+        buttons->addButton(button);
+        m_formatButtons.append(button);
+        formatGroup->addWidget(button);
+        connect(button, &QRadioButton::toggled, this, [this, format](bool on) {
+            if (!on) return;
+            m_format = format;
+            applyEnabledRules();
+        });
+    }
+    column->addLayout(formatGroup);
+
+    auto* options = new QVBoxLayout;
+    options->setSpacing(8);
+    options->addWidget(new StyledLabel(
+        QStringLiteral("Options"), TextStyle::subheadline, NamedColor::secondary, this));
+    m_timestamps->setObjectName(QStringLiteral("includeTimestamps"));
+    m_metadata->setObjectName(QStringLiteral("includeMetadata"));
+    m_metadata->setChecked(true);
+    options->addWidget(m_timestamps);
+    options->addWidget(m_metadata);
+    column->addLayout(options);
+    column->addStretch(1);
+
+    auto* bottom = new QHBoxLayout;
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    bottom->addWidget(cancel);
+    bottom->addStretch(1);
+    m_export->setObjectName(QStringLiteral("exportButton"));
+    m_export->setDefault(true);
+    m_export->setAutoDefault(true);
+    connect(m_export, &QPushButton::clicked, this, [this] { presentSavePanel(); });
+    bottom->addWidget(m_export);
+    column->addLayout(bottom);
+
+    m_formatButtons.first()->setChecked(true);
+    applyEnabledRules();
+}
+
+void ExportOptionsSheet::setExportFormat(ExportFormat format)
+{
+    formatButton(format)->setChecked(true);
+}
+
+bool ExportOptionsSheet::includeTimestamps() const
+{
+    return m_timestamps->isChecked();
+}
+
+bool ExportOptionsSheet::includeMetadata() const
+{
+    return m_metadata->isChecked();
+}
+
+QRadioButton* ExportOptionsSheet::formatButton(ExportFormat format) const
+{
+    return m_formatButtons.at(transcriptionexport::allFormats.indexOf(format));
+}
+
+void ExportOptionsSheet::applyEnabledRules()
+{
+    const bool subtitles = m_format == ExportFormat::srt;
+    // Disabling never changes a switch's value: the builders decide what it means.
+    m_timestamps->setEnabled(m_result.wordTimestamps.has_value() && !subtitles);
+    m_metadata->setEnabled(!subtitles);
+}
+
+QCoro::Task<> ExportOptionsSheet::presentSavePanel()
+{
+    // One dialog at a time: a second Return while it is open asks nothing more.
+    if (m_saving) co_return;
+    m_saving = true;
+    QPointer<ExportOptionsSheet> self(this);
+    const ExportFormat format = m_format;
+    platform::SaveRequest request;
+    request.title = QStringLiteral("Export Transcription");
+    request.proposedName = transcriptionexport::proposedFileName(m_result, format);
+    request.nameFilter = transcriptionexport::nameFilter(format);
+    const auto path = co_await m_prompter.chooseSaveFile(request);
+    if (!self) co_return;
+    m_saving = false;
+    if (!path || path->isEmpty()) {
+        emit exportFinished(false);
+        co_return;
+    }
+    const bool written = writeTo(*path);
+    emit exportFinished(written);
+    if (!written) co_return;
+    accept();
+    m_revealer.reveal(QFileInfo(*path).absoluteFilePath());
+}
+
+bool ExportOptionsSheet::writeTo(const QString& path)
+{
+    const QString content = transcriptionexport::build(
+        m_format, m_result, m_timestamps->isChecked(), m_metadata->isChecked());
+    QSaveFile file(path);
+    QString error;
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+    } else if (file.write(content.toUtf8()) < 0 || !file.commit()) {
+        error = file.errorString();
+    }
+    if (!error.isEmpty()) {
+        platform::logOut(QStringLiteral("[Export] Failed to save file: ") + error);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "dictation/TranscriptionResult.h"
+#include "ui/pages/history/HistoryServices.h"
+
+class ExportOptionsSheet;
+class QSpacerItem;
+class QToolButton;
+class QVBoxLayout;
+class SegmentedTextView;
+class StyledLabel;
+class TranscriptionDetailsSheet;
+class WaveformPreview;
+
+// Which text a history row shows; the raw value is the label of the mode's button.
+enum class TranscriptionViewMode { original, improved, segmented };
+QString rawValue(TranscriptionViewMode mode);
+
+// One past transcription in the History list: its text in the chosen view mode, the badge
+// for an improved text, and the date, length and model. The selected row adds the mode
+// buttons, playback and its figures. The row never changes the record.
+class HistoryRowView : public QWidget
+{
+    Q_OBJECT
+public:
+    HistoryRowView(const TranscriptionResult& result, const HistoryServices& services,
+        QWidget* parent = nullptr);
+
+    const TranscriptionResult& result() const { return m_result; }
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
+    bool isHovering() const { return m_hovering; }
+    TranscriptionViewMode viewMode() const { return m_viewMode; }
+    void setViewMode(TranscriptionViewMode mode);
+
+    QString displayedText() const;
+    void copyDisplayedText();
+    bool showsImprovedBadge() const;
+    // Date, length and model, as the info row shows them.
+    QStringList infoTexts() const;
+
+    // The parts that exist only while selected or hovered; null otherwise.
+    QWidget* viewModeSelector() const { return m_selector; }
+    QToolButton* viewModeButton(TranscriptionViewMode mode) const;
+    WaveformPreview* waveform() const { return m_waveform; }
+    QWidget* statsStripWidget() const { return m_stats; }
+    QWidget* actionBar() const { return m_actions; }
+    QToolButton* actionButton(const QString& objectName) const;
+    StyledLabel* textLabel() const { return m_text; }
+    SegmentedTextView* segmentedView() const { return m_segmented; }
+    ExportOptionsSheet* exportSheet() const;
+    TranscriptionDetailsSheet* detailsSheet() const;
+
+    void showExportOptions();
+    void showDetails();
+
+    // "Today, 3:05 PM", "Yesterday, ...", or the medium date and short time.
+    static QString formattedDate(const QDateTime& date, const QDateTime& now);
+    static QList<QPair<QString, QString>> statsStrip(const TranscriptionResult& result);
+    // Whether the badge shows: an improved text that differs from the raw one.
+    static bool hasDifferentImprovedText(const TranscriptionResult& result);
+
+signals:
+    void clicked(const QUuid& id);
+    void deleteRequested(const QUuid& id);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuildContent();
+    void makeTextSelectable();
+    void updateActionBar();
+    void updateSelectorLooks();
+    QRect badgeRect() const;
+
+    TranscriptionResult m_result;
+    HistoryServices m_services;
+    QString m_date;
+    bool m_selected = false;
+    bool m_hovering = false;
+    TranscriptionViewMode m_viewMode = TranscriptionViewMode::improved;
+    QVBoxLayout* m_column;
+    QSpacerItem* m_badgeSpace = nullptr;
+    class InfoStrip;
+    InfoStrip* m_info;
+    QWidget* m_selector = nullptr;
+    StyledLabel* m_text = nullptr;
+    SegmentedTextView* m_segmented = nullptr;
+    WaveformPreview* m_waveform = nullptr;
+    QWidget* m_divider = nullptr;
+    QWidget* m_stats = nullptr;
+    QWidget* m_actions = nullptr;
+    QPointer<ExportOptionsSheet> m_exportSheet;
+    QPointer<TranscriptionDetailsSheet> m_detailsSheet;
+};

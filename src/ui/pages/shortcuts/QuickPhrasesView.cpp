@@ -1,0 +1,254 @@
+#include "ui/pages/shortcuts/QuickPhrasesView.h"
+
+#include <algorithm>
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "dictation/QuickPhrasesService.h"
+#include "ui/kit/CardFrame.h"
+#include "ui/kit/Divider.h"
+#include "ui/kit/EmptyStateView.h"
+#include "ui/kit/ProminentButton.h"
+#include "ui/kit/RowListView.h"
+#include "ui/kit/SearchField.h"
+#include "ui/kit/StyledLabel.h"
+#include "ui/kit/SymbolLabel.h"
+#include "ui/pages/shortcuts/AddShortcutSheet.h"
+#include "ui/pages/shortcuts/EditShortcutSheet.h"
+
+namespace {
+
+constexpr int kInset = 16;
+
+QString foldedTrigger(const QString& trigger)
+{
+    return trigger.toLower().normalized(QString::NormalizationForm_C);
+}
+
+} // namespace
+
+const QList<QuickPhrasesView::Sample>& QuickPhrasesView::sampleShortcutExamples()
+{
+    // Reserved example values: they end up in the user's text.
+    static const QList<Sample> samples {
+        { QStringLiteral("my email"), QStringLiteral("you@example.com") },
+        { QStringLiteral("my phone"), QStringLiteral("+1 (202) 555-0143") },
+        { QStringLiteral("thanks email"),
+            QStringLiteral("Thank you for reaching out! I'll review this and get back to you "
+                           "shortly.") },
+        { QStringLiteral("meeting link"), QStringLiteral("https://meet.example.com/your-room") },
+        { QStringLiteral("signature"),
+            QStringLiteral("Best regards,\nAlex Morgan\nProduct Manager") },
+    };
+    return samples;
+}
+
+QuickPhrasesView::QuickPhrasesView(QuickPhrasesService& phrases, QWidget* parent)
+    : QWidget(parent)
+    , m_phrases(phrases)
+{
+    setObjectName(QStringLiteral("quickPhrasesView"));
+    setBackgroundRole(QPalette::Window);
+    setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(kInset, kInset, kInset, kInset);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    auto* title
+        = new StyledLabel(tr("Text Shortcuts"), TextStyle::title2, NamedColor::primary, this);
+    title->setWeight(QFont::DemiBold);
+    titles->addWidget(title);
+    m_count = new StyledLabel(QString(), TextStyle::caption, NamedColor::secondary, this);
+    m_count->setObjectName(QStringLiteral("shortcutCount"));
+    titles->addWidget(m_count);
+    header->addLayout(titles);
+    header->addStretch(1);
+    m_newButton = new ProminentButton(tr("New Shortcut"), this);
+    m_newButton->setObjectName(QStringLiteral("newShortcutButton"));
+    m_newButton->setSymbol(QStringLiteral("plus"));
+    header->addWidget(m_newButton);
+    column->addLayout(header);
+    connect(m_newButton, &QPushButton::clicked, this, &QuickPhrasesView::showAddSheet);
+
+    auto* infoHolder = new QHBoxLayout;
+    infoHolder->setContentsMargins(kInset, 0, kInset, 0);
+    auto* info = new CardFrame(this);
+    info->setObjectName(QStringLiteral("shortcutsInfoCard"));
+    info->body()->setContentsMargins(kInset, kInset, kInset, kInset);
+    auto* infoTitle = new QHBoxLayout;
+    infoTitle->setSpacing(8);
+    infoTitle->addWidget(
+        new SymbolLabel(QStringLiteral("bolt.fill"), 22, NamedColor::yellow, info));
+    infoTitle->addWidget(new StyledLabel(
+        tr("Speak less, say more"), TextStyle::headline, NamedColor::primary, info));
+    infoTitle->addStretch(1);
+    info->body()->addLayout(infoTitle);
+    auto* infoText = new StyledLabel(
+        tr("Create shortcuts for things you say all the time. Say the trigger phrase and "
+           "Quillmar automatically expands it to the full text."),
+        TextStyle::subheadline, NamedColor::secondary, info);
+    infoText->setWordWrap(true);
+    info->body()->addWidget(infoText);
+    auto* examples = new QHBoxLayout;
+    examples->setSpacing(8);
+    for (const QString& text : { tr("Examples:"), QStringLiteral("\"my email\" → you@example.com"),
+             QStringLiteral("\"meeting link\" → https://meet.example.com/...") })
+        examples->addWidget(new StyledLabel(text, TextStyle::caption, NamedColor::secondary, info));
+    examples->addStretch(1);
+    info->body()->addLayout(examples);
+    infoHolder->addWidget(info);
+    column->addLayout(infoHolder);
+
+    auto* searchHolder = new QHBoxLayout;
+    searchHolder->setContentsMargins(kInset, kInset, kInset, kInset);
+    m_search = new SearchField(tr("Search shortcuts..."), this);
+    searchHolder->addWidget(m_search);
+    column->addLayout(searchHolder);
+    connect(m_search, &SearchField::textChanged, this, &QuickPhrasesView::refresh);
+
+    column->addWidget(new Divider(this));
+
+    m_stack = new QStackedWidget(this);
+    m_list = new RowListView(m_stack);
+    m_list->setObjectName(QStringLiteral("shortcutList"));
+    m_list->setRowPainter(&m_rows);
+    m_empty = new EmptyStateView(QString(), QString(), QString(), m_stack);
+    m_empty->setObjectName(QStringLiteral("shortcutsEmptyState"));
+    m_stack->addWidget(m_list);
+    m_stack->addWidget(m_empty);
+    column->addWidget(m_stack, 1);
+    connect(m_empty->actionButton(), &QPushButton::clicked, this,
+        &QuickPhrasesView::addSampleShortcuts);
+
+    connect(m_list, &RowListView::editRequested, this,
+        [this](int row) { editPhrase(m_rows.phrases().value(row)); });
+    connect(m_list, &RowListView::toggleRequested, this,
+        [this](int row) { toggleEnabled(m_rows.phrases().value(row)); });
+    connect(m_list, &RowListView::deleteRequested, this, &QuickPhrasesView::deletePhrases);
+    connect(&m_phrases, &QuickPhrasesService::phrasesChanged, this, &QuickPhrasesView::refresh);
+    refresh();
+}
+
+QString QuickPhrasesView::countText(qsizetype count)
+{
+    if (count == 0) return {};
+    return count == 1 ? tr("%1 shortcut").arg(count) : tr("%1 shortcuts").arg(count);
+}
+
+QString QuickPhrasesView::searchText() const
+{
+    return m_search->text();
+}
+
+void QuickPhrasesView::setSearchText(const QString& text)
+{
+    m_search->setText(text);
+}
+
+bool QuickPhrasesView::matchesSearch(const QuickPhrase& phrase) const
+{
+    const QString search = m_search->text();
+    return phrase.trigger.contains(search, Qt::CaseInsensitive)
+        || phrase.replacement.contains(search, Qt::CaseInsensitive);
+}
+
+QList<QuickPhrase> QuickPhrasesView::filteredPhrases() const
+{
+    if (m_search->text().isEmpty()) return m_phrases.phrases();
+    QList<QuickPhrase> result;
+    for (const QuickPhrase& phrase : m_phrases.phrases())
+        if (matchesSearch(phrase)) result.append(phrase);
+    return result;
+}
+
+void QuickPhrasesView::deletePhrases(const QList<int>& positions)
+{
+    // Every position names the row shown there before anything is removed.
+    const QList<QuickPhrase> shown = filteredPhrases();
+    QList<QUuid> ids;
+    for (const int position : positions)
+        if (position >= 0 && position < shown.size()) ids.append(shown.at(position).id);
+    for (const QUuid& id : ids) {
+        QList<QuickPhrase> phrases = m_phrases.phrases();
+        phrases.removeIf([&id](const QuickPhrase& phrase) { return phrase.id == id; });
+        m_phrases.setPhrases(phrases);
+        m_phrases.save();
+    }
+}
+
+void QuickPhrasesView::addSampleShortcuts()
+{
+    for (const Sample& sample : sampleShortcutExamples()) {
+        const QString folded = foldedTrigger(sample.trigger);
+        const auto& stored = m_phrases.phrases();
+        const bool taken
+            = std::any_of(stored.begin(), stored.end(), [&folded](const QuickPhrase& phrase) {
+                  return foldedTrigger(phrase.trigger) == folded;
+              });
+        if (!taken) m_phrases.addPhrase(sample.trigger, sample.replacement, std::nullopt);
+    }
+}
+
+void QuickPhrasesView::editPhrase(const QuickPhrase& phrase)
+{
+    present(new EditShortcutSheet(
+        phrase, [this](const QuickPhrase& changed) { m_phrases.updatePhrase(changed); }, this));
+}
+
+void QuickPhrasesView::toggleEnabled(const QuickPhrase& phrase)
+{
+    m_phrases.togglePhrase(phrase);
+}
+
+void QuickPhrasesView::showAddSheet()
+{
+    present(new AddShortcutSheet(
+        [this](const QString& trigger, const QString& expansion) {
+            m_phrases.addPhrase(trigger, expansion, std::nullopt);
+        },
+        this));
+}
+
+void QuickPhrasesView::present(EditorSheet* sheet)
+{
+    // One sheet at a time, a new one for every presentation.
+    if (m_sheet) m_sheet->deleteLater();
+    m_sheet = sheet;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+
+bool QuickPhrasesView::showsEmptyState() const
+{
+    return m_stack->currentWidget() == m_empty;
+}
+
+void QuickPhrasesView::refresh()
+{
+    const qsizetype total = m_phrases.phrases().size();
+    m_count->setText(countText(total));
+    m_count->setVisible(total > 0);
+    const QList<QuickPhrase> shown = filteredPhrases();
+    m_rows.setPhrases(shown);
+    m_list->setRowCount(int(shown.size()));
+    if (shown.isEmpty()) {
+        const bool searching = !m_search->text().isEmpty();
+        if (searching)
+            m_empty->setContent(QStringLiteral("magnifyingglass"), tr("No Results"),
+                tr("Try a different search term"));
+        else
+            m_empty->setContent(QStringLiteral("bolt.badge.plus"), tr("No Shortcuts Yet"),
+                tr("Create shortcuts to expand common phrases automatically"));
+        m_empty->setAction(searching ? QString() : tr("Add Sample Shortcuts"));
+        m_stack->setCurrentWidget(m_empty);
+    } else {
+        m_stack->setCurrentWidget(m_list);
+    }
+}

@@ -1,0 +1,65 @@
+#include "ui/pages/shortcuts/ShortcutSheet.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "ui/kit/InputText.h"
+#include "ui/kit/StyledLabel.h"
+#include "ui/kit/TextStyle.h"
+
+ShortcutSheet::ShortcutSheet(
+    const QString& title, const QString& confirm, QSize size, bool withHelp, QWidget* parent)
+    : EditorSheet(title, confirm, size, parent)
+    , m_trigger(new QLineEdit(this))
+    , m_expansion(new QPlainTextEdit(this))
+{
+    auto* trigger = new QVBoxLayout;
+    trigger->setSpacing(8);
+    trigger->addWidget(caption(tr("Trigger phrase"), this));
+    m_trigger->setObjectName(QStringLiteral("triggerField"));
+    m_trigger->setPlaceholderText(tr("e.g., my email"));
+    trigger->addWidget(m_trigger);
+    if (withHelp)
+        trigger->addWidget(helpText(tr("The phrase you'll speak to trigger the expansion"), this));
+    form()->addLayout(trigger);
+
+    auto* expansion = new QVBoxLayout;
+    expansion->setSpacing(8);
+    expansion->addWidget(caption(tr("Expand to"), this));
+    m_expansion->setObjectName(QStringLiteral("expansionField"));
+    m_expansion->setFont(textStyleFont(TextStyle::body));
+    m_expansion->setMinimumHeight(80);
+    m_expansion->setTabChangesFocus(true);
+    expansion->addWidget(m_expansion, 1);
+    if (withHelp)
+        expansion->addWidget(helpText(tr("The full text that will replace the trigger"), this));
+    form()->addLayout(expansion);
+
+    connect(m_trigger, &QLineEdit::textChanged, this, &ShortcutSheet::refreshValidity);
+    connect(m_expansion, &QPlainTextEdit::textChanged, this, &ShortcutSheet::refreshValidity);
+    refreshValidity();
+}
+
+void ShortcutSheet::setInitialValues(const QString& trigger, const QString& expansion)
+{
+    m_trigger->setText(trigger);
+    m_expansion->setPlainText(expansion);
+    refreshValidity();
+}
+
+QString ShortcutSheet::trimmedTrigger() const
+{
+    return trimSpaces(m_trigger->text());
+}
+
+QString ShortcutSheet::trimmedExpansion() const
+{
+    return trimSpaces(m_expansion->toPlainText());
+}
+
+void ShortcutSheet::refreshValidity()
+{
+    setValid(!trimmedTrigger().isEmpty() && !trimmedExpansion().isEmpty());
+    inputChanged();
+}

@@ -1,0 +1,154 @@
+#include <cmath>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "dictation/WavWriter.h"
+#include "history/AudioPlayerManager.h"
+#include "platform/Clock.h"
+#include "support/LogCapture.h"
+#include "support/TestEnvironment.h"
+
+namespace {
+
+QList<float> tone(double seconds)
+{
+    QList<float> samples;
+    const int count = int(seconds * WavWriter::kSampleRate);
+    for (int i = 0; i < count; ++i)
+        samples.append(0.2f * float(std::sin(2 * M_PI * 440.0 * i / WavWriter::kSampleRate)));
+    return samples;
+}
+
+QString writeTone(const QString& folder, const QString& name, double seconds)
+{
+    QString error;
+    const auto path = WavWriter::writeNew(folder, name, tone(seconds), &error);
+    if (!path) qWarning() << error;
+    return path.value_or(QString());
+}
+
+int failureLines(const LogCapture& log)
+{
+    int count = 0;
+    for (const auto& line : log.lines())
+        count += line.startsWith("[AudioPlayerManager] Failed to play audio: ") ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// Playback through the test environment's PulseAudio null sink.
+class TestAudioPlayerPulse : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_recordings;
+    QString m_elsewhere;
+
+private slots:
+    void initTestCase()
+    {
+        QUILLMAR_REQUIRE_ENV("pulse");
+        m_recordings = m_dir.path() + "/Quillmar/Recordings";
+        m_elsewhere = m_dir.path() + "/elsewhere";
+        QVERIFY(QDir().mkpath(m_recordings));
+        QVERIFY(QDir().mkpath(m_elsewhere));
+    }
+
+    // A recording plays to its end, reports its progress on the way and then resets.
+    void playsToTheEndAndResets()
+    {
+        const QString path = writeTone(m_recordings, "tone", 0.6);
+        QVERIFY(!path.isEmpty());
+        AudioPlayerManager player(platform::Clock::system(), m_recordings);
+        QSignalSpy playing(&player, &AudioPlayerManager::isPlayingChanged);
+        QSignalSpy progress(&player, &AudioPlayerManager::progressChanged);
+
+        LogCapture log;
+        player.play(QUrl::fromLocalFile(path));
+        QVERIFY(player.isPlaying());
+        QCOMPARE(player.duration(), 0.6);
+        QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 10000);
+
+        QCOMPARE(playing.size(), 2);
+        bool advanced = false;
+        for (const auto& args : progress)
+            advanced = advanced || (args.at(0).toDouble() > 0 && args.at(0).toDouble() <= 1);
+        QVERIFY2(advanced, "no progress was published while playing");
+        QCOMPARE(player.currentTime(), 0.0);
+        QCOMPARE(player.progress(), 0.0);
+        QCOMPARE(failureLines(log), 0);
+    }
+
+    // Stopping ends the sound at once; a second play starts again from the beginning.
+    void stopAndRestart()
+    {
+        const QString path = writeTone(m_recordings, "long", 5.0);
+        AudioPlayerManager player(platform::Clock::system(), m_recordings);
+        player.play(QUrl::fromLocalFile(path));
+        QVERIFY(player.isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > 0, 5000);
+        player.play(QUrl::fromLocalFile(path));
+        QVERIFY(player.isPlaying());
+        QVERIFY(player.currentTime() < 0.5);
+        player.stop();
+        QVERIFY(!player.isPlaying());
+        QCOMPARE(player.currentTime(), 0.0);
+        QCOMPARE(player.progress(), 0.0);
+        player.stop();
+        QVERIFY(!player.isPlaying());
+    }
+
+    void filesThatDoNotPlay_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing file") << "missing";
+        QTest::newRow("outside the recordings folder") << "outside";
+        QTest::newRow("link to a file outside") << "link";
+        QTest::newRow("parent path out of the folder") << "dotdot";
+        QTest::newRow("corrupt WAV") << "corrupt";
+        QTest::newRow("not a local file") << "remote";
+    }
+    // Each logs one line and stays stopped: never "playing" a file that cannot play.
+    void filesThatDoNotPlay()
+    {
+        QFETCH(QString, kind);
+        const QString outside = writeTone(m_elsewhere, kind, 0.3);
+        QUrl url;
+        if (kind == "missing") {
+            url = QUrl::fromLocalFile(m_recordings + "/gone.wav");
+        } else if (kind == "outside") {
+            url = QUrl::fromLocalFile(outside);
+        } else if (kind == "link") {
+            const QString link = m_recordings + "/link.wav";
+            QVERIFY(QFile::link(outside, link));
+            url = QUrl::fromLocalFile(link);
+        } else if (kind == "dotdot") {
+            url = QUrl::fromLocalFile(m_recordings + "/../../elsewhere/" + kind + ".wav");
+        } else if (kind == "corrupt") {
+            QFile file(m_recordings + "/corrupt.wav");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("RIFF\x10\0\0\0WAVEfmt garbage that is not audio", 40);
+            file.close();
+            url = QUrl::fromLocalFile(file.fileName());
+        } else {
+            url = QUrl(QStringLiteral("https://example.com/recording.wav"));
+        }
+
+        AudioPlayerManager player(platform::Clock::system(), m_recordings);
+        QSignalSpy playing(&player, &AudioPlayerManager::isPlayingChanged);
+        LogCapture log;
+        player.play(url);
+        QCOMPARE(failureLines(log), 1);
+        QVERIFY(!player.isPlaying());
+        QCOMPARE(playing.size(), 0);
+        QCOMPARE(player.currentTime(), 0.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAudioPlayerPulse)
+#include "tst_audioplayer_pulse.moc"
