@@ -197,6 +197,7 @@ QWidget* AdvancedSettingsTab::makeOllamaPanel()
     status->addWidget(m_ollamaStatus);
     status->addStretch(1);
     m_checkSpinner = new BusySpinner(0.5);
+    m_checkSpinner->setObjectName(QStringLiteral("checkSpinner"));
     m_checkSpinner->hide();
     status->addWidget(m_checkSpinner);
     m_check = new QPushButton(QStringLiteral("Check"));

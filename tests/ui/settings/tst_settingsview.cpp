@@ -400,13 +400,16 @@ private slots:
         PageFixture page;
         page.settings.setEnableAITextImprovement(true);
         SettingsWindowRig rig(page, ollama.url());
-        QTRY_COMPARE(ollama.requests.size(), 1); // the service's own first check
         SettingsView view(rig.services());
         view.show();
         showTab(view, "Advanced");
         auto* status = find<QLabel>(view, "ollamaStatus");
         auto* check = find<QPushButton>(view, "checkOllama");
-        QTRY_COMPARE(status->text(), QStringLiteral("Ollama not detected"));
+        QCOMPARE(status->text(), QStringLiteral("Ollama not detected"));
+        check->click();
+        QTRY_COMPARE(ollama.requests.size(), 1);
+        QTRY_VERIFY(check->isEnabled());
+        QCOMPARE(status->text(), QStringLiteral("Ollama not detected"));
 
         mode = Mode::up;
         check->click();
@@ -417,6 +420,7 @@ private slots:
         mode = Mode::stalled;
         check->click();
         QTRY_COMPARE(ollama.requests.size(), 3);
+        QVERIFY(shown(view, "checkSpinner"));
         QVERIFY(!check->isEnabled());
         bool ticked = false;
         QTimer::singleShot(10, [&] { ticked = true; });
