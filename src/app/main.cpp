@@ -38,11 +38,31 @@
 #include "platform/UrlOpener.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowFocus.h"
+#include "platform/XdgAutostartEntry.h"
 #include "platform/X11Connection.h"
 #include "settings/UserSettings.h"
 #include "ui/app/AppDelegate.h"
 #include "ui/app/AppIcon.h"
 #include "ui/app/PromptSheet.h"
+
+namespace {
+
+// The speech service's one load path, as the settings window asks for it. A plain function:
+// its parameters live in the coroutine, whatever happens to the caller.
+QCoro::Task<std::optional<QString>> loadModelFor(
+    WhisperService& whisper, WhisperModelVariant variant)
+{
+    const auto error = co_await whisper.loadModel(variant);
+    if (error) co_return error->errorDescription();
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> microphoneAuthorized(Permissions& permissions)
+{
+    co_return co_await permissions.microphoneStatus() == Permissions::MicrophoneStatus::authorized;
+}
+
+} // namespace
 
 // The composition root: every shared service is made here, once, and handed down.
 int main(int argc, char* argv[])
@@ -100,6 +120,21 @@ int main(int argc, char* argv[])
     SaveFailureNotice saveFailures(NotificationService::shared());
     saveFailures.watch(store);
 
+    auto loginItem = platform::XdgAutostartEntry::forCurrentUser();
+    const auto makeSettingsWindow = [&] {
+        auto& whisper = WhisperService::shared();
+        return new SettingsView({ { settings, accessibility, loginItem, clock,
+                                      [&whisper](WhisperModelVariant variant) {
+                                          return loadModelFor(whisper, variant);
+                                      },
+                                      [&whisper](WhisperModelVariant variant) {
+                                          return whisper.isModelDownloaded(variant);
+                                      },
+                                      [&] { hotkeys.resetToDefaults(); },
+                                      [&] { return microphoneAuthorized(permissions); } },
+            AIService::shared(), hotkeys, platform::GlobalShortcuts::shared() });
+    };
+
     AppDelegate delegate(AppDelegate::Environment {
         pages,
         permissions,
@@ -117,6 +152,7 @@ int main(int argc, char* argv[])
         [&](const QString& id) { devices.selectDevice(id); },
         [&] { updates.checkForUpdatesIfNeeded(); },
         [&] { return updates.checkForUpdates(); },
+        makeSettingsWindow,
     });
     delegate.applicationDidFinishLaunching();
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &delegate,

@@ -97,6 +97,17 @@ bool run(const QString& program, const QStringList& arguments, int timeoutMs = 2
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+QString runOutput(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        return QString();
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
 QList<float> readWav(const QString& path)
 {
     SF_INFO info {};
@@ -121,6 +132,25 @@ private:
     Child m_window { QStringLiteral("text window") };
     QString m_speech;
     QString m_windowId;
+
+    std::unique_ptr<UserSettings> storedSettings()
+    {
+        static MemorySecretStore secrets;
+        return std::make_unique<UserSettings>(m_home.defaults(), secrets);
+    }
+    // The visible window of the process that is at least 500 pixels wide: its main window.
+    static QString largeWindowOf(const QString& pid)
+    {
+        const QStringList ids
+            = runOutput("xdotool", { "search", "--onlyvisible", "--pid", pid }).split('\n');
+        for (const QString& id : ids) {
+            const QString shape = runOutput("xdotool", { "getwindowgeometry", "--shell", id });
+            const int width = shape.section("WIDTH=", 1).section('\n', 0, 0).toInt();
+            if (width >= 500 && runOutput("xdotool", { "getwindowname", id }) != "Settings")
+                return id;
+        }
+        return QString();
+    }
 
     QList<TranscriptionResult> history()
     {
@@ -289,6 +319,58 @@ private slots:
         QVERIFY(m_app.output().indexOf("[AppDelegate] -> PROCESSING", recording) < 0);
         QCOMPARE(history().size(), 2);
         QCOMPARE(m_window.lastText(), before);
+    }
+
+    // The settings window of the running app: the mode and the trailing space changed there
+    // hold for the very next dictation, without a restart.
+    void settingsWindowChangesHoldForTheNextDictation()
+    {
+        const QString before = m_window.lastText();
+        // A second start brings up the running one's main window; Ctrl+, opens the settings.
+        QProcess second;
+        second.setProcessEnvironment(m_home.environment());
+        second.start(testenv::buildDir() + "/src/quillmar");
+        QVERIFY(second.waitForFinished(15000));
+        QCOMPARE(second.exitCode(), 0);
+        const QString pid = QString::number(m_app.process().processId());
+        QString mainWindow;
+        QTRY_VERIFY_WITH_TIMEOUT(!(mainWindow = largeWindowOf(pid)).isEmpty(), 10000);
+        QVERIFY(run("xdotool", { "windowactivate", "--sync", mainWindow }));
+        QVERIFY(run("xdotool", { "key", "ctrl+comma" }));
+        QString settingsWindow;
+        QTRY_VERIFY_WITH_TIMEOUT(!(settingsWindow = runOutput("xdotool",
+                                       { "search", "--onlyvisible", "--name", "^Settings$" }))
+                                      .isEmpty(),
+            10000);
+        QVERIFY(run("xdotool", { "windowactivate", "--sync", settingsWindow }));
+        // Where the controls are in the window of fixed size (see the settings screenshots).
+        const auto click = [&](int x, int y) {
+            return run("xdotool",
+                { "mousemove", "--window", settingsWindow, QString::number(x), QString::number(y),
+                    "click", "1" });
+        };
+        QVERIFY(click(90, 119)); // General: "Push to Talk"
+        QTRY_VERIFY_WITH_TIMEOUT(
+            storedSettings()->recordingMode() == RecordingMode::pushToTalk, 5000);
+        QVERIFY(click(322, 50)); // the Output tab
+        QVERIFY(click(45, 147)); // "Add trailing space"
+        QTRY_VERIFY_WITH_TIMEOUT(!storedSettings()->addTrailingSpace(), 5000);
+        QVERIFY(click(47, 18)); // "Close"
+        QTRY_VERIFY_WITH_TIMEOUT(
+            runOutput("xdotool", { "search", "--onlyvisible", "--name", "^Settings$" }).isEmpty(),
+            5000);
+
+        QVERIFY(run("xdotool", { "windowactivate", "--sync", m_windowId }));
+        const qsizetype from = m_app.mark();
+        QVERIFY(run("xdotool", { "keydown", "ctrl+shift+space" }));
+        const qsizetype recording = m_app.waitFor("[AppDelegate] -> RECORDING", from);
+        QVERIFY2(recording >= 0, qPrintable(m_app.output()));
+        speak(recording);
+        // Push to talk now: the key-up alone ends the recording.
+        QVERIFY(run("xdotool", { "keyup", "ctrl+shift+space" }));
+        waitForEnd(recording);
+        checkNewestEntry(3, before);
+        QVERIFY(!m_window.lastText().endsWith(QLatin1Char(' ')));
     }
 
     // The application's and the window's output stay beside the screenshot for a look.

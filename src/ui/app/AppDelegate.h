@@ -44,6 +44,8 @@ public:
         std::function<void(const QString& id)> selectInputDevice;
         std::function<void()> checkForUpdatesIfNeeded;
         std::function<QCoro::Task<>()> checkForUpdates;
+        // Builds the settings window with its own view model; none shows no window.
+        std::function<SettingsView*()> makeSettingsWindow;
         // A test host stops the start-up right after its first log line.
         bool isTestHost = false;
         // Whether a tray host runs at start-up.

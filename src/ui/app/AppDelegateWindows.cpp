@@ -36,7 +36,10 @@ void AppDelegate::showMainAppWindow()
 
 void AppDelegate::showSettingsWindow()
 {
-    if (!m_settingsWindow) m_settingsWindow = new SettingsView;
+    if (!m_settingsWindow) {
+        if (!m_env.makeSettingsWindow) return;
+        m_settingsWindow = m_env.makeSettingsWindow();
+    }
     m_settingsWindow->show();
     m_settingsWindow->raise();
     m_settingsWindow->activateWindow();

@@ -1,15 +1,52 @@
 #include "ui/windows/SettingsView.h"
 
-#include <QLabel>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
-SettingsView::SettingsView(QWidget* parent)
+#include "ui/kit/Symbols.h"
+#include "ui/kit/Theme.h"
+#include "ui/settings/AdvancedSettingsTab.h"
+#include "ui/settings/GeneralSettingsTab.h"
+#include "ui/settings/ModelSettingsTab.h"
+#include "ui/settings/OutputSettingsTab.h"
+#include "ui/settings/ShortcutsSettingsTab.h"
+
+SettingsView::SettingsView(Services services, QWidget* parent)
     : QWidget(parent)
+    , m_viewModel(std::move(services.model))
+    , m_tabs(new QTabWidget(this))
 {
     setWindowTitle(QStringLiteral("Settings"));
-    auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(QStringLiteral("Settings"), this);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    resize(600, 450);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 8);
+
+    auto* bar = new QHBoxLayout;
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("closeSettings"));
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    bar->addWidget(close);
+    bar->addStretch(1);
+    column->addLayout(bar);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+
+    const QColor tint = Theme::color(NamedColor::secondary);
+    m_tabs->setObjectName(QStringLiteral("settingsTabs"));
+    m_tabs->setFixedSize(500, 400);
+    m_tabs->addTab(new GeneralSettingsTab(m_viewModel), ui::symbol(QStringLiteral("gear"), tint),
+        QStringLiteral("General"));
+    m_tabs->addTab(new ModelSettingsTab(m_viewModel), ui::symbol(QStringLiteral("cpu"), tint),
+        QStringLiteral("Model"));
+    m_tabs->addTab(new ShortcutsSettingsTab(services.shortcuts, services.hotkeys),
+        ui::symbol(QStringLiteral("keyboard"), tint), QStringLiteral("Shortcuts"));
+    m_tabs->addTab(new OutputSettingsTab(m_viewModel), ui::symbol(QStringLiteral("doc.text"), tint),
+        QStringLiteral("Output"));
+    m_tabs->addTab(new AdvancedSettingsTab(m_viewModel, services.aiService),
+        ui::symbol(QStringLiteral("slider.horizontal.3"), tint), QStringLiteral("Advanced"));
+    column->addWidget(m_tabs, 0, Qt::AlignHCenter);
+    setFixedSize(sizeHint());
 }

@@ -19,6 +19,7 @@
 #include "support/FakeClock.h"
 #include "support/FakePermissionsBackend.h"
 #include "support/PageFixture.h"
+#include "support/SettingsWindowRig.h"
 #include "support/FakeDictationControl.h"
 #include "support/MemorySecretStore.h"
 #include "support/LogCapture.h"
@@ -54,6 +55,7 @@ private:
     struct Fixture
     {
         PageFixture page;
+        SettingsWindowRig settingsWindow { page };
         UserSettings& settings = page.settings;
         platform::UserDefaults& store = page.store;
         FakeClock& clock = page.clock;
@@ -93,7 +95,8 @@ private:
                     ++userUpdateChecks;
                     co_return;
                 },
-                testHost, [this] { return trayAvailable; } };
+                [this] { return new SettingsView(settingsWindow.services()); }, testHost,
+                [this] { return trayAvailable; } };
             delegate = std::make_unique<AppDelegate>(std::move(env));
             return *delegate;
         }

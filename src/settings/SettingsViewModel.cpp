@@ -1,0 +1,86 @@
+#include "settings/SettingsViewModel.h"
+
+#include <chrono>
+
+#include <QPointer>
+
+#include "platform/AccessibilityQuery.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/LoginItem.h"
+#include "settings/UserSettings.h"
+
+using namespace std::chrono_literals;
+
+SettingsViewModel::SettingsViewModel(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+    checkPermissions();
+}
+
+bool SettingsViewModel::isModelDownloaded(WhisperModelVariant variant) const
+{
+    return m_services.isModelDownloaded && m_services.isModelDownloaded(variant);
+}
+
+bool SettingsViewModel::isLaunchAtLoginRegistered() const
+{
+    return m_services.loginItem.isRegistered();
+}
+
+void SettingsViewModel::checkPermissions()
+{
+    setHasAccessibilityPermission(m_services.accessibility.isTrusted(false));
+    QCoro::connect(readMicrophonePermission(), this, [] {});
+}
+
+QCoro::Task<> SettingsViewModel::readMicrophonePermission()
+{
+    if (!m_services.isMicrophoneAuthorized) co_return;
+    QPointer<SettingsViewModel> self(this);
+    const bool authorized = co_await m_services.isMicrophoneAuthorized();
+    if (!self || authorized == m_hasMicrophonePermission) co_return;
+    m_hasMicrophonePermission = authorized;
+    emit hasMicrophonePermissionChanged(authorized);
+}
+
+void SettingsViewModel::setLaunchAtLogin(bool launch)
+{
+    m_services.settings.setLaunchAtLogin(launch);
+    const auto failure = m_services.loginItem.setRegistered(launch);
+    if (!failure) return;
+    platform::logOut(QStringLiteral("Failed to set launch at login: ") + *failure);
+    // A setting that claims a login item the session does not have would never be corrected.
+    m_services.settings.setLaunchAtLogin(m_services.loginItem.isRegistered());
+    emit launchAtLoginFailed(*failure);
+}
+
+QCoro::Task<> SettingsViewModel::loadSelectedModel()
+{
+    if (!m_services.loadModel) co_return;
+    const auto failure = co_await m_services.loadModel(m_services.settings.selectedModel());
+    if (failure) platform::logOut(QStringLiteral("Failed to load model: ") + *failure);
+}
+
+QCoro::Task<> SettingsViewModel::requestAccessibilityPermission()
+{
+    m_services.accessibility.isTrusted(true);
+    QPointer<SettingsViewModel> self(this);
+    co_await m_services.clock.sleep(1s);
+    if (!self) co_return;
+    setHasAccessibilityPermission(m_services.accessibility.isTrusted(false));
+}
+
+void SettingsViewModel::resetAllSettings()
+{
+    m_services.settings.resetToDefaults();
+    if (m_services.resetShortcuts) m_services.resetShortcuts();
+}
+
+void SettingsViewModel::setHasAccessibilityPermission(bool value)
+{
+    if (value == m_hasAccessibilityPermission) return;
+    m_hasAccessibilityPermission = value;
+    emit hasAccessibilityPermissionChanged(value);
+}
