@@ -86,3 +86,16 @@ QString displayName(WhisperModelVariant variant)
     }
     return {};
 }
+
+QString recordingModeDescription(RecordingMode mode)
+{
+    switch (mode) {
+    case RecordingMode::pushToTalk:
+        return QStringLiteral("Hold hotkey to record, release to stop");
+    case RecordingMode::toggle:
+        return QStringLiteral("Press hotkey to start/stop recording");
+    case RecordingMode::voiceActivated:
+        return QStringLiteral("Automatically starts when voice is detected");
+    }
+    return {};
+}

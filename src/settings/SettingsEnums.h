@@ -132,6 +132,8 @@ std::optional<QString> whisperCode(TranscriptionLanguage language);
 QList<TranscriptionLanguage> otherLanguages();
 
 QString displayName(WhisperModelVariant variant);
+// The line under a recording mode's name wherever the user picks one.
+QString recordingModeDescription(RecordingMode mode);
 inline QString modelName(WhisperModelVariant variant)
 {
     return rawValue(variant);

@@ -14,23 +14,6 @@
 #include "ui/kit/StyledLabel.h"
 #include "ui/settings/SettingsSection.h"
 
-namespace {
-
-QString modeDescription(RecordingMode mode)
-{
-    switch (mode) {
-    case RecordingMode::pushToTalk:
-        return QStringLiteral("Hold hotkey to record, release to stop");
-    case RecordingMode::toggle:
-        return QStringLiteral("Press hotkey to start/stop recording");
-    case RecordingMode::voiceActivated:
-        return QStringLiteral("Automatically starts when voice is detected");
-    }
-    return QString();
-}
-
-} // namespace
-
 GeneralSettingsTab::GeneralSettingsTab(SettingsViewModel& viewModel, QWidget* parent)
     : QWidget(parent)
     , m_viewModel(viewModel)
@@ -52,8 +35,8 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsViewModel& viewModel, QWidget* pa
         setIndicatorContrast(radio);
         m_mode->addButton(radio, i);
         choices->addWidget(radio);
-        auto* detail
-            = new StyledLabel(modeDescription(modes[i]), TextStyle::caption, NamedColor::secondary);
+        auto* detail = new StyledLabel(
+            recordingModeDescription(modes[i]), TextStyle::caption, NamedColor::secondary);
         detail->setContentsMargins(22, 0, 0, 0);
         choices->addWidget(detail);
     }

@@ -15,15 +15,7 @@ QString RecordingModeRow::symbol(RecordingMode mode)
 
 QString RecordingModeRow::description(RecordingMode mode)
 {
-    switch (mode) {
-    case RecordingMode::pushToTalk:
-        return QStringLiteral("Hold hotkey to record, release to stop");
-    case RecordingMode::toggle:
-        return QStringLiteral("Press hotkey to start/stop recording");
-    case RecordingMode::voiceActivated:
-        return QStringLiteral("Automatically starts when voice is detected");
-    }
-    return {};
+    return recordingModeDescription(mode);
 }
 
 RecordingModeRow::RecordingModeRow(RecordingMode mode, bool isSelected, QWidget* parent)
