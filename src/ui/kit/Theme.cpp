@@ -1,5 +1,7 @@
 #include "ui/kit/Theme.h"
 
+#include <QWidget>
+
 namespace Theme {
 
 namespace {
@@ -64,6 +66,13 @@ QString css(const QColor& colour)
         .arg(colour.green())
         .arg(colour.blue())
         .arg(colour.alphaF(), 0, 'f', 3);
+}
+
+void setOnCard(QWidget* control)
+{
+    QPalette own = control->palette();
+    own.setColor(QPalette::Base, color(NamedColor::windowBackground, own));
+    control->setPalette(own);
 }
 
 } // namespace Theme

@@ -32,6 +32,8 @@ enum class NamedColor {
     controlBackground,
 };
 
+class QWidget;
+
 namespace Theme {
 
 QColor color(NamedColor name, const QPalette& palette = QGuiApplication::palette());
@@ -40,5 +42,8 @@ bool isDark(const QPalette& palette = QGuiApplication::palette());
 QColor withOpacity(QColor colour, double opacity);
 // "rgba(r, g, b, a)" for style sheets.
 QString css(const QColor& colour);
+// Check boxes and radio buttons draw their box in the palette's base colour, which is also a
+// card's: this gives the control the window's colour there, so it stands out in every theme.
+void setOnCard(QWidget* control);
 
 } // namespace Theme

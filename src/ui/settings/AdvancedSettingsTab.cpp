@@ -17,6 +17,7 @@
 #include "settings/UserSettings.h"
 #include "ui/kit/BusySpinner.h"
 #include "ui/kit/StyledLabel.h"
+#include "ui/kit/Theme.h"
 #include "ui/kit/SymbolLabel.h"
 #include "ui/kit/Symbols.h"
 #include "ui/settings/SettingsSection.h"
@@ -62,7 +63,7 @@ QWidget* choice(QButtonGroup* group, int id, const QString& title, const QString
     column->setSpacing(0);
     auto* radio = new QRadioButton(title);
     radio->setObjectName(objectName);
-    setIndicatorContrast(radio);
+    Theme::setOnCard(radio);
     group->addButton(radio, id);
     column->addWidget(radio);
     auto* caption = new StyledLabel(detail, TextStyle::caption, NamedColor::secondary);

@@ -12,6 +12,7 @@
 #include "settings/SettingsViewModel.h"
 #include "settings/UserSettings.h"
 #include "ui/kit/StyledLabel.h"
+#include "ui/kit/Theme.h"
 #include "ui/settings/SettingsSection.h"
 
 GeneralSettingsTab::GeneralSettingsTab(SettingsViewModel& viewModel, QWidget* parent)
@@ -32,7 +33,7 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsViewModel& viewModel, QWidget* pa
     for (int i = 0; i < modes.size(); ++i) {
         auto* radio = new QRadioButton(rawValue(modes[i]));
         radio->setObjectName(QStringLiteral("mode-") + rawValue(modes[i]));
-        setIndicatorContrast(radio);
+        Theme::setOnCard(radio);
         m_mode->addButton(radio, i);
         choices->addWidget(radio);
         auto* detail = new StyledLabel(

@@ -46,7 +46,7 @@ QCheckBox* SettingsSection::addSwitch(const QString& text, const QString& object
 {
     auto* box = new QCheckBox(text, m_card);
     box->setObjectName(objectName);
-    setIndicatorContrast(box);
+    Theme::setOnCard(box);
     rows()->addWidget(box);
     return box;
 }
@@ -59,13 +59,6 @@ void SettingsSection::addLabelledRow(const QString& label, QWidget* control)
     row->addStretch(1);
     row->addWidget(control);
     rows()->addLayout(row);
-}
-
-void setIndicatorContrast(QWidget* control)
-{
-    QPalette own = control->palette();
-    own.setColor(QPalette::Base, Theme::color(NamedColor::windowBackground, own));
-    control->setPalette(own);
 }
 
 QVBoxLayout* settingsTabColumn(QWidget* tab)

@@ -28,9 +28,5 @@ private:
     StyledLabel* m_footer = nullptr;
 };
 
-// Check boxes and radio buttons draw their box in the palette's base colour, which is also the
-// card's: give them the window's colour so they stand out on a card in every theme.
-void setIndicatorContrast(QWidget* control);
-
 // A tab's scrolling column of sections, set in by the standard margin.
 QVBoxLayout* settingsTabColumn(QWidget* tab);

@@ -51,7 +51,5 @@ void ConfigurationSection::setOptionRows(const QList<OptionRow*>& rows)
 
 void ConfigurationSection::setOnCard(QWidget* toggle)
 {
-    QPalette own = toggle->palette();
-    own.setColor(QPalette::Base, Theme::color(NamedColor::windowBackground, own));
-    toggle->setPalette(own);
+    Theme::setOnCard(toggle);
 }
