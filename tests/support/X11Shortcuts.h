@@ -1,24 +1,16 @@
 #pragma once
 
-#include <QTemporaryDir>
-
 #include "platform/GlobalShortcuts.h"
-#include "platform/UserDefaults.h"
 #include "platform/X11Connection.h"
 #include "platform/X11KeyGrabber.h"
-#include "settings/UserSettings.h"
-#include "support/MemorySecretStore.h"
+#include "support/TempSettings.h"
 
 struct _XDisplay;
 
 // The real shortcut registry on the test's X server, over a settings store of its own; a
 // test's rig adds the service it drives.
-struct X11ShortcutsRig
+struct X11ShortcutsRig : TempSettings
 {
-    QTemporaryDir dir;
-    platform::UserDefaults store { dir.path() };
-    MemorySecretStore secrets;
-    UserSettings settings { store, secrets };
     platform::X11KeyGrabber keyboard { platform::X11Connection::forProcess() };
     platform::GlobalShortcuts shortcuts { store, keyboard };
 };
