@@ -12,6 +12,7 @@
 #include "support/FakeKeyGrabber.h"
 #include "support/MemorySecretStore.h"
 #include "support/LogCapture.h"
+#include "support/TempSettings.h"
 
 using platform::GlobalShortcuts;
 using platform::KeyCombination;
@@ -24,12 +25,8 @@ const KeyCombination kEscape = KeyCombination::fromEventFlags(53, 0);
 const KeyCombination kF5 { 96, 0 };
 
 // A store, the settings, a fake keyboard and the service, with the four callbacks counted.
-struct Rig
+struct Rig : TempSettings
 {
-    QTemporaryDir dir;
-    platform::UserDefaults store { dir.path() };
-    MemorySecretStore secrets;
-    UserSettings settings { store, secrets };
     FakeKeyGrabber keyboard;
     std::unique_ptr<GlobalShortcuts> shortcuts;
     FakeAccessibilityQuery accessibility;

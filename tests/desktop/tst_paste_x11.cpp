@@ -18,6 +18,7 @@
 #include "platform/X11WindowFocus.h"
 #include "desktop/PasteboardService.h"
 #include "support/MemorySecretStore.h"
+#include "support/TempSettings.h"
 #include "support/TestEnvironment.h"
 
 #include <X11/Xlib.h>
@@ -54,12 +55,8 @@ struct Target
 };
 
 // The real delivery on the test's display.
-struct Delivery
+struct Delivery : TempSettings
 {
-    QTemporaryDir dir;
-    platform::UserDefaults store { dir.path() };
-    MemorySecretStore secrets;
-    UserSettings settings { store, secrets };
     platform::X11Connection* x11 = platform::X11Connection::forProcess();
     platform::X11WindowFocus windows { x11 };
     platform::X11KeyInjector keys { x11 };

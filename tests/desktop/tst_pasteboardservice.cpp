@@ -15,6 +15,7 @@
 #include "support/FakeWindowFocus.h"
 #include "support/MemorySecretStore.h"
 #include "support/LogCapture.h"
+#include "support/TempSettings.h"
 
 using namespace std::chrono_literals;
 using platform::WindowInfo;
@@ -25,12 +26,8 @@ const WindowInfo kEditor { 0x1200007, 4242, "gedit" };
 const WindowInfo kTerminal { 0x1400003, 5151, "XTerm" };
 const WindowInfo kOwnWindow { 0x2600001, 77, "Quillmar" };
 
-struct Rig
+struct Rig : TempSettings
 {
-    QTemporaryDir dir;
-    platform::UserDefaults store { dir.path() };
-    MemorySecretStore secrets;
-    UserSettings settings { store, secrets };
     FakeClock clock;
     FakeClipboard clipboard;
     FakeWindowFocus windows;

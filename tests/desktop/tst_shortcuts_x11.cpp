@@ -1,21 +1,16 @@
 #include <memory>
 
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "platform/SystemAccessibilityQuery.h"
 #include "support/FakePrompter.h"
-#include "settings/UserSettings.h"
 #include "platform/AccessibilityQuery.h"
-#include "platform/GlobalShortcuts.h"
-#include "platform/UserDefaults.h"
 #include "platform/X11Connection.h"
-#include "platform/X11KeyGrabber.h"
 #include "desktop/HotkeyService.h"
 #include "support/LogCapture.h"
-#include "support/MemorySecretStore.h"
 #include "support/TestEnvironment.h"
+#include "support/X11Shortcuts.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -27,48 +22,9 @@ void xdotool(const QStringList& arguments)
     QCOMPARE(QProcess::execute("xdotool", arguments), 0);
 }
 
-int g_otherClientError = 0;
-int recordError(Display*, XErrorEvent* event)
-{
-    g_otherClientError = event->error_code;
-    return 0;
-}
-
-// Another X client: holds a key grab while it lives.
-struct OtherClient
-{
-    Display* display = XOpenDisplay(nullptr);
-    ~OtherClient() { XCloseDisplay(display); }
-    // False when someone else (we) holds the key already.
-    bool grab(KeySym keysym, unsigned modifiers)
-    {
-        const auto previous = XSetErrorHandler(recordError);
-        g_otherClientError = 0;
-        XGrabKey(display, XKeysymToKeycode(display, keysym), modifiers, DefaultRootWindow(display),
-            False, GrabModeAsync, GrabModeAsync);
-        XSync(display, False);
-        XSetErrorHandler(previous);
-        return g_otherClientError == 0;
-    }
-    bool canGrab(KeySym keysym, unsigned modifiers)
-    {
-        const bool grabbed = grab(keysym, modifiers);
-        XUngrabKey(
-            display, XKeysymToKeycode(display, keysym), modifiers, DefaultRootWindow(display));
-        XSync(display, False);
-        return grabbed;
-    }
-};
-
 // The real component on the test's X server, with the four callbacks counted.
-struct Rig
+struct Rig : X11ShortcutsRig
 {
-    QTemporaryDir dir;
-    platform::UserDefaults store { dir.path() };
-    MemorySecretStore secrets;
-    UserSettings settings { store, secrets };
-    platform::X11KeyGrabber keyboard { platform::X11Connection::forProcess() };
-    platform::GlobalShortcuts shortcuts { store, keyboard };
     FakePrompter prompter;
     platform::SystemAccessibilityQuery accessibility { prompter };
     std::unique_ptr<HotkeyService> service;
@@ -142,7 +98,7 @@ private slots:
     void escapeIsGrabbedOnlyWhileDictating()
     {
         Rig rig(RecordingMode::toggle);
-        OtherClient other;
+        OtherX11Client other;
         QVERIFY(other.canGrab(XK_Escape, 0));
 
         rig.service->setDictationActive(true);
@@ -158,7 +114,7 @@ private slots:
     {
         Rig rig(RecordingMode::toggle);
         rig.shortcuts.setCombination(platform::KeyCombination { 96, 0 }, HotkeyService::pushToTalk);
-        OtherClient other;
+        OtherX11Client other;
         QVERIFY(other.canGrab(XK_space, ControlMask | ShiftMask));
         xdotool({ "key", "F5" });
         QTRY_COMPARE(rig.calls, QStringList { "toggle" });
@@ -183,7 +139,7 @@ private slots:
 
     void shortcutHeldByAnotherProgram()
     {
-        OtherClient other;
+        OtherX11Client other;
         QVERIFY(other.grab(XK_r, ControlMask | ShiftMask));
         LogCapture out;
         Rig rig(RecordingMode::toggle);

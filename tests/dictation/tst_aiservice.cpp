@@ -17,6 +17,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/MemorySecretStore.h"
 #include "support/LogCapture.h"
+#include "support/TempSettings.h"
 
 using namespace std::chrono_literals;
 using Response = LocalHttpServer::Response;
@@ -84,12 +85,8 @@ QJsonObject bodyOf(const LocalHttpServer::Request& request)
 } // namespace
 
 // Settings, a fake clock and two loopback servers standing in for Ollama and the messages API.
-struct Fixture
+struct Fixture : TempSettings
 {
-    QTemporaryDir dir;
-    platform::UserDefaults store { dir.path() };
-    MemorySecretStore secrets;
-    UserSettings settings { store, secrets };
     QNetworkAccessManager network;
     FakeClock clock;
     LocalHttpServer ollama;

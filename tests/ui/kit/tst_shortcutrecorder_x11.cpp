@@ -1,18 +1,13 @@
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "desktop/HotkeyService.h"
-#include "platform/GlobalShortcuts.h"
-#include "platform/UserDefaults.h"
 #include "platform/X11Connection.h"
-#include "platform/X11KeyGrabber.h"
-#include "settings/UserSettings.h"
 #include "support/FakeAccessibilityQuery.h"
-#include "support/MemorySecretStore.h"
 #include "support/TestEnvironment.h"
 #include "support/WidgetTestMain.h"
+#include "support/X11Shortcuts.h"
 #include "ui/kit/ShortcutRecorder.h"
 
 #include <X11/Xlib.h>
@@ -20,48 +15,9 @@
 
 namespace {
 
-int g_otherClientError = 0;
-int recordError(Display*, XErrorEvent* event)
-{
-    g_otherClientError = event->error_code;
-    return 0;
-}
-
-// Another X client, holding key grabs of its own while it lives.
-struct OtherClient
-{
-    Display* display = XOpenDisplay(nullptr);
-    ~OtherClient() { XCloseDisplay(display); }
-    bool grab(KeySym keysym, unsigned modifiers)
-    {
-        const auto previous = XSetErrorHandler(recordError);
-        g_otherClientError = 0;
-        XGrabKey(display, XKeysymToKeycode(display, keysym), modifiers, DefaultRootWindow(display),
-            False, GrabModeAsync, GrabModeAsync);
-        XSync(display, False);
-        XSetErrorHandler(previous);
-        return g_otherClientError == 0;
-    }
-    // False while someone (we) holds the chord.
-    bool canGrab(KeySym keysym, unsigned modifiers)
-    {
-        const bool grabbed = grab(keysym, modifiers);
-        XUngrabKey(
-            display, XKeysymToKeycode(display, keysym), modifiers, DefaultRootWindow(display));
-        XSync(display, False);
-        return grabbed;
-    }
-};
-
 // The real shortcut service on the test's X server, with its toggles counted.
-struct Rig
+struct Rig : X11ShortcutsRig
 {
-    QTemporaryDir dir;
-    platform::UserDefaults store { dir.path() };
-    MemorySecretStore secrets;
-    UserSettings settings { store, secrets };
-    platform::X11KeyGrabber keyboard { platform::X11Connection::forProcess() };
-    platform::GlobalShortcuts shortcuts { store, keyboard };
     FakeAccessibilityQuery accessibility;
     HotkeyService hotkeys { shortcuts, settings, accessibility };
     int toggles = 0;
@@ -90,7 +46,7 @@ private slots:
     void newChordIsGrabbedAndTheOldOneReleased()
     {
         Rig rig;
-        OtherClient other;
+        OtherX11Client other;
         QVERIFY(!other.canGrab(XK_r, ControlMask | ShiftMask));
         ShortcutRecorder recorder(rig.shortcuts, HotkeyService::toggleRecording);
         recorder.show();
@@ -128,7 +84,7 @@ private slots:
     void chordHeldByAnotherClientIsReported()
     {
         Rig rig;
-        OtherClient other;
+        OtherX11Client other;
         QVERIFY(other.grab(XK_j, ControlMask | Mod1Mask));
         ShortcutRecorder recorder(rig.shortcuts, HotkeyService::toggleRecording);
         recorder.startRecording();

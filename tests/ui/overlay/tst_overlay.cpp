@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/TempSettings.h"
 #include "support/WidgetTestMain.h"
 #include "settings/UserSettings.h"
 #include "platform/UserDefaults.h"
@@ -23,12 +24,8 @@ class TestOverlay : public QObject
 {
     Q_OBJECT
 private:
-    struct Fixture
+    struct Fixture : TempSettings
     {
-        QTemporaryDir dir;
-        platform::UserDefaults store { dir.path() };
-        MemorySecretStore secrets;
-        UserSettings settings { store, secrets };
         FakeClock clock;
         FakeDictationControl dictation;
         int stops = 0;

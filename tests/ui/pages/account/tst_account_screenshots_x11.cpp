@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "support/PageFixture.h"
+#include "support/PageScreenshot.h"
 #include "support/Screenshot.h"
 #include "support/TestEnvironment.h"
 #include "support/WidgetTestMain.h"
@@ -30,19 +31,16 @@ private slots:
     {
         QFETCH(bool, signedIn);
         QFETCH(bool, dark);
-        QApplication::setPalette(dark ? screenshot::darkPalette() : screenshot::lightPalette());
+        screenshot::usePalette(dark);
         PageFixture fixture;
         if (signedIn)
             fixture.auth.handleAuthorization({ AppleIdCredential { QStringLiteral("001234.abcdef"),
                 QStringLiteral("jane.appleseed@example.com"),
                 PersonNameComponents { "jane", "Appleseed" } } });
         MainAppWindow window(fixture.services(), fixture.dictation);
-        window.makeKeyAndOrderFront();
-        window.mainAppView()->setSelectedSection(NavigationSection::account);
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(50);
+        QVERIFY(screenshot::showPage(window, NavigationSection::account));
         const QString name = QStringLiteral("main-account-") + QTest::currentDataTag();
-        QVERIFY(!screenshot::save(&window, name).isEmpty());
+        QVERIFY(!screenshot::saveSettled(&window, name).isEmpty());
     }
 };
 

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "support/PageFixture.h"
+#include "support/PageScreenshot.h"
 #include "support/Screenshot.h"
 #include "support/TestEnvironment.h"
 #include "support/WidgetTestMain.h"
@@ -37,7 +38,7 @@ private slots:
         QFETCH(int, section);
         QFETCH(bool, dark);
         QFETCH(bool, narrow);
-        QApplication::setPalette(dark ? screenshot::darkPalette() : screenshot::lightPalette());
+        screenshot::usePalette(dark);
         PageFixture fixture;
         fixture.signIn.signIn(MainAppView::superAdminEmails().first());
         MainAppWindow window(fixture.services(), fixture.dictation);
@@ -49,9 +50,8 @@ private slots:
         auto* page = window.findChild<AdminDashboardView*>();
         QVERIFY(page);
         page->setSelectedSection(AdminDashboardView::Section(section));
-        QTest::qWait(80);
         const QString name = QStringLiteral("main-admin-") + QTest::currentDataTag();
-        QVERIFY(!screenshot::save(&window, name).isEmpty());
+        QVERIFY(!screenshot::saveSettled(&window, name, 80).isEmpty());
     }
 };
 

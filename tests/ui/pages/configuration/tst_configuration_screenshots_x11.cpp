@@ -6,6 +6,7 @@
 
 #include "desktop/HotkeyService.h"
 #include "support/PageFixture.h"
+#include "support/PageScreenshot.h"
 #include "support/Screenshot.h"
 #include "support/TestEnvironment.h"
 #include "support/WidgetTestMain.h"
@@ -35,7 +36,7 @@ private slots:
     {
         QFETCH(QString, state);
         QFETCH(bool, dark);
-        QApplication::setPalette(dark ? screenshot::darkPalette() : screenshot::lightPalette());
+        screenshot::usePalette(dark);
         PageFixture fixture;
         if (state == "translating") {
             const int ctrlShift
@@ -47,27 +48,23 @@ private slots:
         }
         HotkeyService hotkeys(fixture.shortcuts, fixture.settings, fixture.accessibility);
         MainAppWindow window(fixture.services(), fixture.dictation);
-        window.mainAppView()->setSelectedSection(NavigationSection::configuration);
-        window.makeKeyAndOrderFront();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(50);
-        const QString name = "main-configuration-" + state + (dark ? "-dark" : "");
-        QVERIFY(!screenshot::save(&window, name).isEmpty());
+        QVERIFY(screenshot::showPage(window, NavigationSection::configuration));
+        const QString name = screenshot::variant("main-configuration-" + state, dark);
+        QVERIFY(!screenshot::saveSettled(&window, name).isEmpty());
         if (state == "defaults") {
             // The first recorder waiting for a chord, Ctrl held.
             auto* recorder = window.findChild<ShortcutRecorder*>();
             recorder->startRecording();
             QTest::keyPress(recorder->field(), Qt::Key_Control, Qt::ControlModifier);
-            QTest::qWait(20);
-            QVERIFY(!screenshot::save(&window, name + "-recording").isEmpty());
+            QVERIFY(!screenshot::saveSettled(&window, name + "-recording", 20).isEmpty());
             recorder->stopRecording();
         }
         auto* page = window.mainAppView()->currentPage()->findChild<QScrollArea*>();
         for (const int step : { 1, 2 }) {
             page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum() * step / 2);
-            QTest::qWait(20);
             QVERIFY(
-                !screenshot::save(&window, name + "-scrolled" + QString::number(step)).isEmpty());
+                !screenshot::saveSettled(&window, name + "-scrolled" + QString::number(step), 20)
+                     .isEmpty());
         }
     }
 };

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "support/PageFixture.h"
+#include "support/PageScreenshot.h"
 #include "support/Screenshot.h"
 #include "support/TestEnvironment.h"
 #include "support/WidgetTestMain.h"
@@ -68,16 +69,14 @@ private slots:
     {
         QFETCH(QString, mode);
         QFETCH(bool, dark);
-        QApplication::setPalette(dark ? screenshot::darkPalette() : screenshot::lightPalette());
+        screenshot::usePalette(dark);
         PageFixture fixture;
         const auto records = hundredRecords();
         if (mode != "empty") fixture.dictation.setTranscriptionHistory(records);
         fixture.dictation.setLoaded(true, WhisperModelVariant::base);
         MainAppWindow window(fixture.services(), fixture.dictation);
-        window.mainAppView()->setSelectedSection(NavigationSection::history);
         window.resize(1000, 720);
-        window.makeKeyAndOrderFront();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(screenshot::showPage(window, NavigationSection::history));
         auto* page = qobject_cast<HistoryView*>(window.mainAppView()->currentPage());
         QVERIFY(page);
         if (mode == "no-results") page->setSearchText("zebra crossing");
@@ -95,8 +94,8 @@ private slots:
             QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
             QApplication::sendEvent(page->row(records[0].id), &enter);
         }
-        QTest::qWait(50);
-        QVERIFY(!screenshot::save(&window, "history-" + mode + (dark ? "-dark" : "")).isEmpty());
+        QVERIFY(!screenshot::saveSettled(&window, screenshot::variant("history-" + mode, dark))
+                     .isEmpty());
     }
 
     void sheets_data()
@@ -108,27 +107,28 @@ private slots:
     void sheets()
     {
         QFETCH(bool, dark);
-        QApplication::setPalette(dark ? screenshot::darkPalette() : screenshot::lightPalette());
+        screenshot::usePalette(dark);
         HistoryRig rig;
         auto record = hundredRecords()[1];
         record.audioFileURL = QUrl::fromLocalFile(rig.recordings + "/recording_2026-03-14.wav");
         record.text = hundredRecords()[0].text + " " + hundredRecords()[0].text;
-        const QString suffix = dark ? "-dark" : "";
 
         TranscriptionDetailsSheet details(record, rig.revealer, rig.recordings);
         details.show();
         QVERIFY(QTest::qWaitForWindowExposed(&details));
-        QTest::qWait(30);
-        QVERIFY(!screenshot::save(&details, "history-details" + suffix).isEmpty());
+        QVERIFY(!screenshot::saveSettled(&details, screenshot::variant("history-details", dark), 30)
+                     .isEmpty());
 
         ExportOptionsSheet exportSheet(record, rig.fixture.prompter, rig.revealer);
         exportSheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&exportSheet));
-        QTest::qWait(30);
-        QVERIFY(!screenshot::save(&exportSheet, "history-export" + suffix).isEmpty());
+        QVERIFY(
+            !screenshot::saveSettled(&exportSheet, screenshot::variant("history-export", dark), 30)
+                 .isEmpty());
         exportSheet.formatButton(ExportFormat::srt)->click();
-        QTest::qWait(30);
-        QVERIFY(!screenshot::save(&exportSheet, "history-export-srt" + suffix).isEmpty());
+        QVERIFY(!screenshot::saveSettled(
+            &exportSheet, screenshot::variant("history-export-srt", dark), 30)
+                     .isEmpty());
     }
 };
 

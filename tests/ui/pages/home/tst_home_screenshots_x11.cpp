@@ -1,9 +1,9 @@
 #include <QApplication>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 
 #include "support/PageFixture.h"
+#include "support/PageScreenshot.h"
 #include "support/Screenshot.h"
 #include "support/TestEnvironment.h"
 #include "support/WidgetTestMain.h"
@@ -77,21 +77,17 @@ private slots:
     {
         QFETCH(QString, state);
         QFETCH(bool, dark);
-        QApplication::setPalette(dark ? screenshot::darkPalette() : screenshot::lightPalette());
+        screenshot::usePalette(dark);
         PageFixture fixture;
         setUp(fixture, state);
         MainAppWindow window(fixture.services(), fixture.dictation);
-        window.makeKeyAndOrderFront();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(50);
-        const QString name = "main-home-" + state + (dark ? "-dark" : "");
-        QVERIFY(!screenshot::save(&window, name).isEmpty());
+        QVERIFY(screenshot::showPage(window, NavigationSection::home));
+        const QString name = screenshot::variant("main-home-" + state, dark);
+        QVERIFY(!screenshot::saveSettled(&window, name).isEmpty());
         // The lower cards, scrolled into view.
         if (state == "ready" || state == "error") {
-            auto* page = window.findChild<QScrollArea*>();
-            page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
-            QTest::qWait(20);
-            QVERIFY(!screenshot::save(&window, name + "-scrolled").isEmpty());
+            QVERIFY(!screenshot::saveScrolled(&window, window.findChild<QScrollArea*>(), name)
+                         .isEmpty());
         }
     }
 };

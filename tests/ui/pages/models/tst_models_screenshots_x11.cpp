@@ -1,9 +1,9 @@
 #include <QApplication>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 
 #include "support/PageFixture.h"
+#include "support/PageScreenshot.h"
 #include "support/Screenshot.h"
 #include "support/TestEnvironment.h"
 #include "support/WidgetTestMain.h"
@@ -32,7 +32,7 @@ private slots:
     {
         QFETCH(QString, state);
         QFETCH(bool, dark);
-        QApplication::setPalette(dark ? screenshot::darkPalette() : screenshot::lightPalette());
+        screenshot::usePalette(dark);
         PageFixture fixture;
         if (state == "downloading") {
             fixture.settings.setSelectedModel(WhisperModelVariant::small);
@@ -49,17 +49,12 @@ private slots:
                     "Found")));
         }
         MainAppWindow window(fixture.services(), fixture.dictation);
-        window.mainAppView()->setSelectedSection(NavigationSection::models);
-        window.makeKeyAndOrderFront();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(50);
-        const QString name = "main-models-" + state + (dark ? "-dark" : "");
-        QVERIFY(!screenshot::save(&window, name).isEmpty());
+        QVERIFY(screenshot::showPage(window, NavigationSection::models));
+        const QString name = screenshot::variant("main-models-" + state, dark);
+        QVERIFY(!screenshot::saveSettled(&window, name).isEmpty());
         if (state == "loaded" || state == "nothing") {
             auto* page = window.mainAppView()->currentPage()->findChild<QScrollArea*>();
-            page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
-            QTest::qWait(20);
-            QVERIFY(!screenshot::save(&window, name + "-scrolled").isEmpty());
+            QVERIFY(!screenshot::saveScrolled(&window, page, name).isEmpty());
         }
     }
 };

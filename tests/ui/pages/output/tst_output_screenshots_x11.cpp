@@ -1,9 +1,9 @@
 #include <QApplication>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 
 #include "support/PageFixture.h"
+#include "support/PageScreenshot.h"
 #include "support/Screenshot.h"
 #include "support/TestEnvironment.h"
 #include "support/WidgetTestMain.h"
@@ -29,25 +29,20 @@ private slots:
     void page()
     {
         QFETCH(bool, dark);
-        QApplication::setPalette(dark ? screenshot::darkPalette() : screenshot::lightPalette());
+        screenshot::usePalette(dark);
         PageFixture fixture;
         if (dark) {
             fixture.settings.setWritingStyle(WritingStyle::formal);
             fixture.settings.setEnableGrammarCorrection(true);
         }
         MainAppWindow window(fixture.services(), fixture.dictation);
-        window.makeKeyAndOrderFront();
-        window.mainAppView()->setSelectedSection(NavigationSection::style);
+        QVERIFY(screenshot::showPage(window, NavigationSection::style));
         auto* page = window.findChild<StyleView*>();
         QVERIFY(page);
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(50);
         const QString name = QString("main-output-") + QTest::currentDataTag();
-        QVERIFY(!screenshot::save(&window, name).isEmpty());
-        auto* scroller = page->findChild<QScrollArea*>();
-        scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
-        QTest::qWait(20);
-        QVERIFY(!screenshot::save(&window, name + "-scrolled").isEmpty());
+        QVERIFY(!screenshot::saveSettled(&window, name).isEmpty());
+        QVERIFY(
+            !screenshot::saveScrolled(&window, page->findChild<QScrollArea*>(), name).isEmpty());
     }
 };
 

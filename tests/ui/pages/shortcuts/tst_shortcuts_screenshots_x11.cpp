@@ -1,10 +1,10 @@
 #include <QApplication>
-#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 
 #include "support/PageFixture.h"
+#include "support/PageScreenshot.h"
 #include "support/Screenshot.h"
 #include "support/TestEnvironment.h"
 #include "support/WidgetTestMain.h"
@@ -56,27 +56,21 @@ private slots:
     {
         QFETCH(QString, content);
         QFETCH(bool, dark);
-        QApplication::setPalette(dark ? screenshot::darkPalette() : screenshot::lightPalette());
+        screenshot::usePalette(dark);
         PageFixture fixture;
         if (content == "empty")
             fixture.quickPhrases.setPhrases({});
         else
             fill(fixture);
         MainAppWindow window(fixture.services(), fixture.dictation);
-        window.makeKeyAndOrderFront();
-        window.mainAppView()->setSelectedSection(NavigationSection::quickPhrases);
+        QVERIFY(screenshot::showPage(window, NavigationSection::quickPhrases));
         auto* page = window.findChild<QuickPhrasesView*>();
         QVERIFY(page);
         if (content == "search") page->setSearchText("nothing like this");
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(50);
         if (content == "data") {
             RowListView* list = page->list();
-            // A synthetic move, grabbed at once: the shared X pointer may be anywhere.
-            const QPointF at = list->rowRect(0).center();
-            QMouseEvent move(QEvent::MouseMove, at, list->viewport()->mapToGlobal(at), Qt::NoButton,
-                Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(list->viewport(), &move);
+            screenshot::hoverRow(list, 0);
             QCOMPARE(list->hoveredRow(), 0);
         }
         QVERIFY(!screenshot::save(&window, QString("main-shortcuts-") + QTest::currentDataTag())
@@ -92,33 +86,30 @@ private slots:
     void sheets()
     {
         QFETCH(bool, dark);
-        QApplication::setPalette(dark ? screenshot::darkPalette() : screenshot::lightPalette());
+        screenshot::usePalette(dark);
         PageFixture fixture;
         fill(fixture);
         MainAppWindow window(fixture.services(), fixture.dictation);
-        window.makeKeyAndOrderFront();
-        window.mainAppView()->setSelectedSection(NavigationSection::quickPhrases);
+        QVERIFY(screenshot::showPage(window, NavigationSection::quickPhrases));
         auto* page = window.findChild<QuickPhrasesView*>();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QString suffix = dark ? "-dark" : "";
 
         page->showAddSheet();
         auto* add = qobject_cast<ShortcutSheet*>(page->sheet());
         QVERIFY(add);
-        QVERIFY(QTest::qWaitForWindowExposed(add));
-        QVERIFY(!screenshot::save(add, "sheet-shortcuts-add" + suffix).isEmpty());
+        QVERIFY(!screenshot::saveShown(add, screenshot::variant("sheet-shortcuts-add", dark))
+                     .isEmpty());
         add->triggerField()->setText("  my address ");
         add->expansionField()->setPlainText("221B Example Street\nFlat 2\nSpringfield, EX 01234");
-        QTest::qWait(20);
-        QVERIFY(!screenshot::save(add, "sheet-shortcuts-add-preview" + suffix).isEmpty());
+        QVERIFY(!screenshot::saveSettled(
+            add, screenshot::variant("sheet-shortcuts-add-preview", dark), 20)
+                     .isEmpty());
         add->reject();
 
         page->editPhrase(fixture.quickPhrases.phrases().at(1));
         auto* edit = qobject_cast<ShortcutSheet*>(page->sheet());
         QVERIFY(edit);
-        QVERIFY(QTest::qWaitForWindowExposed(edit));
-        QTest::qWait(20);
-        QVERIFY(!screenshot::save(edit, "sheet-shortcuts-edit" + suffix).isEmpty());
+        QVERIFY(!screenshot::saveShown(edit, screenshot::variant("sheet-shortcuts-edit", dark))
+                     .isEmpty());
         edit->reject();
     }
 };

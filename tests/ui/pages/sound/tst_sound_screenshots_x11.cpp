@@ -1,9 +1,9 @@
 #include <QApplication>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 
 #include "support/PageFixture.h"
+#include "support/PageScreenshot.h"
 #include "support/Screenshot.h"
 #include "support/TestEnvironment.h"
 #include "support/WidgetTestMain.h"
@@ -97,13 +97,11 @@ private slots:
     {
         QFETCH(QString, state);
         QFETCH(bool, dark);
-        QApplication::setPalette(dark ? screenshot::darkPalette() : screenshot::lightPalette());
+        screenshot::usePalette(dark);
         PageFixture fixture;
         setUp(fixture, state);
         MainAppWindow window(fixture.services(), fixture.dictation);
-        window.mainAppView()->setSelectedSection(NavigationSection::sound);
-        window.makeKeyAndOrderFront();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(screenshot::showPage(window, NavigationSection::sound));
         auto* page = qobject_cast<SoundSettingsView*>(window.mainAppView()->currentPage());
         QVERIFY(page);
         auto* card = page->diagnosticsSection();
@@ -115,13 +113,10 @@ private slots:
             QVERIFY(card->isRunning());
         else
             QTRY_VERIFY(card->diagnosticResult().has_value());
-        QTest::qWait(50);
-        const QString name = "main-sound-" + state + (dark ? "-dark" : "");
-        QVERIFY(!screenshot::save(&window, name).isEmpty());
-        auto* scroll = window.findChild<QScrollArea*>();
-        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        QTest::qWait(20);
-        QVERIFY(!screenshot::save(&window, name + "-scrolled").isEmpty());
+        const QString name = screenshot::variant("main-sound-" + state, dark);
+        QVERIFY(!screenshot::saveSettled(&window, name).isEmpty());
+        QVERIFY(
+            !screenshot::saveScrolled(&window, window.findChild<QScrollArea*>(), name).isEmpty());
     }
 };
 

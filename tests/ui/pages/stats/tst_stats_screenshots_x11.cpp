@@ -1,9 +1,9 @@
 #include <QApplication>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 
 #include "support/PageFixture.h"
+#include "support/PageScreenshot.h"
 #include "support/Screenshot.h"
 #include "support/TestEnvironment.h"
 #include "support/WidgetTestMain.h"
@@ -36,7 +36,7 @@ private slots:
         QFETCH(bool, withData);
         QFETCH(bool, dark);
         QFETCH(QString, period);
-        QApplication::setPalette(dark ? screenshot::darkPalette() : screenshot::lightPalette());
+        screenshot::usePalette(dark);
         PageFixture fixture;
         if (withData) {
             // Nine days in a row up to today, busier lately.
@@ -50,20 +50,15 @@ private slots:
             fixture.clock.setNow(today);
         }
         MainAppWindow window(fixture.services(), fixture.dictation);
-        window.makeKeyAndOrderFront();
-        window.mainAppView()->setSelectedSection(NavigationSection::statistics);
+        QVERIFY(screenshot::showPage(window, NavigationSection::statistics));
         auto* page = window.findChild<StatisticsView*>();
         QVERIFY(page);
         if (period == "week") page->setSelectedPeriod(StatsPeriod::week);
         if (period == "today") page->setSelectedPeriod(StatsPeriod::today);
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(50);
         const QString name = QString("main-stats-") + QTest::currentDataTag();
-        QVERIFY(!screenshot::save(&window, name).isEmpty());
-        auto* scroller = page->findChild<QScrollArea*>();
-        scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
-        QTest::qWait(20);
-        QVERIFY(!screenshot::save(&window, name + "-scrolled").isEmpty());
+        QVERIFY(!screenshot::saveSettled(&window, name).isEmpty());
+        QVERIFY(
+            !screenshot::saveScrolled(&window, page->findChild<QScrollArea*>(), name).isEmpty());
     }
 };
 

@@ -1,11 +1,11 @@
 #include <QApplication>
-#include <QMouseEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QTest>
 
 #include "support/PageFixture.h"
+#include "support/PageScreenshot.h"
 #include "support/Screenshot.h"
 #include "support/TestEnvironment.h"
 #include "support/WidgetTestMain.h"
@@ -51,24 +51,18 @@ private slots:
     {
         QFETCH(bool, withData);
         QFETCH(bool, dark);
-        QApplication::setPalette(dark ? screenshot::darkPalette() : screenshot::lightPalette());
+        screenshot::usePalette(dark);
         PageFixture fixture;
         if (withData) fill(fixture);
         MainAppWindow window(fixture.services(), fixture.dictation);
-        window.makeKeyAndOrderFront();
-        window.mainAppView()->setSelectedSection(NavigationSection::dictionary);
+        QVERIFY(screenshot::showPage(window, NavigationSection::dictionary));
         auto* page = window.findChild<DictionaryView*>();
         QVERIFY(page);
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(50);
         if (withData) {
             // The pointer over the second row shows its edit button and switch.
             RowListView* list = page->list();
-            // A synthetic move, grabbed at once: the shared X pointer may be anywhere.
-            const QPointF at = list->rowRect(1).center();
-            QMouseEvent move(QEvent::MouseMove, at, list->viewport()->mapToGlobal(at), Qt::NoButton,
-                Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(list->viewport(), &move);
+            screenshot::hoverRow(list, 1);
             QCOMPARE(list->hoveredRow(), 1);
         }
         QVERIFY(!screenshot::save(&window, QString("main-vocabulary-") + QTest::currentDataTag())
@@ -84,34 +78,31 @@ private slots:
     void sheets()
     {
         QFETCH(bool, dark);
-        QApplication::setPalette(dark ? screenshot::darkPalette() : screenshot::lightPalette());
+        screenshot::usePalette(dark);
         PageFixture fixture;
         fill(fixture);
         MainAppWindow window(fixture.services(), fixture.dictation);
-        window.makeKeyAndOrderFront();
-        window.mainAppView()->setSelectedSection(NavigationSection::dictionary);
+        QVERIFY(screenshot::showPage(window, NavigationSection::dictionary));
         auto* page = window.findChild<DictionaryView*>();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QString suffix = dark ? "-dark" : "";
 
         page->showAddSheet();
         auto* add = qobject_cast<DictionaryWordSheet*>(page->sheet());
         QVERIFY(add);
-        QVERIFY(QTest::qWaitForWindowExposed(add));
-        QVERIFY(!screenshot::save(add, "sheet-vocabulary-add" + suffix).isEmpty());
+        QVERIFY(!screenshot::saveShown(add, screenshot::variant("sheet-vocabulary-add", dark))
+                     .isEmpty());
         add->correctionToggle()->setChecked(true);
         add->soundsLikeField()->setText("cube cuddle");
         add->wordField()->setText("kubectl");
-        QTest::qWait(20);
-        QVERIFY(!screenshot::save(add, "sheet-vocabulary-add-correction" + suffix).isEmpty());
+        QVERIFY(!screenshot::saveSettled(
+            add, screenshot::variant("sheet-vocabulary-add-correction", dark), 20)
+                     .isEmpty());
         add->reject();
 
         page->editWord(fixture.dictionary.words().at(1));
         auto* edit = qobject_cast<DictionaryWordSheet*>(page->sheet());
         QVERIFY(edit);
-        QVERIFY(QTest::qWaitForWindowExposed(edit));
-        QTest::qWait(20);
-        QVERIFY(!screenshot::save(edit, "sheet-vocabulary-edit" + suffix).isEmpty());
+        QVERIFY(!screenshot::saveShown(edit, screenshot::variant("sheet-vocabulary-edit", dark))
+                     .isEmpty());
         edit->reject();
     }
 };
