@@ -1,10 +1,12 @@
 #include "ui/kit/CardFrame.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "ui/kit/StyledLabel.h"
+#include "ui/kit/SymbolLabel.h"
 
 CardFrame::CardFrame(QWidget* parent)
     : QFrame(parent)
@@ -21,6 +23,23 @@ CardFrame::CardFrame(const QString& title, QWidget* parent)
     m_title = new StyledLabel(title, TextStyle::headline, NamedColor::primary, this);
     m_title->setObjectName(QStringLiteral("cardTitle"));
     m_body->addWidget(m_title);
+}
+
+CardFrame* CardFrame::intro(const QString& symbol, NamedColor symbolColour, const QString& headline,
+    const QString& text, QWidget* parent)
+{
+    auto* card = new CardFrame(parent);
+    card->body()->setContentsMargins(16, 16, 16, 16);
+    auto* title = new QHBoxLayout;
+    title->setSpacing(8);
+    title->addWidget(new SymbolLabel(symbol, 22, symbolColour, card));
+    title->addWidget(new StyledLabel(headline, TextStyle::headline, NamedColor::primary, card));
+    title->addStretch(1);
+    card->body()->addLayout(title);
+    auto* explanation = new StyledLabel(text, TextStyle::subheadline, NamedColor::secondary, card);
+    explanation->setWordWrap(true);
+    card->body()->addWidget(explanation);
+    return card;
 }
 
 void CardFrame::setRadius(double radius)

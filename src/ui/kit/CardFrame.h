@@ -26,6 +26,11 @@ public:
     QVBoxLayout* body() const { return m_body; }
     StyledLabel* titleLabel() const { return m_title; }
 
+    // A card introducing a page, 16 inset: a symbol (22) and a headline on one line, the
+    // explanation wrapped under them. The page adds what else it shows to body().
+    static CardFrame* intro(const QString& symbol, NamedColor symbolColour, const QString& headline,
+        const QString& text, QWidget* parent);
+
     void setRadius(double radius);
     void setFill(NamedColor colour, double opacity = 1.0);
     // A line around the card; none by default.

@@ -60,6 +60,14 @@ EditorSheet::EditorSheet(
     connect(m_confirm, &QPushButton::clicked, this, &EditorSheet::submit);
 }
 
+void EditorSheet::present(QPointer<EditorSheet>& current, EditorSheet* sheet)
+{
+    if (current) current->deleteLater();
+    current = sheet;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+
 StyledLabel* EditorSheet::caption(const QString& text, QWidget* parent)
 {
     return new StyledLabel(text, TextStyle::subheadline, NamedColor::secondary, parent);

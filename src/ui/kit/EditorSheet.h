@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QPushButton;
 class QToolButton;
@@ -26,6 +27,10 @@ public:
     QToolButton* closeButton() const { return m_close; }
     ProminentButton* confirmButton() const { return m_confirm; }
     bool isValid() const { return m_valid; }
+
+    // Opens sheet in place of the one current holds, if any: one sheet at a time, a new one
+    // for every presentation. The sheet deletes itself once closed.
+    static void present(QPointer<EditorSheet>& current, EditorSheet* sheet);
 
     // A caption over a field, in the subheadline style and the secondary colour.
     static StyledLabel* caption(const QString& text, QWidget* parent);

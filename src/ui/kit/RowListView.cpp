@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
 
 class RowListView::Model : public QAbstractListModel
@@ -181,4 +182,13 @@ bool RowListView::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::Leave) setHovered(-1);
     return QListView::viewportEvent(event);
+}
+
+void RowListView::RowPainter::paintEditGlyph(
+    QPainter& painter, const QRect& edit, const QColor& colour)
+{
+    const int pencil = 14;
+    painter.drawPixmap(
+        QRect(edit.center().x() - pencil / 2, edit.center().y() - pencil / 2, pencil, pencil),
+        ui::symbolPixmap(QStringLiteral("pencil"), pencil, colour));
 }

@@ -29,6 +29,10 @@ public:
         // has none in that state.
         virtual QRect editRect(const QRect& rect, int row, bool hovered) const = 0;
         virtual QRect switchRect(const QRect& rect, int row, bool hovered) const = 0;
+
+    protected:
+        // The edit button's pencil (14), centred in its rectangle.
+        static void paintEditGlyph(QPainter& painter, const QRect& edit, const QColor& colour);
     };
 
     explicit RowListView(QWidget* parent = nullptr);

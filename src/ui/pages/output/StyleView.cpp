@@ -6,6 +6,7 @@
 #include "settings/UserSettings.h"
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/Divider.h"
+#include "ui/kit/PageHeading.h"
 #include "ui/kit/PageScrollArea.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/kit/SymbolLabel.h"
@@ -38,15 +39,8 @@ StyleView::StyleView(UserSettings& settings, QWidget* parent)
     QWidget* content = page->content();
     QVBoxLayout* column = page->column();
 
-    auto* header = new QVBoxLayout;
-    header->setSpacing(8);
-    auto* title
-        = new StyledLabel(tr("Output Format"), TextStyle::title2, NamedColor::primary, content);
-    title->setWeight(QFont::DemiBold);
-    header->addWidget(title);
-    header->addWidget(new StyledLabel(tr("Choose how Quillmar formats your transcriptions"),
-        TextStyle::subheadline, NamedColor::secondary, content));
-    column->addLayout(header);
+    column->addLayout(pageheading::titled(
+        tr("Output Format"), tr("Choose how Quillmar formats your transcriptions"), content));
 
     auto* note = new CardFrame(content);
     note->setObjectName(QStringLiteral("aiNote"));

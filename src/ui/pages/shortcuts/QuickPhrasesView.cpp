@@ -11,11 +11,11 @@
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/Divider.h"
 #include "ui/kit/EmptyStateView.h"
+#include "ui/kit/PageHeading.h"
 #include "ui/kit/ProminentButton.h"
 #include "ui/kit/RowListView.h"
 #include "ui/kit/SearchField.h"
 #include "ui/kit/StyledLabel.h"
-#include "ui/kit/SymbolLabel.h"
 #include "ui/pages/shortcuts/AddShortcutSheet.h"
 #include "ui/pages/shortcuts/EditShortcutSheet.h"
 
@@ -57,45 +57,22 @@ QuickPhrasesView::QuickPhrasesView(QuickPhrasesService& phrases, QWidget* parent
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(kInset, kInset, kInset, kInset);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    auto* title
-        = new StyledLabel(tr("Text Shortcuts"), TextStyle::title2, NamedColor::primary, this);
-    title->setWeight(QFont::DemiBold);
-    titles->addWidget(title);
-    m_count = new StyledLabel(QString(), TextStyle::caption, NamedColor::secondary, this);
+    const auto header = pageheading::listHeader(tr("Text Shortcuts"), tr("New Shortcut"), this);
+    m_count = header.count;
     m_count->setObjectName(QStringLiteral("shortcutCount"));
-    titles->addWidget(m_count);
-    header->addLayout(titles);
-    header->addStretch(1);
-    m_newButton = new ProminentButton(tr("New Shortcut"), this);
+    m_newButton = header.button;
     m_newButton->setObjectName(QStringLiteral("newShortcutButton"));
-    m_newButton->setSymbol(QStringLiteral("plus"));
-    header->addWidget(m_newButton);
-    column->addLayout(header);
+    column->addLayout(header.layout);
     connect(m_newButton, &QPushButton::clicked, this, &QuickPhrasesView::showAddSheet);
 
     auto* infoHolder = new QHBoxLayout;
     infoHolder->setContentsMargins(kInset, 0, kInset, 0);
-    auto* info = new CardFrame(this);
-    info->setObjectName(QStringLiteral("shortcutsInfoCard"));
-    info->body()->setContentsMargins(kInset, kInset, kInset, kInset);
-    auto* infoTitle = new QHBoxLayout;
-    infoTitle->setSpacing(8);
-    infoTitle->addWidget(
-        new SymbolLabel(QStringLiteral("bolt.fill"), 22, NamedColor::yellow, info));
-    infoTitle->addWidget(new StyledLabel(
-        tr("Speak less, say more"), TextStyle::headline, NamedColor::primary, info));
-    infoTitle->addStretch(1);
-    info->body()->addLayout(infoTitle);
-    auto* infoText = new StyledLabel(
+    auto* info = CardFrame::intro(QStringLiteral("bolt.fill"), NamedColor::yellow,
+        tr("Speak less, say more"),
         tr("Create shortcuts for things you say all the time. Say the trigger phrase and "
            "Quillmar automatically expands it to the full text."),
-        TextStyle::subheadline, NamedColor::secondary, info);
-    infoText->setWordWrap(true);
-    info->body()->addWidget(infoText);
+        this);
+    info->setObjectName(QStringLiteral("shortcutsInfoCard"));
     auto* examples = new QHBoxLayout;
     examples->setSpacing(8);
     for (const QString& text : { tr("Examples:"), QStringLiteral("\"my email\" → you@example.com"),
@@ -198,8 +175,9 @@ void QuickPhrasesView::addSampleShortcuts()
 
 void QuickPhrasesView::editPhrase(const QuickPhrase& phrase)
 {
-    present(new EditShortcutSheet(
-        phrase, [this](const QuickPhrase& changed) { m_phrases.updatePhrase(changed); }, this));
+    EditorSheet::present(m_sheet,
+        new EditShortcutSheet(
+            phrase, [this](const QuickPhrase& changed) { m_phrases.updatePhrase(changed); }, this));
 }
 
 void QuickPhrasesView::toggleEnabled(const QuickPhrase& phrase)
@@ -209,20 +187,12 @@ void QuickPhrasesView::toggleEnabled(const QuickPhrase& phrase)
 
 void QuickPhrasesView::showAddSheet()
 {
-    present(new AddShortcutSheet(
-        [this](const QString& trigger, const QString& expansion) {
-            m_phrases.addPhrase(trigger, expansion, std::nullopt);
-        },
-        this));
-}
-
-void QuickPhrasesView::present(EditorSheet* sheet)
-{
-    // One sheet at a time, a new one for every presentation.
-    if (m_sheet) m_sheet->deleteLater();
-    m_sheet = sheet;
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
+    EditorSheet::present(m_sheet,
+        new AddShortcutSheet(
+            [this](const QString& trigger, const QString& expansion) {
+                m_phrases.addPhrase(trigger, expansion, std::nullopt);
+            },
+            this));
 }
 
 bool QuickPhrasesView::showsEmptyState() const

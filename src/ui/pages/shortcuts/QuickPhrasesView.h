@@ -55,7 +55,6 @@ public:
 
 private:
     void refresh();
-    void present(EditorSheet* sheet);
 
     QuickPhrasesService& m_phrases;
     TextShortcutRow m_rows;

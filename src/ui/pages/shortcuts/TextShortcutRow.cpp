@@ -106,11 +106,7 @@ void TextShortcutRow::paintRow(
             Qt::AlignLeft | Qt::AlignVCenter, usageText(phrase.useCount));
     }
     if (hovered) {
-        const int pencil = 14;
-        const QRect edit = editRect(rect, row, true);
-        painter.drawPixmap(
-            QRect(edit.center().x() - pencil / 2, edit.center().y() - pencil / 2, pencil, pencil),
-            ui::symbolPixmap(QStringLiteral("pencil"), pencil, primary));
+        paintEditGlyph(painter, editRect(rect, row, true), primary);
     }
 }
 

@@ -10,35 +10,30 @@
 #include "ui/pages/sound/SoundValueText.h"
 
 SoundEffectsSection::SoundEffectsSection(UserSettings& settings, QWidget* parent)
-    : SettingsCard(QStringLiteral("Sound Effects"), QStringLiteral("speaker.wave.2"), parent)
+    : SwitchedSettingsCard(QStringLiteral("Sound Effects"), QStringLiteral("speaker.wave.2"),
+        QStringLiteral("Enable sound effects"), parent)
     , m_settings(settings)
 {
     setObjectName(QStringLiteral("soundEffectsSection"));
-    m_switch = new SettingSwitch(QStringLiteral("Enable sound effects"), this);
-    m_switch->setObjectName(QStringLiteral("enableSoundEffects"));
-    connect(m_switch, &SettingSwitch::toggled, this,
+    leadingSwitch()->setObjectName(QStringLiteral("enableSoundEffects"));
+    connect(leadingSwitch(), &SettingSwitch::toggled, this,
         [this](bool on) { m_settings.setEnableSoundEffects(on); });
 
-    m_dependent = new QWidget(this);
-    m_dependent->setObjectName(QStringLiteral("soundEffectsControls"));
-    auto* dependent = new QVBoxLayout(m_dependent);
-    dependent->setContentsMargins(0, 0, 0, 0);
-    dependent->setSpacing(16);
+    QWidget* dependent = dependentControls();
+    dependent->setObjectName(QStringLiteral("soundEffectsControls"));
     m_volume = new SettingSliderRow(
         QStringLiteral("Volume"), { 0, 1, 0 }, soundtext::percent,
-        [this](double value) { m_settings.setSoundEffectsVolume(value); }, m_dependent);
+        [this](double value) { m_settings.setSoundEffectsVolume(value); }, dependent);
     m_volume->setObjectName(QStringLiteral("soundEffectsVolume"));
-    m_completion = new SettingSwitch(QStringLiteral("Play sound after transcription"), m_dependent);
+    m_completion = new SettingSwitch(QStringLiteral("Play sound after transcription"), dependent);
     m_completion->setObjectName(QStringLiteral("playCompletionSound"));
     connect(m_completion, &SettingSwitch::toggled, this,
         [this](bool on) { m_settings.setPlayCompletionSound(on); });
-    dependent->addWidget(new Divider(m_dependent));
-    dependent->addWidget(m_volume);
-    dependent->addWidget(new Divider(m_dependent));
-    dependent->addWidget(m_completion);
-
-    controls()->addWidget(m_switch);
-    controls()->addWidget(m_dependent);
+    QVBoxLayout* column = dependentColumn();
+    column->addWidget(new Divider(dependent));
+    column->addWidget(m_volume);
+    column->addWidget(new Divider(dependent));
+    column->addWidget(m_completion);
 
     refresh();
     connect(
@@ -51,14 +46,10 @@ SoundEffectsSection::SoundEffectsSection(UserSettings& settings, QWidget* parent
 
 void SoundEffectsSection::refresh()
 {
-    {
-        const QSignalBlocker blocker(m_switch);
-        m_switch->setChecked(m_settings.enableSoundEffects());
-    }
+    showSwitchedOn(m_settings.enableSoundEffects());
     {
         const QSignalBlocker blocker(m_completion);
         m_completion->setChecked(m_settings.playCompletionSound());
     }
-    m_dependent->setVisible(m_settings.enableSoundEffects());
     m_volume->showValue(m_settings.soundEffectsVolume());
 }

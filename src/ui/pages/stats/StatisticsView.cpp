@@ -7,6 +7,7 @@
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/Divider.h"
 #include "ui/kit/EmptyStateView.h"
+#include "ui/kit/PageHeading.h"
 #include "ui/kit/PageScrollArea.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/pages/stats/AllTimeStat.h"
@@ -41,15 +42,8 @@ StatisticsView::StatisticsView(StatisticsService& statistics, QWidget* parent)
     QWidget* content = page->content();
     QVBoxLayout* column = page->column();
 
-    auto* header = new QVBoxLayout;
-    header->setSpacing(8);
-    auto* title
-        = new StyledLabel(tr("Your Stats"), TextStyle::title2, NamedColor::primary, content);
-    title->setWeight(QFont::DemiBold);
-    header->addWidget(title);
-    header->addWidget(new StyledLabel(tr("Track your voice productivity"), TextStyle::subheadline,
-        NamedColor::secondary, content));
-    column->addLayout(header);
+    column->addLayout(
+        pageheading::titled(tr("Your Stats"), tr("Track your voice productivity"), content));
 
     m_banner = new StreakBanner(content);
     column->addWidget(m_banner);

@@ -12,11 +12,11 @@
 #include "ui/kit/Chip.h"
 #include "ui/kit/Divider.h"
 #include "ui/kit/EmptyStateView.h"
+#include "ui/kit/PageHeading.h"
 #include "ui/kit/ProminentButton.h"
 #include "ui/kit/RowListView.h"
 #include "ui/kit/SearchField.h"
 #include "ui/kit/StyledLabel.h"
-#include "ui/kit/SymbolLabel.h"
 #include "ui/pages/vocabulary/AddDictionaryWordSheet.h"
 #include "ui/pages/vocabulary/EditDictionaryWordSheet.h"
 #include "ui/pages/vocabulary/WordCategoryText.h"
@@ -59,45 +59,22 @@ DictionaryView::DictionaryView(DictionaryService& dictionary, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(kInset, kInset, kInset, kInset);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    auto* title
-        = new StyledLabel(tr("My Vocabulary"), TextStyle::title2, NamedColor::primary, this);
-    title->setWeight(QFont::DemiBold);
-    titles->addWidget(title);
-    m_count = new StyledLabel(QString(), TextStyle::caption, NamedColor::secondary, this);
+    const auto header = pageheading::listHeader(tr("My Vocabulary"), tr("Add Word"), this);
+    m_count = header.count;
     m_count->setObjectName(QStringLiteral("wordCount"));
-    titles->addWidget(m_count);
-    header->addLayout(titles);
-    header->addStretch(1);
-    m_addButton = new ProminentButton(tr("Add Word"), this);
+    m_addButton = header.button;
     m_addButton->setObjectName(QStringLiteral("addWordButton"));
-    m_addButton->setSymbol(QStringLiteral("plus"));
-    header->addWidget(m_addButton);
-    column->addLayout(header);
+    column->addLayout(header.layout);
     connect(m_addButton, &QPushButton::clicked, this, &DictionaryView::showAddSheet);
 
     auto* infoHolder = new QHBoxLayout;
     infoHolder->setContentsMargins(kInset, 0, kInset, 0);
-    auto* info = new CardFrame(this);
-    info->setObjectName(QStringLiteral("vocabularyInfoCard"));
-    info->body()->setContentsMargins(kInset, kInset, kInset, kInset);
-    auto* infoTitle = new QHBoxLayout;
-    infoTitle->setSpacing(8);
-    infoTitle->addWidget(
-        new SymbolLabel(QStringLiteral("waveform.badge.plus"), 22, NamedColor::accent, info));
-    infoTitle->addWidget(new StyledLabel(
-        tr("Teach Quillmar your words"), TextStyle::headline, NamedColor::primary, info));
-    infoTitle->addStretch(1);
-    info->body()->addLayout(infoTitle);
-    auto* infoText = new StyledLabel(
+    auto* info = CardFrame::intro(QStringLiteral("waveform.badge.plus"), NamedColor::accent,
+        tr("Teach Quillmar your words"),
         tr("Add names, technical terms, brand names, or create auto-corrections for commonly "
            "misheard words. These help Quillmar transcribe more accurately."),
-        TextStyle::subheadline, NamedColor::secondary, info);
-    infoText->setWordWrap(true);
-    info->body()->addWidget(infoText);
+        this);
+    info->setObjectName(QStringLiteral("vocabularyInfoCard"));
     auto* examples = new QWidget;
     auto* exampleRow = new QHBoxLayout(examples);
     exampleRow->setContentsMargins(0, 0, 0, 0);
@@ -215,8 +192,10 @@ void DictionaryView::deleteWords(const QList<int>& positions)
 
 void DictionaryView::editWord(const DictionaryWord& entry)
 {
-    present(new EditDictionaryWordSheet(
-        entry, [this](const DictionaryWord& changed) { m_dictionary.updateWord(changed); }, this));
+    EditorSheet::present(m_sheet,
+        new EditDictionaryWordSheet(
+            entry, [this](const DictionaryWord& changed) { m_dictionary.updateWord(changed); },
+            this));
 }
 
 void DictionaryView::toggleEnabled(const DictionaryWord& entry)
@@ -226,19 +205,11 @@ void DictionaryView::toggleEnabled(const DictionaryWord& entry)
 
 void DictionaryView::showAddSheet()
 {
-    present(new AddDictionaryWordSheet(
-        [this](const QString& word, const std::optional<QString>& soundsLike,
-            WordCategory category) { m_dictionary.addWord(word, soundsLike, category); },
-        this));
-}
-
-void DictionaryView::present(EditorSheet* sheet)
-{
-    // One sheet at a time, a new one for every presentation.
-    if (m_sheet) m_sheet->deleteLater();
-    m_sheet = sheet;
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
+    EditorSheet::present(m_sheet,
+        new AddDictionaryWordSheet(
+            [this](const QString& word, const std::optional<QString>& soundsLike,
+                WordCategory category) { m_dictionary.addWord(word, soundsLike, category); },
+            this));
 }
 
 bool DictionaryView::showsEmptyState() const

@@ -56,7 +56,6 @@ public:
 private:
     void refresh();
     void rebuildChips();
-    void present(EditorSheet* sheet);
 
     DictionaryService& m_dictionary;
     std::optional<WordCategory> m_selectedCategory;

@@ -113,11 +113,7 @@ void DictionaryWordRow::paintRow(
         Qt::AlignLeft | Qt::AlignVCenter, wordcategory::displayName(entry.category));
 
     if (hovered) {
-        const int pencil = 14;
-        const QRect edit = editRect(rect, row, true);
-        painter.drawPixmap(
-            QRect(edit.center().x() - pencil / 2, edit.center().y() - pencil / 2, pencil, pencil),
-            ui::symbolPixmap(QStringLiteral("pencil"), pencil, primary));
+        paintEditGlyph(painter, editRect(rect, row, true), primary);
         ToggleSwitch::paintSwitch(painter, switchRect(rect, row, true), entry.isEnabled, palette);
     }
 }
