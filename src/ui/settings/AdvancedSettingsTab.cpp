@@ -276,7 +276,7 @@ QWidget* AdvancedSettingsTab::makeClaudePanel()
     configured->addStretch(1);
     column->addWidget(m_keyConfigured);
 
-    connect(m_keyField, &QLineEdit::textChanged, this, [this] { refresh(); });
+    connect(m_keyField, &QLineEdit::textChanged, this, [this] { refreshSaveKey(); });
     connect(m_eye, &QToolButton::clicked, this, [this] {
         m_showAPIKey = !m_showAPIKey;
         refresh();
@@ -314,6 +314,13 @@ void AdvancedSettingsTab::checkOllama()
     });
 }
 
+// Typing touches only the button, not the whole tab.
+void AdvancedSettingsTab::refreshSaveKey()
+{
+    m_saveKey->setEnabled(
+        !(m_keyField->text().isEmpty() && !m_viewModel.settings().claudeAPIKey()));
+}
+
 void AdvancedSettingsTab::refresh()
 {
     const UserSettings& settings = m_viewModel.settings();
@@ -346,7 +353,7 @@ void AdvancedSettingsTab::refresh()
     m_keyField->setEchoMode(m_showAPIKey ? QLineEdit::Normal : QLineEdit::Password);
     m_eye->setIcon(ui::symbol(m_showAPIKey ? QStringLiteral("eye.slash") : QStringLiteral("eye"),
         Theme::color(NamedColor::secondary)));
-    m_saveKey->setEnabled(!(m_keyField->text().isEmpty() && !settings.claudeAPIKey()));
+    refreshSaveKey();
     m_keyConfigured->setVisible(settings.claudeAPIKey().has_value());
 
     const QSignalBlocker gpuBlock(m_gpu);

@@ -35,6 +35,7 @@ private:
     QWidget* makeOllamaPanel();
     QWidget* makeClaudePanel();
     void refresh();
+    void refreshSaveKey();
 
     SettingsViewModel& m_viewModel;
     AIService& m_aiService;
