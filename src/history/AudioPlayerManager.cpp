@@ -1,5 +1,7 @@
 #include "history/AudioPlayerManager.h"
 
+#include <algorithm>
+
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QDir>
@@ -17,6 +19,10 @@ namespace {
 
 // A recording longer than this is not one of ours (the recorder stops long before).
 constexpr sf_count_t kMaxSamples = sf_count_t(48000) * 2 * 60 * 60 * 4;
+// How long past the sink's buffer the end may take to come before the file counts as played.
+constexpr qint64 kDrainGraceMs = 1000;
+// The sink counts whole microseconds: the file's length, rounded down.
+constexpr double kEndToleranceSeconds = 1e-3;
 
 struct Decoded
 {
@@ -122,14 +128,17 @@ void AudioPlayerManager::play(const QUrl& url)
     m_buffer.setData(m_samples);
     m_buffer.open(QIODevice::ReadOnly);
     m_sink = std::make_unique<QAudioSink>(device, format);
-    const quint64 generation = ++m_generation;
-    connect(m_sink.get(), &QAudioSink::stateChanged, this, [this, generation](QAudio::State state) {
+    connect(m_sink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
         if (!m_sink) return;
         if (state == QAudio::IdleState && m_buffer.atEnd()) {
-            // The sink reports from inside its own call: finish on the next turn of the loop,
-            // unless another file has started meanwhile.
-            QMetaObject::invokeMethod(
-                this, [this, generation] { finishPlayback(generation); }, Qt::QueuedConnection);
+            // Everything is handed to the sound server, which still has its buffer to play:
+            // stopping now would cut the end off. The progress ticks finish the file once the
+            // server has played it.
+            if (!m_drainDeadlineMs) {
+                const double buffered = double(m_sink->bufferSize())
+                    / std::max(1, m_sink->format().bytesForDuration(1'000'000)) * 1000.0;
+                m_drainDeadlineMs = m_clock.monotonicMs() + qint64(buffered) + kDrainGraceMs;
+            }
         } else if (state == QAudio::StoppedState && m_sink->error() != QAudio::NoError
             && m_isPlaying) {
             QMetaObject::invokeMethod(
@@ -161,6 +170,7 @@ void AudioPlayerManager::stop()
         sink->stop();
     }
     m_buffer.close();
+    m_drainDeadlineMs.reset();
     m_samples.clear();
     m_duration = 0;
     setIsPlaying(false);
@@ -174,11 +184,18 @@ void AudioPlayerManager::updateProgress()
     const double played = std::min(double(m_sink->processedUSecs()) / 1e6, m_duration);
     setCurrentTime(played);
     setProgress(m_duration > 0 ? played / m_duration : 0);
+    // The sink's clock runs until the server has played the last sample; a server that stops
+    // reporting its timing still ends the file once its buffer must have run out.
+    if (m_drainDeadlineMs
+        && (played >= m_duration - kEndToleranceSeconds || m_clock.monotonicMs() >= *m_drainDeadlineMs))
+        finishPlayback();
 }
 
-void AudioPlayerManager::finishPlayback(quint64 generation)
+void AudioPlayerManager::finishPlayback()
 {
-    if (m_sink && generation == m_generation) stop();
+    setCurrentTime(m_duration);
+    setProgress(1);
+    stop();
 }
 
 void AudioPlayerManager::failed(const QString& reason)

@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <cmath>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +33,40 @@ QString writeTone(const QString& folder, const QString& name, double seconds)
     if (!path) qWarning() << error;
     return path.value_or(QString());
 }
+
+// Records what the test sink plays, through its monitor, as 16 kHz mono floats.
+class SinkMonitor
+{
+public:
+    bool start()
+    {
+        m_parec.start(QStringLiteral("parec"),
+            { QStringLiteral("--device=speaker.monitor"), QStringLiteral("--format=float32le"),
+                QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
+                QStringLiteral("--raw"), QStringLiteral("--latency-msec=10") });
+        return m_parec.waitForStarted(5000);
+    }
+    // Seconds in 10 ms blocks that carry sound.
+    double heardSeconds()
+    {
+        m_parec.terminate();
+        m_parec.waitForFinished(5000);
+        const QByteArray bytes = m_parec.readAllStandardOutput();
+        const auto* samples = reinterpret_cast<const float*>(bytes.constData());
+        const qsizetype count = bytes.size() / qsizetype(sizeof(float));
+        int blocks = 0;
+        for (qsizetype at = 0; at + 160 <= count; at += 160) {
+            float peak = 0;
+            for (qsizetype i = at; i < at + 160; ++i)
+                peak = std::max(peak, std::abs(samples[i]));
+            blocks += peak > 0.05f ? 1 : 0;
+        }
+        return blocks * 0.01;
+    }
+
+private:
+    QProcess m_parec;
+};
 
 int failureLines(const LogCapture& log)
 {
@@ -82,6 +119,33 @@ private slots:
         QCOMPARE(player.currentTime(), 0.0);
         QCOMPARE(player.progress(), 0.0);
         QCOMPARE(failureLines(log), 0);
+    }
+
+    // The sound server plays the whole file before the player reports the end, and the
+    // progress reaches the end before it resets.
+    void heardToTheEnd()
+    {
+        const QString path = writeTone(m_recordings, "heard", 2.0);
+        AudioPlayerManager player(platform::Clock::system(), m_recordings);
+        QSignalSpy progress(&player, &AudioPlayerManager::progressChanged);
+        SinkMonitor monitor;
+        QVERIFY(monitor.start());
+        QTest::qWait(300);
+
+        QElapsedTimer playing;
+        playing.start();
+        player.play(QUrl::fromLocalFile(path));
+        QVERIFY(player.isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 10000);
+        const qint64 reportedMs = playing.elapsed();
+        QTest::qWait(500);
+        const double heard = monitor.heardSeconds();
+
+        QVERIFY2(heard >= 1.97 && heard <= 2.03, qPrintable(QString::number(heard)));
+        QVERIFY2(reportedMs >= 1950, qPrintable(QString::number(reportedMs)));
+        QVERIFY(progress.size() >= 2);
+        QCOMPARE(progress.at(progress.size() - 2).at(0).toDouble(), 1.0);
+        QCOMPARE(progress.last().at(0).toDouble(), 0.0);
     }
 
     // Stopping ends the sound at once; a second play starts again from the beginning.

@@ -1,7 +1,10 @@
 #include "ui/kit/EditorSheet.h"
 
+#include <limits>
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -78,6 +81,14 @@ StyledLabel* EditorSheet::helpText(const QString& text, QWidget* parent)
     auto* label = new StyledLabel(text, TextStyle::caption, NamedColor::secondary, parent);
     label->setOpacity(0.7);
     return label;
+}
+
+QLineEdit* EditorSheet::lineField(const QString& objectName, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setMaxLength(std::numeric_limits<int>::max());
+    return field;
 }
 
 void EditorSheet::setValid(bool valid)

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QPointer>
 
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -36,6 +37,10 @@ public:
     static StyledLabel* caption(const QString& text, QWidget* parent);
     // A help line under a field, in the caption style, secondary at 70 %.
     static StyledLabel* helpText(const QString& text, QWidget* parent);
+
+    // A single-line field that takes a pasted text whole, however long (a line edit otherwise
+    // cuts it at 32,767 characters without a word).
+    static QLineEdit* lineField(const QString& objectName, QWidget* parent);
 
 protected:
     void setValid(bool valid);

@@ -20,3 +20,13 @@ QString trimSpaces(const QString& text)
         --end;
     return text.mid(begin, end - begin);
 }
+
+QString oneLine(const QString& text)
+{
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar& c : line)
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QChar(0x21B5);
+    return line;
+}

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "ui/kit/InputText.h"
@@ -11,13 +12,12 @@
 ShortcutSheet::ShortcutSheet(
     const QString& title, const QString& confirm, QSize size, bool withHelp, QWidget* parent)
     : EditorSheet(title, confirm, size, parent)
-    , m_trigger(new QLineEdit(this))
+    , m_trigger(lineField(QStringLiteral("triggerField"), this))
     , m_expansion(new QPlainTextEdit(this))
 {
     auto* trigger = new QVBoxLayout;
     trigger->setSpacing(8);
     trigger->addWidget(caption(tr("Trigger phrase"), this));
-    m_trigger->setObjectName(QStringLiteral("triggerField"));
     m_trigger->setPlaceholderText(tr("e.g., my email"));
     trigger->addWidget(m_trigger);
     if (withHelp)
@@ -45,7 +45,26 @@ void ShortcutSheet::setInitialValues(const QString& trigger, const QString& expa
 {
     m_trigger->setText(trigger);
     m_expansion->setPlainText(expansion);
+    m_initialExpansion = expansion;
+    m_initialShown = shownExpansion();
     refreshValidity();
+}
+
+QString ShortcutSheet::shownExpansion() const
+{
+    // The document's plain text would turn no-break spaces into plain ones: take the raw
+    // text and only make its paragraph ends line breaks again.
+    QString text = m_expansion->document()->toRawText();
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = u'\n';
+    return text;
+}
+
+QString ShortcutSheet::expansionText() const
+{
+    // An expansion the user did not change stays exactly as stored.
+    const QString shown = shownExpansion();
+    return shown == m_initialShown ? m_initialExpansion : shown;
 }
 
 QString ShortcutSheet::trimmedTrigger() const
@@ -55,7 +74,7 @@ QString ShortcutSheet::trimmedTrigger() const
 
 QString ShortcutSheet::trimmedExpansion() const
 {
-    return trimSpaces(m_expansion->toPlainText());
+    return trimSpaces(expansionText());
 }
 
 void ShortcutSheet::refreshValidity()

@@ -25,7 +25,13 @@ protected:
 
 private:
     void refreshValidity();
+    // The expansion as the editor holds it, no-break spaces included.
+    QString shownExpansion() const;
+    // What to save: the stored expansion while it is unchanged, else the edited one.
+    QString expansionText() const;
 
     QLineEdit* m_trigger;
     QPlainTextEdit* m_expansion;
+    QString m_initialExpansion;
+    QString m_initialShown;
 };

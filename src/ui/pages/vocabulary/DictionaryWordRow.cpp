@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include "ui/kit/InputText.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyle.h"
 #include "ui/kit/Theme.h"
@@ -85,7 +86,7 @@ void DictionaryWordRow::paintRow(
         const QFontMetrics plainMetrics(plain);
         int cursor = line.left();
         const QString heard = plainMetrics.elidedText(
-            entry.soundsLike.value_or(QString()), Qt::ElideRight, line.width() / 2);
+            oneLine(entry.soundsLike.value_or(QString())), Qt::ElideRight, line.width() / 2);
         painter.setFont(plain);
         painter.setPen(secondary);
         painter.drawText(QRect(cursor, line.top(), line.width(), line.height()),
@@ -100,12 +101,13 @@ void DictionaryWordRow::paintRow(
         painter.drawText(
             QRect(cursor, line.top(), std::max(0, line.right() - cursor), line.height()),
             Qt::AlignLeft | Qt::AlignVCenter,
-            mainMetrics.elidedText(entry.word, Qt::ElideRight, std::max(0, line.right() - cursor)));
+            mainMetrics.elidedText(
+                oneLine(entry.word), Qt::ElideRight, std::max(0, line.right() - cursor)));
     } else {
         painter.setFont(main);
         painter.setPen(primary);
         painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
-            mainMetrics.elidedText(entry.word, Qt::ElideRight, line.width()));
+            mainMetrics.elidedText(oneLine(entry.word), Qt::ElideRight, line.width()));
     }
     painter.setFont(caption);
     painter.setPen(secondary);

@@ -27,9 +27,9 @@ DictionaryWordSheet::DictionaryWordSheet(const Texts& texts, QWidget* parent)
     , m_texts(texts)
     , m_correction(new QCheckBox(texts.toggle, this))
     , m_soundsLikeGroup(new QWidget(this))
-    , m_soundsLike(new QLineEdit(m_soundsLikeGroup))
+    , m_soundsLike(lineField(QStringLiteral("soundsLikeField"), m_soundsLikeGroup))
     , m_wordCaption(caption(QString(), this))
-    , m_word(new QLineEdit(this))
+    , m_word(lineField(QStringLiteral("wordField"), this))
     , m_category(new QComboBox(this))
 {
     m_correction->setObjectName(QStringLiteral("correctionToggle"));
@@ -39,7 +39,6 @@ DictionaryWordSheet::DictionaryWordSheet(const Texts& texts, QWidget* parent)
     auto* soundsLike = group();
     soundsLike->setContentsMargins(0, 0, 0, 0);
     soundsLike->addWidget(caption(tr("When Quillmar hears..."), m_soundsLikeGroup));
-    m_soundsLike->setObjectName(QStringLiteral("soundsLikeField"));
     m_soundsLike->setPlaceholderText(tr("e.g., mackbook"));
     soundsLike->addWidget(m_soundsLike);
     m_soundsLikeGroup->setLayout(soundsLike);
@@ -47,7 +46,6 @@ DictionaryWordSheet::DictionaryWordSheet(const Texts& texts, QWidget* parent)
 
     auto* word = group();
     word->addWidget(m_wordCaption);
-    m_word->setObjectName(QStringLiteral("wordField"));
     word->addWidget(m_word);
     form()->addLayout(word);
 
