@@ -44,6 +44,7 @@
 #include "ui/app/AppDelegate.h"
 #include "ui/app/AppIcon.h"
 #include "ui/app/PromptSheet.h"
+#include "ui/kit/KitStyle.h"
 
 namespace {
 
@@ -79,6 +80,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmar"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLMAR_VERSION));
+    // Outlines and focus rings that read in light and dark palettes.
+    QApplication::setStyle(new KitStyle);
     // The installed menu entry: task switchers and notification servers find the icon by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("quillmar"));
     // The windows' icon, also shown beside the name in the main window's toolbar.

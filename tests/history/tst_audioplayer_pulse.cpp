@@ -140,6 +140,7 @@ private slots:
         const qint64 reportedMs = playing.elapsed();
         QTest::qWait(500);
         const double heard = monitor.heardSeconds();
+        qInfo("heard %.2f s of 2.00 s; reported the end after %lld ms", heard, reportedMs);
 
         QVERIFY2(heard >= 1.97 && heard <= 2.03, qPrintable(QString::number(heard)));
         QVERIFY2(reportedMs >= 1950, qPrintable(QString::number(reportedMs)));

@@ -40,9 +40,7 @@ void AppDelegate::showSettingsWindow()
         if (!m_env.makeSettingsWindow) return;
         m_settingsWindow = m_env.makeSettingsWindow();
     }
-    m_settingsWindow->show();
-    m_settingsWindow->raise();
-    m_settingsWindow->activateWindow();
+    m_settingsWindow->presentOver(m_mainAppWindow);
 }
 
 void AppDelegate::showRecordingOverlay()

@@ -1,24 +1,11 @@
 #include "ui/kit/ProminentButton.h"
 
-#include <cmath>
-
 #include <QEvent>
+#include <QPainter>
 
 #include "ui/kit/KitPalette.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
-
-namespace {
-
-double relativeLuminance(const QColor& colour)
-{
-    const auto linear
-        = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
-        + 0.0722 * linear(colour.blueF());
-}
-
-} // namespace
 
 ProminentButton::ProminentButton(const QString& text, QWidget* parent)
     : QPushButton(text, parent)
@@ -53,22 +40,75 @@ void ProminentButton::applyColours()
     m_applying = true;
     const QPalette base = kitBasePalette(this);
     QPalette own = palette();
-    const QColor accent = Theme::color(m_tint, base);
-    // White on the fill, unless the fill is so light (a dark theme's teal) that white would
-    // not read.
-    const QColor text = relativeLuminance(accent) > 0.3 ? QColor(0x1c, 0x1c, 0x1e)
-                                                        : Theme::color(NamedColor::white, base);
-    own.setColor(QPalette::Button, accent);
+    QColor fill = Theme::color(m_tint, base);
+    // White on the fill where white can read, the fill deepened until it does; dark text on a
+    // fill too light for white (a dark theme's teal), the fill lightened until it reads.
+    const QColor white = Theme::color(NamedColor::white, base);
+    const QColor dark(0x1c, 0x1c, 0x1e);
+    const QColor text = Theme::contrast(white, fill) >= 3.0 ? white : dark;
+    for (int step = 0; step < 30 && Theme::contrast(text, fill) < kTextContrast; ++step)
+        fill = text == white ? fill.darker(106) : fill.lighter(106);
+    own.setColor(QPalette::Button, fill);
     own.setColor(QPalette::ButtonText, text);
-    // Disabled must read as disabled: a washed-out fill (an opaque one, the style ignores
-    // alpha here) and dimmed text.
+    // Disabled must read as disabled and still be readable: a washed-out fill and the
+    // window's text, softened only as far as it stays legible.
     const QColor window = Theme::color(NamedColor::windowBackground, base);
-    own.setColor(QPalette::Disabled, QPalette::Button,
-        QColor::fromRgbF(accent.redF() * 0.35f + window.redF() * 0.65f,
-            accent.greenF() * 0.35f + window.greenF() * 0.65f,
-            accent.blueF() * 0.35f + window.blueF() * 0.65f));
-    own.setColor(QPalette::Disabled, QPalette::ButtonText, Theme::withOpacity(text, 0.75));
+    const QColor washed = QColor::fromRgbF(fill.redF() * 0.35f + window.redF() * 0.65f,
+        fill.greenF() * 0.35f + window.greenF() * 0.65f,
+        fill.blueF() * 0.35f + window.blueF() * 0.65f);
+    const QColor windowText = Theme::color(NamedColor::primary, base);
+    QColor disabledText = windowText;
+    for (double amount = 0.6; amount <= 1.0; amount += 0.05) {
+        disabledText = QColor::fromRgbF(
+            windowText.redF() * float(amount) + washed.redF() * float(1 - amount),
+            windowText.greenF() * float(amount) + washed.greenF() * float(1 - amount),
+            windowText.blueF() * float(amount) + washed.blueF() * float(1 - amount));
+        if (Theme::contrast(disabledText, washed) >= kTextContrast) break;
+    }
+    own.setColor(QPalette::Disabled, QPalette::Button, washed);
+    own.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
     setPalette(own);
-    if (!m_symbol.isEmpty()) setIcon(QIcon(ui::symbolPixmap(m_symbol, 16, text)));
+    if (!m_symbol.isEmpty()) {
+        QIcon icon(ui::symbolPixmap(m_symbol, 16, text));
+        icon.addPixmap(ui::symbolPixmap(m_symbol, 16, disabledText), QIcon::Disabled);
+        setIcon(icon);
+    }
     m_applying = false;
+}
+
+void ProminentButton::paintEvent(QPaintEvent*)
+{
+    // Drawn here rather than by the style: a style may lighten the fill (Fusion does) and
+    // lose the text's contrast.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    QColor fill = palette().color(group, QPalette::Button);
+    const QColor text = palette().color(group, QPalette::ButtonText);
+    if (isEnabled() && isDown())
+        fill = text == Qt::white ? fill.darker(115) : fill.lighter(112);
+    const QRectF outer = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        const QColor behind = Theme::color(NamedColor::windowBackground, kitBasePalette(this));
+        painter.setPen(QPen(Theme::focusRing(palette(), behind), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(outer, 7, 7);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(outer.adjusted(2, 2, -2, -2), 5, 5);
+
+    const QFontMetrics metrics = fontMetrics();
+    const bool withIcon = !icon().isNull();
+    const int iconWidth = withIcon ? iconSize().width() + 6 : 0;
+    const int textWidth = metrics.horizontalAdvance(this->text());
+    const int left = (width() - iconWidth - textWidth) / 2;
+    if (withIcon) {
+        const QRect iconRect(QPoint(left, (height() - iconSize().height()) / 2), iconSize());
+        icon().paint(&painter, iconRect, Qt::AlignCenter,
+            isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    }
+    painter.setPen(text);
+    painter.drawText(QRect(left + iconWidth, 0, textWidth + 1, height()),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, this->text());
 }

@@ -6,7 +6,7 @@
 
 // The prominent push button: white text on the accent colour (or a tint of one's own), for the one
 // action a card leads to ("Retry Download", "Add Word"). Follows the palette like the other kit
-// pieces.
+// pieces; the fill is deepened where the accent is too light for its text to read.
 //   auto* retry = new ProminentButton(QStringLiteral("Retry Download"), this);
 //   retry->setSymbol(QStringLiteral("arrow.clockwise"));
 class ProminentButton : public QPushButton
@@ -20,8 +20,12 @@ public:
     // The fill colour; the accent colour by default.
     void setTint(NamedColor tint);
 
+    // The least contrast of the text (and the disabled text) with the fill.
+    static constexpr double kTextContrast = 4.6;
+
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void applyColours();

@@ -1,8 +1,10 @@
 #include "ui/kit/StyledLabel.h"
 
 #include <QEvent>
+#include <QPainter>
 
 #include "ui/kit/KitPalette.h"
+#include "ui/kit/PlainToolTip.h"
 
 StyledLabel::StyledLabel(QWidget* parent)
     : StyledLabel(QString(), TextStyle::body, NamedColor::primary, parent)
@@ -47,6 +49,42 @@ void StyledLabel::setMaximumLines(int lines)
     m_maximumLines = lines;
     setWordWrap(lines > 0);
     applyFont();
+}
+
+void StyledLabel::setElided(bool elided)
+{
+    m_elided = elided;
+    if (elided) setWordWrap(false);
+    updateGeometry();
+    update();
+}
+
+bool StyledLabel::isCut() const
+{
+    return m_elided && fontMetrics().horizontalAdvance(text()) > contentsRect().width();
+}
+
+QSize StyledLabel::minimumSizeHint() const
+{
+    const QSize hint = QLabel::minimumSizeHint();
+    return m_elided ? QSize(0, hint.height()) : hint;
+}
+
+void StyledLabel::paintEvent(QPaintEvent* event)
+{
+    if (!m_elided) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    const bool cut = isCut();
+    const QString tip = cut ? plainToolTip(text()) : QString();
+    if (toolTip() != tip) setToolTip(tip);
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect area = contentsRect();
+    painter.drawText(area, int(alignment()) | Qt::TextSingleLine,
+        cut ? fontMetrics().elidedText(text(), Qt::ElideRight, area.width()) : text());
 }
 
 QColor StyledLabel::resolvedColor() const

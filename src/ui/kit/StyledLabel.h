@@ -31,11 +31,19 @@ public:
     void setOpacity(double opacity);
     // Wraps the text and limits its height to `lines` lines (0: one line, no wrapping).
     void setMaximumLines(int lines);
+    // One line that may shrink below its text: the text is then drawn cut with an ellipsis
+    // at its end, and the whole text is the tooltip. text() stays whole.
+    void setElided(bool elided);
+    // Whether the text is drawn cut now.
+    bool isCut() const;
     // The colour the label draws in now.
     QColor resolvedColor() const;
 
+    QSize minimumSizeHint() const override;
+
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void applyFont();
@@ -46,5 +54,6 @@ private:
     NamedColor m_colour = NamedColor::primary;
     double m_opacity = 1.0;
     int m_maximumLines = 0;
+    bool m_elided = false;
     bool m_applying = false;
 };

@@ -1,5 +1,7 @@
 #include "ui/kit/Theme.h"
 
+#include <cmath>
+
 #include <QWidget>
 
 namespace Theme {
@@ -14,6 +16,52 @@ QColor blend(const QColor& a, const QColor& b, double amountOfA)
 
 } // namespace
 
+double relativeLuminance(const QColor& colour)
+{
+    const auto linear
+        = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
+        + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor textOn(const QColor& fill)
+{
+    const QColor white(Qt::white);
+    const QColor dark(0x1c, 0x1c, 0x1e);
+    return contrast(white, fill) >= 4.5 || contrast(white, fill) >= contrast(dark, fill) ? white
+                                                                                         : dark;
+}
+
+QColor outline(const QPalette& palette)
+{
+    const QColor text = palette.color(QPalette::WindowText);
+    const QColor window = palette.color(QPalette::Window);
+    const QColor base = palette.color(QPalette::Base);
+    // As close to the background as still reads: text blended in until 3:1 with a margin.
+    for (double amount = 0.3; amount < 1.0; amount += 0.05) {
+        const QColor candidate = blend(text, window, amount);
+        if (contrast(candidate, window) >= 3.3 && contrast(candidate, base) >= 3.3)
+            return candidate;
+    }
+    return text;
+}
+
+QColor focusRing(const QPalette& palette, const QColor& behind)
+{
+    const QColor accent = palette.color(QPalette::Highlight);
+    if (contrast(accent, behind) >= 3.0) return accent;
+    const QColor text = palette.color(QPalette::WindowText);
+    const QColor highlighted = palette.color(QPalette::HighlightedText);
+    return contrast(text, behind) >= contrast(highlighted, behind) ? text : highlighted;
+}
+
 bool isDark(const QPalette& palette)
 {
     return palette.color(QPalette::Window).lightness() < 128;
@@ -23,10 +71,10 @@ QColor color(NamedColor name, const QPalette& palette)
 {
     const bool dark = isDark(palette);
     // The light variants are a little deeper than the usual system tones: text in these
-    // colours sits on white cards and must stay legible there.
+    // colours sits on white cards and must stay legible there, and white text sits on them.
     switch (name) {
     case NamedColor::teal:
-        return dark ? QColor(64, 200, 224) : QColor(24, 150, 172);
+        return dark ? QColor(64, 200, 224) : QColor(0, 122, 140);
     case NamedColor::blue:
         return dark ? QColor(10, 132, 255) : QColor(0, 112, 235);
     case NamedColor::green:

@@ -40,6 +40,18 @@ QColor color(NamedColor name, const QPalette& palette = QGuiApplication::palette
 // True when the palette's window colour is dark.
 bool isDark(const QPalette& palette = QGuiApplication::palette());
 QColor withOpacity(QColor colour, double opacity);
+// The contrast ratio of two opaque colours, 1 to 21 (relative luminance, as the readability
+// guidelines measure it).
+double contrast(const QColor& a, const QColor& b);
+double relativeLuminance(const QColor& colour);
+// The text colour for a label on fill: white where it reads (4.5:1), else near-black.
+QColor textOn(const QColor& fill);
+// The outline of a control (a check box, a text field, a slider's groove): at least 3:1
+// against both the window and the card colour.
+QColor outline(const QPalette& palette = QGuiApplication::palette());
+// The keyboard focus ring around a control drawn on behind: the accent where it stands out
+// there, else the text colour that does.
+QColor focusRing(const QPalette& palette, const QColor& behind);
 // "rgba(r, g, b, a)" for style sheets.
 QString css(const QColor& colour);
 // Check boxes and radio buttons draw their box in the palette's base colour, which is also a

@@ -1,5 +1,8 @@
 #include "ui/windows/MainAppView.h"
 
+#include <algorithm>
+
+#include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -74,6 +77,7 @@ MainAppView::MainAppView(const PageServices& services, DictationControl& dictati
     m_detail->setAutoFillBackground(true);
     m_detailLayout = new QVBoxLayout(m_detail);
     m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    m_detail->installEventFilter(this);
     m_split->addWidget(m_detail);
     // The sidebar can be dragged shut and open again; the page cannot.
     m_split->setCollapsible(0, true);
@@ -156,6 +160,8 @@ QWidget* MainAppView::buildSidebar()
     m_sidebar->setIconSize(QSize(kSidebarSymbolSize, kSidebarSymbolSize));
     m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
     m_sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Reached by Tab, where its current row shows the focus ring; a click only selects.
+    m_sidebar->setFocusPolicy(Qt::TabFocus);
     m_sidebar->setStyleSheet(
         QStringLiteral("QListWidget { padding: 6px 8px; }"
                        "QListWidget::item { padding: 3px 4px; border-radius: 6px; }"
@@ -225,6 +231,15 @@ void MainAppView::selectSidebarRow(NavigationSection section)
             return;
         }
     }
+}
+
+bool MainAppView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_detail && event->type() == QEvent::Resize) {
+        const int spare = std::max(0, m_detail->width() - pageMaximumWidth);
+        m_detailLayout->setContentsMargins(spare / 2, 0, spare - spare / 2, 0);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainAppView::setSelectedSection(NavigationSection section)

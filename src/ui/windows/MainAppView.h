@@ -24,6 +24,9 @@ public:
     static constexpr int sidebarIdealWidth = 200;
     static constexpr int sidebarMaximumWidth = 250;
     static constexpr int detailMinimumWidth = 500;
+    // A page never grows wider than this: in a wide window it stays centred, its labels
+    // within reading distance of their values.
+    static constexpr int pageMaximumWidth = 960;
 
     MainAppView(
         const PageServices& services, DictationControl& dictation, QWidget* parent = nullptr);
@@ -44,6 +47,9 @@ public:
 
 signals:
     void selectedSectionChanged(NavigationSection section);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildToolbar();

@@ -1,8 +1,13 @@
 #include "ui/windows/SettingsView.h"
 
+#include <algorithm>
+
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -36,7 +41,6 @@ SettingsView::SettingsView(Services services, QWidget* parent)
 
     const QColor tint = Theme::color(NamedColor::secondary);
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
-    m_tabs->setFixedSize(500, 400);
     m_tabs->addTab(new GeneralSettingsTab(m_viewModel), ui::symbol(QStringLiteral("gear"), tint),
         QStringLiteral("General"));
     m_tabs->addTab(new ModelSettingsTab(m_viewModel), ui::symbol(QStringLiteral("cpu"), tint),
@@ -47,6 +51,35 @@ SettingsView::SettingsView(Services services, QWidget* parent)
         QStringLiteral("Output"));
     m_tabs->addTab(new AdvancedSettingsTab(m_viewModel, services.aiService),
         ui::symbol(QStringLiteral("slider.horizontal.3"), tint), QStringLiteral("Advanced"));
+    // Tall enough to show the General tab whole; the longer tabs scroll.
+    int height = 400;
+    if (auto* general = m_tabs->widget(0)->findChild<QScrollArea*>()) {
+        const int chrome = m_tabs->sizeHint().height() - m_tabs->widget(0)->sizeHint().height();
+        height = std::max(height, general->widget()->sizeHint().height() + chrome);
+    }
+    m_tabs->setFixedSize(500, height);
     column->addWidget(m_tabs, 0, Qt::AlignHCenter);
     setFixedSize(sizeHint());
+}
+
+void SettingsView::presentOver(const QWidget* anchor)
+{
+    if (!isVisible()) {
+        const bool overAnchor = anchor && anchor->isVisible() && !anchor->isMinimized();
+        const QScreen* screen = overAnchor ? anchor->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect available = screen->availableGeometry();
+            QRect frame(QPoint(), size());
+            frame.moveCenter(overAnchor ? anchor->frameGeometry().center() : available.center());
+            // Whole on the screen, even over a window that is partly off it.
+            frame.moveLeft(std::clamp(frame.left(), available.left(),
+                std::max(available.left(), available.right() + 1 - frame.width())));
+            frame.moveTop(std::clamp(frame.top(), available.top(),
+                std::max(available.top(), available.bottom() + 1 - frame.height())));
+            move(frame.topLeft());
+        }
+    }
+    show();
+    raise();
+    activateWindow();
 }

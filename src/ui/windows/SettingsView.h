@@ -27,6 +27,9 @@ public:
     explicit SettingsView(Services services, QWidget* parent = nullptr);
 
     SettingsViewModel& viewModel() { return m_viewModel; }
+    // Shows the window in front. A window that was not open opens centred over anchor while
+    // anchor is on screen, else centred on the screen.
+    void presentOver(const QWidget* anchor);
     QTabWidget* tabs() const { return m_tabs; }
 
 private:

@@ -73,8 +73,10 @@ std::unique_ptr<UsersSection::Row> makeRow(
     texts->setSpacing(2);
     row.name = new StyledLabel(user.name, TextStyle::body, NamedColor::primary, row.cell);
     row.name->setWeight(QFont::Medium);
+    row.name->setElided(true);
     texts->addWidget(row.name);
     row.email = new StyledLabel(user.email, TextStyle::caption, NamedColor::secondary, row.cell);
+    row.email->setElided(true);
     texts->addWidget(row.email);
     layout->addLayout(texts, 1);
     row.usage = new StyledLabel(QString(), TextStyle::subheadline);
@@ -122,10 +124,11 @@ UsersSection::UsersSection(
         QStringLiteral("Last Active"), QStringLiteral("Joined") });
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(48);
-    // Every cell whole: a narrow window scrolls the table sideways instead of cutting
-    // addresses.
+    // The figures and dates whole; the user column takes what is left, its names and
+    // addresses cut with an ellipsis (whole in their tooltips) in a narrow window.
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setSectionResizeMode(userColumn, QHeaderView::Stretch);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -315,7 +315,7 @@ void HistoryRowView::updateSelectorLooks()
         QFont font = textStyleFont(TextStyle::caption);
         font.setWeight(on ? QFont::DemiBold : QFont::Medium);
         button->setFont(font);
-        const QColor text = on ? QColor(Qt::white) : palette().color(QPalette::WindowText);
+        const QColor text = on ? Theme::textOn(teal) : palette().color(QPalette::WindowText);
         if (mode == TranscriptionViewMode::improved) {
             const int size = symbolPixels(10);
             button->setIcon(QIcon(ui::symbolPixmap(QStringLiteral("sparkles"), size, text)));

@@ -65,7 +65,8 @@ TranscriptionDetailsSheet::TranscriptionDetailsSheet(const TranscriptionResult& 
     , m_recordingsFolder(recordingsFolder)
 {
     setObjectName(QStringLiteral("detailsSheet"));
-    setWindowTitle(QStringLiteral("Transcription Details"));
+    // The sheet shows its own title and close button: the window frame adds neither.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(450, 550);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);

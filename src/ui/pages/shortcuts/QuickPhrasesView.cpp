@@ -73,13 +73,17 @@ QuickPhrasesView::QuickPhrasesView(QuickPhrasesService& phrases, QWidget* parent
            "Quillmar automatically expands it to the full text."),
         this);
     info->setObjectName(QStringLiteral("shortcutsInfoCard"));
-    auto* examples = new QHBoxLayout;
-    examples->setSpacing(8);
-    for (const QString& text : { tr("Examples:"), QStringLiteral("\"my email\" → you@example.com"),
-             QStringLiteral("\"meeting link\" → https://meet.example.com/...") })
-        examples->addWidget(new StyledLabel(text, TextStyle::caption, NamedColor::secondary, info));
-    examples->addStretch(1);
-    info->body()->addLayout(examples);
+    // One wrapping line; no-break spaces keep each example whole when it wraps.
+    const QString examples = QStringList { tr("Examples:"),
+        QStringLiteral("\"my email\" → you@example.com"),
+        QStringLiteral("\"meeting link\" → https://meet.example.com/...") }
+                                 .join(QStringLiteral("   "));
+    auto* examplesLabel = new StyledLabel(QString(examples).replace(QStringLiteral(" → "),
+                                              QStringLiteral("\u00a0→\u00a0")),
+        TextStyle::caption, NamedColor::secondary, info);
+    examplesLabel->setObjectName(QStringLiteral("shortcutExamples"));
+    examplesLabel->setWordWrap(true);
+    info->body()->addWidget(examplesLabel);
     infoHolder->addWidget(info);
     column->addLayout(infoHolder);
 

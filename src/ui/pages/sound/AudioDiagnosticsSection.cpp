@@ -161,7 +161,17 @@ void AudioDiagnosticsSection::refresh()
         ui::symbol(m_isExpanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
             palette().color(QPalette::ButtonText)));
     m_body->setVisible(m_isExpanded);
+    // A disabled button hands its focus on to the next control: hold the focus on the card
+    // while the run lasts and give it back to the button afterwards.
+    if (m_isRunning && m_run->hasFocus()) {
+        m_returnFocus = true;
+        setFocus(Qt::OtherFocusReason);
+    }
     m_run->setEnabled(!m_isRunning);
+    if (!m_isRunning && m_returnFocus) {
+        m_returnFocus = false;
+        if (hasFocus()) m_run->setFocus(Qt::OtherFocusReason);
+    }
     m_spinner->setVisible(m_isRunning);
     m_runSymbol->setVisible(!m_isRunning);
     m_runText->setText(

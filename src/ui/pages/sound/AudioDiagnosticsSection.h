@@ -91,4 +91,6 @@ private:
     QWidget* m_resultArea;
     QVBoxLayout* m_resultColumn;
     QList<DiagnosticIssueRow*> m_issueRows;
+    // The run button had the focus when the run started.
+    bool m_returnFocus = false;
 };

@@ -34,6 +34,8 @@ MicrophoneDeviceRow::MicrophoneDeviceRow(
     auto* nameLine = new QHBoxLayout;
     auto* name = new StyledLabel(device.name, TextStyle::subheadline, NamedColor::primary, this);
     name->setObjectName(QStringLiteral("deviceName"));
+    // A laptop's name can be wider than the window: cut, never widening the page.
+    name->setElided(true);
     nameLine->addWidget(name);
     if (device.isDefault) {
         auto* badge = new Pill(QStringLiteral("Default"), NamedColor::blue, this);

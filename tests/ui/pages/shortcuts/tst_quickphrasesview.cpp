@@ -1,3 +1,6 @@
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -6,6 +9,7 @@
 #include <QToolButton>
 
 #include "support/PageFixture.h"
+#include "support/RenderedPixels.h"
 #include "support/WidgetTestMain.h"
 #include "ui/kit/EmptyStateView.h"
 #include "ui/kit/ProminentButton.h"
@@ -33,6 +37,14 @@ void setUp(QuickPhrasesService& phrases, const QStringList& triggers)
     phrases.setPhrases({});
     for (const QString& trigger : triggers)
         phrases.addPhrase(trigger, "expansion of " + trigger, std::nullopt);
+}
+
+// Pastes text into field with Ctrl+V, as a user does.
+void paste(QWidget* field, const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
 }
 
 } // namespace
@@ -311,6 +323,87 @@ private slots:
         QCOMPARE(saved.category, std::optional<QString>("Common"));
         QCOMPARE(saved.useCount, 4);
         QVERIFY(!saved.isEnabled);
+    }
+
+    // No-break spaces are part of what the user typed or stored: the sheets keep them, also
+    // when only the trigger is edited.
+    void noBreakSpacesStay()
+    {
+        const QString expansion = QString("12%1Main St.%1%1Apt 4\nNo%1break").arg(QChar(0xA0));
+        PageFixture fixture;
+        setUp(fixture.quickPhrases, {});
+        QuickPhrasesView page(fixture.quickPhrases);
+        page.newButton()->click();
+        auto* add = qobject_cast<AddShortcutSheet*>(page.sheet());
+        QTest::keyClicks(add->triggerField(), "addr");
+        paste(add->expansionField(), expansion);
+        add->confirmButton()->click();
+        QCOMPARE(fixture.quickPhrases.phrases().size(), 1);
+        QCOMPARE(fixture.quickPhrases.phrases().first().replacement, expansion);
+
+        // Stored elsewhere with a no-break space at its end: editing the trigger alone leaves
+        // the expansion exactly as stored.
+        QuickPhrase stored = fixture.quickPhrases.phrases().first();
+        stored.replacement = expansion + QChar(0xA0);
+        fixture.quickPhrases.updatePhrase(stored);
+        page.editPhrase(stored);
+        auto* edit = qobject_cast<EditShortcutSheet*>(page.sheet());
+        edit->triggerField()->setFocus();
+        QTest::keyClick(edit->triggerField(), Qt::Key_End);
+        QTest::keyClicks(edit->triggerField(), "ess");
+        edit->confirmButton()->click();
+        QCOMPARE(fixture.quickPhrases.phrases().first().trigger, QString("address"));
+        QCOMPARE(fixture.quickPhrases.phrases().first().replacement, stored.replacement);
+
+        // Typed into the expansion: kept as typed, only the ends trimmed.
+        page.editPhrase(fixture.quickPhrases.phrases().first());
+        edit = qobject_cast<EditShortcutSheet*>(page.sheet());
+        edit->expansionField()->setFocus();
+        QTest::keyClick(edit->expansionField(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(edit->expansionField(), QString("%1x").arg(QChar(0xA0)));
+        edit->confirmButton()->click();
+        QCOMPARE(fixture.quickPhrases.phrases().first().replacement,
+            expansion + QString("%1%1x").arg(QChar(0xA0)));
+    }
+
+    // A pasted trigger or expansion is saved whole however long; a line break in a trigger
+    // is kept and its row shows it on the row's one line.
+    void longAndMultiLineTextsAreKeptWhole()
+    {
+        const QString longTrigger = QString("t").repeated(40000);
+        const QString longExpansion = QString("e").repeated(70000);
+        PageFixture fixture;
+        setUp(fixture.quickPhrases, {});
+        QuickPhrasesView page(fixture.quickPhrases);
+        page.newButton()->click();
+        auto* add = qobject_cast<AddShortcutSheet*>(page.sheet());
+        paste(add->triggerField(), longTrigger);
+        paste(add->expansionField(), longExpansion);
+        add->confirmButton()->click();
+        QCOMPARE(fixture.quickPhrases.phrases().first().trigger.size(), longTrigger.size());
+        QCOMPARE(fixture.quickPhrases.phrases().first().replacement.size(), longExpansion.size());
+
+        page.newButton()->click();
+        add = qobject_cast<AddShortcutSheet*>(page.sheet());
+        paste(add->triggerField(), "two\nlines");
+        paste(add->expansionField(), "text");
+        add->confirmButton()->click();
+        QCOMPARE(fixture.quickPhrases.phrases().last().trigger, QString("two\nlines"));
+
+        // The row with the break is drawn like the row without one: nothing spills over.
+        setUp(fixture.quickPhrases, { "two lines", "two\nlines" });
+        page.resize(700, 500);
+        page.show();
+        QCoreApplication::processEvents();
+        auto* list = page.findChild<RowListView*>();
+        QVERIFY(list);
+        const QImage image = list->viewport()->grab().toImage();
+        const QRect plainRow = list->rowRect(0);
+        const QRect brokenRow = list->rowRect(1);
+        const auto plain = pixels::inkRows(image.copy(plainRow), 60, plainRow.width() - 60);
+        const auto broken = pixels::inkRows(image.copy(brokenRow), 60, brokenRow.width() - 60);
+        QVERIFY(plain.first >= 0);
+        QCOMPARE(broken, plain);
     }
 
     void cancellingLeavesTheStoreAlone()

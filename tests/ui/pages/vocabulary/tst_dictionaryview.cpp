@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -7,6 +8,7 @@
 #include <QToolButton>
 
 #include "support/PageFixture.h"
+#include "support/RenderedPixels.h"
 #include "support/WidgetTestMain.h"
 #include "ui/kit/Chip.h"
 #include "ui/kit/EmptyStateView.h"
@@ -53,6 +55,14 @@ void fill(DictionaryService& words)
 DictionaryWordSheet* openSheet(DictionaryView& page)
 {
     return qobject_cast<DictionaryWordSheet*>(page.sheet());
+}
+
+// Pastes text into field with Ctrl+V, as a user does.
+void paste(QWidget* field, const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
 }
 
 } // namespace
@@ -340,6 +350,47 @@ private slots:
         QVERIFY(added.isEnabled);
         QCOMPARE(page.countLabel()->text(), QString("1 words"));
         QCOMPARE(chipTexts(page).last(), QString("Other(1)"));
+    }
+
+    // A pasted word or sound-alike is saved whole however long; a line break in a word is
+    // kept and its row shows it on the row's one line.
+    void longAndMultiLineWordsAreKeptWhole()
+    {
+        const QString longWord = QString("w").repeated(40000);
+        const QString longHeard = QString("h").repeated(33000);
+        PageFixture fixture;
+        DictionaryView page(fixture.dictionary);
+        page.addButton()->click();
+        DictionaryWordSheet* sheet = openSheet(page);
+        sheet->correctionToggle()->setChecked(true);
+        paste(sheet->soundsLikeField(), longHeard);
+        paste(sheet->wordField(), longWord);
+        sheet->confirmButton()->click();
+        QCOMPARE(fixture.dictionary.words().size(), 1);
+        QCOMPARE(fixture.dictionary.words().first().word.size(), longWord.size());
+        QCOMPARE(fixture.dictionary.words().first().soundsLike.value_or("").size(), longHeard.size());
+
+        fixture.dictionary.setWords({});
+        fixture.dictionary.addWord("Two words", std::nullopt, WordCategory::other);
+        page.addButton()->click();
+        sheet = openSheet(page);
+        paste(sheet->wordField(), "Two\nwords");
+        sheet->confirmButton()->click();
+        QCOMPARE(wordsOf(fixture.dictionary.words()), QStringList({ "Two words", "Two\nwords" }));
+
+        // The row with the break is drawn like the row without one: nothing spills over.
+        page.resize(700, 600);
+        page.show();
+        QCoreApplication::processEvents();
+        RowListView* list = page.list();
+        const QImage image = list->viewport()->grab().toImage();
+        QList<QPair<int, int>> ink;
+        for (int row = 0; row < 2; ++row) {
+            const QRect rect = list->rowRect(row);
+            ink.append(pixels::inkRows(image.copy(rect), 60, rect.width() - 60));
+        }
+        QVERIFY(ink[0].first >= 0);
+        QCOMPARE(ink[1], ink[0]);
     }
 
     void addSheetTextsFollowTheSwitch()

@@ -1,0 +1,88 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include "support/PageFixture.h"
+#include "support/SettingsWindowRig.h"
+#include "support/TestEnvironment.h"
+#include "support/WidgetTestMain.h"
+#include "ui/windows/MainAppWindow.h"
+#include "ui/windows/SettingsView.h"
+
+namespace {
+
+// Where the window manager put window: its frame once it has one.
+QPoint placedCentre(QWidget* window)
+{
+    QTest::qWait(100);
+    return window->frameGeometry().center();
+}
+
+} // namespace
+
+// The settings window on the test X server with its window manager: where it opens, and that
+// its first tab fits.
+class TestSettingsWindowX11 : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QUILLMAR_REQUIRE_ENV("x11"); }
+
+    void opensCentred_data()
+    {
+        QTest::addColumn<bool>("mainShown");
+        QTest::newRow("over the main window") << true;
+        QTest::newRow("on the screen without it") << false;
+    }
+    void opensCentred()
+    {
+        QFETCH(bool, mainShown);
+        PageFixture fixture;
+        MainAppWindow main(fixture.services(), fixture.dictation);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        if (mainShown) {
+            // Off the screen's centre, so that both answers differ.
+            main.move(screen.left() + 40, screen.top() + 60);
+            main.makeKeyAndOrderFront();
+            QVERIFY(QTest::qWaitForWindowExposed(&main));
+        }
+        SettingsWindowRig rig(fixture);
+        SettingsView settings(rig.services());
+        settings.presentOver(&main);
+        QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        const QPoint expected = mainShown ? placedCentre(&main) : screen.center();
+        const QPoint got = placedCentre(&settings);
+        QVERIFY2((got - expected).manhattanLength() <= 40,
+            qPrintable(QStringLiteral("centre at %1,%2, expected %3,%4")
+                           .arg(got.x())
+                           .arg(got.y())
+                           .arg(expected.x())
+                           .arg(expected.y())));
+        QVERIFY(screen.contains(settings.frameGeometry()));
+    }
+
+    // At its size the General tab shows every row whole, the last switch included.
+    void generalTabFits()
+    {
+        PageFixture fixture;
+        SettingsWindowRig rig(fixture);
+        SettingsView settings(rig.services());
+        settings.presentOver(nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        QWidget* general = settings.tabs()->widget(0);
+        auto* scroll = general->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        auto* last = general->findChild<QAbstractButton*>("showInDock");
+        QVERIFY(last && last->isVisible());
+        const QRect shown(last->mapTo(scroll->viewport(), QPoint()), last->size());
+        QVERIFY(scroll->viewport()->rect().contains(shown));
+    }
+};
+
+QUILLMAR_WIDGET_TEST_MAIN(TestSettingsWindowX11)
+#include "tst_settingswindow_x11.moc"

@@ -1,0 +1,232 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "support/FakeFileRevealer.h"
+#include "support/PageFixture.h"
+#include "support/RenderedPixels.h"
+#include "support/Screenshot.h"
+#include "support/SettingsWindowRig.h"
+#include "support/WidgetTestMain.h"
+#include "ui/kit/EditorSheet.h"
+#include "ui/kit/ProminentButton.h"
+#include "ui/pages/history/ExportOptionsSheet.h"
+#include "ui/pages/history/HistoryRowView.h"
+#include "ui/pages/history/HistoryServices.h"
+#include "ui/pages/shortcuts/QuickPhrasesView.h"
+#include "ui/pages/sound/SoundSettingsView.h"
+#include "ui/pages/vocabulary/DictionaryView.h"
+#include "ui/pages/vocabulary/DictionaryWordSheet.h"
+#include "ui/windows/SettingsView.h"
+
+namespace {
+
+// What the window drew where widget is, grown by margin on every side.
+QImage rendered(QWidget* widget, int margin = 0)
+{
+    QWidget* top = widget->window();
+    const QImage all = top->grab().toImage();
+    const QRect at(widget->mapTo(top, QPoint()), widget->size());
+    return all.copy(at.adjusted(-margin, -margin, margin, margin));
+}
+
+// The colour around widget: the most common one in a band just outside it.
+QColor behind(QWidget* widget)
+{
+    constexpr int band = 5;
+    const QImage image = rendered(widget, band);
+    QImage ring = image.copy();
+    // Paint the widget's own area in a colour no theme uses, then take the commonest other.
+    for (int y = band; y < image.height() - band; ++y)
+        for (int x = band; x < image.width() - band; ++x)
+            ring.setPixel(x, y, qRgb(255, 0, 255));
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < ring.height(); ++y)
+        for (int x = 0; x < ring.width(); ++x)
+            if (ring.pixel(x, y) != qRgb(255, 0, 255)) ++counts[ring.pixel(x, y)];
+    QRgb most = 0;
+    int best = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > best) {
+            best = it.value();
+            most = it.key();
+        }
+    return QColor::fromRgb(most);
+}
+
+// The text on a button against the button's own fill.
+double textContrast(QWidget* button)
+{
+    const QImage image = rendered(button);
+    const QRect inside = image.rect().adjusted(4, 4, -4, -4);
+    const QColor fill = pixels::background(image, inside);
+    return pixels::contrast(fill, pixels::strongest(image, fill, inside));
+}
+
+// The strongest line inside area (in widget coordinates) against what is around widget.
+double outlineContrast(QWidget* widget, const QRect& area)
+{
+    const QColor around = behind(widget);
+    return pixels::contrast(around, pixels::strongest(rendered(widget), around, area));
+}
+
+QRect indicator(QAbstractButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const bool radio = qobject_cast<QRadioButton*>(button);
+    return button->style()->subElementRect(
+        radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
+}
+
+QRect border(QWidget* field)
+{
+    // The field's frame: its outer two pixels on the left edge, away from any text.
+    return QRect(0, 2, 2, field->height() - 4);
+}
+
+void showAndSettle(QWidget* window)
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(20);
+}
+
+} // namespace
+
+// Texts at least 4.5:1 against what they sit on, control outlines at least 3:1 against what is
+// around them, in a light and a dark palette: measured on what the real pages, sheets and the
+// settings window draw.
+class TestContrast : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { QApplication::setPalette(screenshot::lightPalette()); }
+
+    void controls_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    // Unchecked check boxes and radio buttons, the text fields and the slider grooves.
+    void controls()
+    {
+        QFETCH(bool, dark);
+        QApplication::setPalette(dark ? screenshot::darkPalette() : screenshot::lightPalette());
+        PageFixture fixture;
+
+        DictionaryView vocabulary(fixture.dictionary);
+        vocabulary.resize(800, 600);
+        showAndSettle(&vocabulary);
+        vocabulary.addButton()->click();
+        auto* wordSheet = qobject_cast<DictionaryWordSheet*>(vocabulary.sheet());
+        showAndSettle(wordSheet);
+        QVERIFY2(outlineContrast(wordSheet->correctionToggle(),
+                     indicator(wordSheet->correctionToggle()))
+                >= 3.0,
+            "vocabulary sheet check box");
+        QVERIFY2(outlineContrast(wordSheet->wordField(), border(wordSheet->wordField())) >= 3.0,
+            "vocabulary word field");
+        wordSheet->reject();
+
+        FakeFileRevealer revealer;
+        TranscriptionResult result;
+        result.text = QStringLiteral("Hello there");
+        ExportOptionsSheet exportSheet(result, fixture.prompter, revealer);
+        showAndSettle(&exportSheet);
+        QVERIFY(!exportSheet.timestampsToggle()->isChecked());
+        QVERIFY2(outlineContrast(exportSheet.timestampsToggle(),
+                     indicator(exportSheet.timestampsToggle()))
+                >= 3.0,
+            "export sheet check box");
+        for (auto* radio : exportSheet.findChildren<QRadioButton*>())
+            if (!radio->isChecked())
+                QVERIFY2(outlineContrast(radio, indicator(radio)) >= 3.0,
+                    qPrintable("export sheet radio " + radio->text()));
+
+        fixture.settings.setEnableAITextImprovement(true);
+        fixture.settings.setAiProvider(AIProvider::claude);
+        SettingsWindowRig rig(fixture);
+        SettingsView settings(rig.services());
+        settings.tabs()->setCurrentIndex(4);
+        showAndSettle(&settings);
+        auto* key = settings.findChild<QLineEdit*>("apiKeyInput");
+        QVERIFY(key && key->isVisible());
+        QVERIFY2(outlineContrast(key, border(key)) >= 3.0, "API key field");
+        auto* holder = settings.findChild<QWidget*>("maxRecordingDuration");
+        auto* slider = qobject_cast<QSlider*>(holder);
+        if (!slider && holder) slider = holder->findChild<QSlider*>();
+        QVERIFY(slider && slider->isVisible());
+        slider->setValue(slider->minimum());
+        QTest::qWait(20);
+        // Right of the handle the groove is unfilled.
+        const QRect unfilled(slider->width() / 2, 0, slider->width() / 2 - 4, slider->height());
+        QVERIFY2(outlineContrast(slider, unfilled) >= 3.0, "unfilled slider groove");
+        for (auto* box : settings.findChildren<QCheckBox*>())
+            if (box->isVisible() && !box->isChecked())
+                QVERIFY2(outlineContrast(box, indicator(box)) >= 3.0,
+                    qPrintable("settings check box " + box->text()));
+    }
+
+    void texts_data() { controls_data(); }
+
+    // The prominent buttons (enabled and disabled) and the selected view-mode button.
+    void texts()
+    {
+        QFETCH(bool, dark);
+        QApplication::setPalette(dark ? screenshot::darkPalette() : screenshot::lightPalette());
+        PageFixture fixture;
+
+        DictionaryView vocabulary(fixture.dictionary);
+        vocabulary.resize(800, 600);
+        showAndSettle(&vocabulary);
+        QVERIFY2(textContrast(vocabulary.addButton()) >= 4.5, "Add Word");
+        vocabulary.addButton()->click();
+        auto* sheet = qobject_cast<EditorSheet*>(vocabulary.sheet());
+        showAndSettle(sheet);
+        QVERIFY(!sheet->confirmButton()->isEnabled());
+        QVERIFY2(textContrast(sheet->confirmButton()) >= 4.5, "disabled confirm button");
+        QTest::keyClicks(qobject_cast<DictionaryWordSheet*>(sheet)->wordField(), "Quillmar");
+        QVERIFY(sheet->confirmButton()->isEnabled());
+        QTest::qWait(20);
+        QVERIFY2(textContrast(sheet->confirmButton()) >= 4.5, "confirm button");
+        sheet->reject();
+
+        QuickPhrasesView shortcuts(fixture.quickPhrases);
+        shortcuts.resize(800, 600);
+        showAndSettle(&shortcuts);
+        QVERIFY2(textContrast(shortcuts.newButton()) >= 4.5, "New Shortcut");
+
+        FakeFileRevealer revealer;
+        const QString recordings = fixture.dir.path() + QStringLiteral("/Recordings");
+        HistoryServices services { fixture.dictation, fixture.store, fixture.clipboard,
+            fixture.clock, fixture.prompter, revealer, recordings };
+        TranscriptionResult result;
+        result.id = QUuid::createUuid();
+        result.text = QStringLiteral("raw words");
+        result.improvedText = QStringLiteral("Improved words.");
+        HistoryRowView row(result, services);
+        row.resize(700, row.sizeHint().height());
+        showAndSettle(&row);
+        bool measured = false;
+        for (const auto mode : { TranscriptionViewMode::original, TranscriptionViewMode::improved }) {
+            QToolButton* button = row.viewModeButton(mode);
+            if (!button || !button->isVisible()) continue;
+            QVERIFY2(textContrast(button) >= 4.5, "view-mode button");
+            measured = true;
+        }
+        QVERIFY(measured);
+    }
+};
+
+QUILLMAR_WIDGET_TEST_MAIN(TestContrast)
+#include "tst_contrast.moc"

@@ -1,0 +1,194 @@
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QTest>
+
+#include "support/PageFixture.h"
+#include "support/PageScreenshot.h"
+#include "support/Screenshot.h"
+#include "support/TestEnvironment.h"
+#include "support/WidgetTestMain.h"
+#include "ui/kit/CardFrame.h"
+#include "ui/kit/StyledLabel.h"
+#include "ui/pages/admin/AdminDashboardView.h"
+#include "ui/pages/sound/MicrophoneDeviceRow.h"
+#include "ui/pages/sound/SoundSettingsView.h"
+#include "ui/windows/MainAppView.h"
+#include "ui/windows/MainAppWindow.h"
+
+Q_DECLARE_METATYPE(NavigationSection)
+
+namespace {
+
+// A real laptop's microphone name, wider than the page at 800 px.
+const QString kLongName = QStringLiteral(
+    "Alder Lake PCH-P High Definition Audio Controller Digital Microphone Array Stereo Input");
+
+const QSize kMinimum = MainAppWindow::minimumContentSize;
+const QSize kDefault = MainAppWindow::initialSize;
+const QSize kWide { 1600, 1000 };
+
+QString sizeName(QSize size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+// The window on section at size, on the test X server.
+struct ShownPage
+{
+    PageFixture fixture;
+    std::unique_ptr<MainAppWindow> window;
+
+    bool show(NavigationSection section, QSize size)
+    {
+        fixture.signIn.signIn(MainAppView::superAdminEmails().first());
+        fixture.deviceBackend.sourceList = {
+            FakeAudioDeviceBackend::source("alsa_input.pci-0000_00_1f.3-platform-skl_hda_dsp_generic",
+                kLongName, 1),
+            FakeAudioDeviceBackend::source("headset", "Bluetooth Headset", 2),
+        };
+        fixture.deviceBackend.defaultName
+            = QStringLiteral("alsa_input.pci-0000_00_1f.3-platform-skl_hda_dsp_generic");
+        fixture.devices.refreshDevices();
+        window = std::make_unique<MainAppWindow>(fixture.services(), fixture.dictation);
+        window->resize(size);
+        if (!screenshot::showPage(*window, section)) return false;
+        fixture.clock.advance(std::chrono::milliseconds(500));
+        QTest::qWait(80);
+        return window->size() == size;
+    }
+    QWidget* page() const { return window->mainAppView()->currentPage(); }
+};
+
+// Widgets of type T inside page whose right edge lies beyond the page's visible width.
+template <typename T>
+QStringList cutOffAtTheRight(QWidget* page)
+{
+    QWidget* visibleArea = page;
+    if (auto* scroll = qobject_cast<QScrollArea*>(page)) visibleArea = scroll->viewport();
+    QStringList cut;
+    for (T* widget : page->findChildren<T*>()) {
+        if (!widget->isVisibleTo(page)) continue;
+        const int right = widget->mapTo(visibleArea, QPoint(widget->width(), 0)).x();
+        if (right > visibleArea->width())
+            cut.append(widget->objectName() + QStringLiteral(" ends at ")
+                + QString::number(right) + QStringLiteral(" of ")
+                + QString::number(visibleArea->width()));
+    }
+    return cut;
+}
+
+} // namespace
+
+// The main window at its smallest, its default and a wide size: nothing cut off at the right,
+// long names cut with an ellipsis, and the pages kept to a readable width in a wide window.
+// Every page is saved at each size in both palettes for a look.
+class TestWindowSizes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QUILLMAR_REQUIRE_ENV("x11"); }
+    void cleanup() { QApplication::setPalette(screenshot::lightPalette()); }
+
+    void longMicrophoneName_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("minimum") << kMinimum;
+        QTest::newRow("default") << kDefault;
+    }
+    // The name is cut, not the cards beside it.
+    void longMicrophoneName()
+    {
+        QFETCH(QSize, size);
+        ShownPage shown;
+        QVERIFY(shown.show(NavigationSection::sound, size));
+        QCOMPARE(cutOffAtTheRight<CardFrame>(shown.page()), QStringList());
+        QCOMPARE(cutOffAtTheRight<QAbstractButton>(shown.page()), QStringList());
+        auto* page = qobject_cast<SoundSettingsView*>(shown.page());
+        auto* name
+            = page->findChild<MicrophoneDeviceRow*>()->findChild<StyledLabel*>("deviceName");
+        QCOMPARE(name->text(), kLongName);
+        QVERIFY(name->isCut());
+        QCOMPARE(name->toolTip(), kLongName);
+    }
+
+    // Every column of the users' table shows whole in the default window.
+    void adminTableFits()
+    {
+        ShownPage shown;
+        QVERIFY(shown.show(NavigationSection::admin, kDefault));
+        auto* dashboard = qobject_cast<AdminDashboardView*>(shown.page());
+        QVERIFY(dashboard);
+        dashboard->setSelectedSection(AdminDashboardView::Section(1));
+        QTest::qWait(50);
+        auto* table = dashboard->findChild<QTableWidget*>();
+        QVERIFY(table && table->isVisible());
+        QHeaderView* header = table->horizontalHeader();
+        const int last = header->count() - 1;
+        QCOMPARE(header->model()->headerData(last, Qt::Horizontal).toString(), QString("Joined"));
+        QVERIFY2(header->sectionViewportPosition(last) + header->sectionSize(last)
+                <= table->viewport()->width(),
+            "the Joined column is cut off");
+        auto* joined = table->cellWidget(0, last)->findChild<QLabel*>();
+        QVERIFY(joined && !joined->text().isEmpty());
+    }
+
+    // At the smallest size the examples on Text Shortcuts wrap instead of being cut.
+    void shortcutExamplesWrap()
+    {
+        ShownPage shown;
+        QVERIFY(shown.show(NavigationSection::quickPhrases, kMinimum));
+        QWidget* page = shown.page();
+        QStringList cut;
+        for (auto* label : page->findChildren<StyledLabel*>()) {
+            if (!label->isVisibleTo(page) || label->text().isEmpty() || label->isCut()) continue;
+            const int needed = label->wordWrap()
+                ? label->heightForWidth(label->contentsRect().width())
+                : label->fontMetrics().horizontalAdvance(label->text());
+            const int has
+                = label->wordWrap() ? label->contentsRect().height() : label->contentsRect().width();
+            const int right = label->mapTo(page, QPoint(label->width(), 0)).x();
+            if (needed > has + 1 || right > page->width()) cut.append(label->text());
+        }
+        QCOMPARE(cut, QStringList());
+    }
+
+    // In a wide window every page keeps a readable width, centred.
+    void widePagesStayReadable()
+    {
+        for (const NavigationSection section : allNavigationSections()) {
+            ShownPage shown;
+            QVERIFY(shown.show(section, kWide));
+            QWidget* page = shown.page();
+            const int left = page->x();
+            const int right = page->parentWidget()->width() - page->geometry().right() - 1;
+            QVERIFY2(page->width() <= MainAppView::pageMaximumWidth, qPrintable(rawValue(section)));
+            QVERIFY2(qAbs(left - right) <= 1, qPrintable(rawValue(section)));
+        }
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<NavigationSection>("section");
+        for (const NavigationSection section : allNavigationSections())
+            QTest::newRow(qPrintable(rawValue(section))) << section;
+    }
+    void screenshots()
+    {
+        QFETCH(NavigationSection, section);
+        for (const bool dark : { false, true }) {
+            for (const QSize size : { kDefault, kMinimum, kWide }) {
+                screenshot::usePalette(dark);
+                ShownPage shown;
+                QVERIFY(shown.show(section, size));
+                const QString name = screenshot::variant(
+                    "sizes-" + rawValue(section).toLower().replace(u' ', u'-') + "-" + sizeName(size), dark);
+                QVERIFY(!screenshot::save(shown.window.get(), name).isEmpty());
+            }
+        }
+    }
+};
+
+QUILLMAR_WIDGET_TEST_MAIN(TestWindowSizes)
+#include "tst_windowsizes_x11.moc"
