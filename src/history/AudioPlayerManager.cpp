@@ -128,6 +128,7 @@ void AudioPlayerManager::play(const QUrl& url)
     m_buffer.setData(m_samples);
     m_buffer.open(QIODevice::ReadOnly);
     m_sink = std::make_unique<QAudioSink>(device, format);
+    ++m_generation;
     connect(m_sink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
         if (!m_sink) return;
         if (state == QAudio::IdleState && m_buffer.atEnd()) {
@@ -171,6 +172,7 @@ void AudioPlayerManager::stop()
     }
     m_buffer.close();
     m_drainDeadlineMs.reset();
+    m_finishing = false;
     m_samples.clear();
     m_duration = 0;
     setIsPlaying(false);
@@ -186,13 +188,21 @@ void AudioPlayerManager::updateProgress()
     setProgress(m_duration > 0 ? played / m_duration : 0);
     // The sink's clock runs until the server has played the last sample; a server that stops
     // reporting its timing still ends the file once its buffer must have run out.
-    if (m_drainDeadlineMs
-        && (played >= m_duration - kEndToleranceSeconds || m_clock.monotonicMs() >= *m_drainDeadlineMs))
-        finishPlayback();
+    if (m_drainDeadlineMs && !m_finishing
+        && (played >= m_duration - kEndToleranceSeconds
+            || m_clock.monotonicMs() >= *m_drainDeadlineMs)) {
+        // Stopping deletes the ticker whose signal runs this: finish on the next turn, unless
+        // another file has started meanwhile.
+        m_finishing = true;
+        QMetaObject::invokeMethod(
+            this, [this, generation = m_generation] { finishPlayback(generation); },
+            Qt::QueuedConnection);
+    }
 }
 
-void AudioPlayerManager::finishPlayback()
+void AudioPlayerManager::finishPlayback(quint64 generation)
 {
+    if (!m_sink || generation != m_generation) return;
     setCurrentTime(m_duration);
     setProgress(1);
     stop();

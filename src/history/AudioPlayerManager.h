@@ -54,7 +54,7 @@ signals:
 
 private:
     void updateProgress();
-    void finishPlayback();
+    void finishPlayback(quint64 generation);
     void failed(const QString& reason);
     void setIsPlaying(bool playing);
     void setCurrentTime(double seconds);
@@ -73,4 +73,7 @@ private:
     // Set once the whole file is handed to the sink: when the file counts as played at the
     // latest, while the sound server plays what it holds.
     std::optional<qint64> m_drainDeadlineMs;
+    bool m_finishing = false;
+    // Counts started files, so that the end of an older one never stops a newer one.
+    quint64 m_generation = 0;
 };

@@ -40,8 +40,8 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
         QColor behind = option->palette.color(QPalette::Window);
         if (const auto* focus = qstyleoption_cast<const QStyleOptionFocusRect*>(option))
             if (focus->backgroundColor.isValid()) behind = focus->backgroundColor;
-        strokeOutline(painter, option->rect, Theme::focusRing(option->palette, behind), false, 4,
-            2);
+        strokeOutline(
+            painter, option->rect, Theme::focusRing(option->palette, behind), false, 4, 2);
         return;
     }
     case PE_IndicatorCheckBox:
@@ -65,6 +65,14 @@ void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
     QPainter* painter, const QWidget* widget) const
 {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
+    // A flat tool button (a row's copy button) otherwise shows no sign of the focus.
+    if (control == CC_ToolButton && (option->state & State_HasFocus)
+        && (option->state & State_KeyboardFocusChange)) {
+        const QColor behind = option->palette.color(QPalette::Window);
+        strokeOutline(
+            painter, QRectF(option->rect), Theme::focusRing(option->palette, behind), false, 4, 2);
+        return;
+    }
     if (control != CC_Slider || !(option->subControls & SC_SliderGroove)) return;
     const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
     if (!slider) return;
@@ -74,11 +82,11 @@ void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
     const bool horizontal = slider->orientation == Qt::Horizontal;
     const int thickness = 6;
     if (horizontal)
-        groove = QRect(groove.left(), groove.center().y() - thickness / 2 + 1, groove.width(),
-            thickness);
+        groove = QRect(
+            groove.left(), groove.center().y() - thickness / 2 + 1, groove.width(), thickness);
     else
-        groove = QRect(groove.center().x() - thickness / 2 + 1, groove.top(), thickness,
-            groove.height());
+        groove = QRect(
+            groove.center().x() - thickness / 2 + 1, groove.top(), thickness, groove.height());
     painter->save();
     QPainterPath outsideHandle;
     outsideHandle.addRect(QRectF(option->rect));

@@ -85,8 +85,7 @@ void ProminentButton::paintEvent(QPaintEvent*)
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
     QColor fill = palette().color(group, QPalette::Button);
     const QColor text = palette().color(group, QPalette::ButtonText);
-    if (isEnabled() && isDown())
-        fill = text == Qt::white ? fill.darker(115) : fill.lighter(112);
+    if (isEnabled() && isDown()) fill = text == Qt::white ? fill.darker(115) : fill.lighter(112);
     const QRectF outer = QRectF(rect()).adjusted(1, 1, -1, -1);
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         const QColor behind = Theme::color(NamedColor::windowBackground, kitBasePalette(this));
@@ -105,8 +104,8 @@ void ProminentButton::paintEvent(QPaintEvent*)
     const int left = (width() - iconWidth - textWidth) / 2;
     if (withIcon) {
         const QRect iconRect(QPoint(left, (height() - iconSize().height()) / 2), iconSize());
-        icon().paint(&painter, iconRect, Qt::AlignCenter,
-            isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        icon().paint(
+            &painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
     }
     painter.setPen(text);
     painter.drawText(QRect(left + iconWidth, 0, textWidth + 1, height()),

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -27,6 +28,17 @@
 #include "ui/windows/SettingsView.h"
 
 namespace {
+
+// Scrolls the scroll area that holds widget until widget shows whole.
+void bringIntoView(QWidget* widget)
+{
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+            scroll->ensureWidgetVisible(widget, 0, 8);
+            QTest::qWait(20);
+            return;
+        }
+}
 
 // What the window drew where widget is, grown by margin on every side.
 QImage rendered(QWidget* widget, int margin = 0)
@@ -73,6 +85,7 @@ double textContrast(QWidget* button)
 // The strongest line inside area (in widget coordinates) against what is around widget.
 double outlineContrast(QWidget* widget, const QRect& area)
 {
+    bringIntoView(widget);
     const QColor around = behind(widget);
     return pixels::contrast(around, pixels::strongest(rendered(widget), around, area));
 }
@@ -130,8 +143,8 @@ private slots:
         vocabulary.addButton()->click();
         auto* wordSheet = qobject_cast<DictionaryWordSheet*>(vocabulary.sheet());
         showAndSettle(wordSheet);
-        QVERIFY2(outlineContrast(wordSheet->correctionToggle(),
-                     indicator(wordSheet->correctionToggle()))
+        QVERIFY2(
+            outlineContrast(wordSheet->correctionToggle(), indicator(wordSheet->correctionToggle()))
                 >= 3.0,
             "vocabulary sheet check box");
         QVERIFY2(outlineContrast(wordSheet->wordField(), border(wordSheet->wordField())) >= 3.0,
@@ -143,13 +156,14 @@ private slots:
         result.text = QStringLiteral("Hello there");
         ExportOptionsSheet exportSheet(result, fixture.prompter, revealer);
         showAndSettle(&exportSheet);
-        QVERIFY(!exportSheet.timestampsToggle()->isChecked());
-        QVERIFY2(outlineContrast(exportSheet.timestampsToggle(),
-                     indicator(exportSheet.timestampsToggle()))
-                >= 3.0,
-            "export sheet check box");
+        // Only the controls one can use: a disabled one may fade.
+        QCheckBox* metadata = exportSheet.metadataToggle();
+        QVERIFY(metadata->isEnabled());
+        metadata->setChecked(false);
+        QTest::qWait(20);
+        QVERIFY2(outlineContrast(metadata, indicator(metadata)) >= 3.0, "export sheet check box");
         for (auto* radio : exportSheet.findChildren<QRadioButton*>())
-            if (!radio->isChecked())
+            if (radio->isEnabled() && !radio->isChecked())
                 QVERIFY2(outlineContrast(radio, indicator(radio)) >= 3.0,
                     qPrintable("export sheet radio " + radio->text()));
 
@@ -172,7 +186,7 @@ private slots:
         const QRect unfilled(slider->width() / 2, 0, slider->width() / 2 - 4, slider->height());
         QVERIFY2(outlineContrast(slider, unfilled) >= 3.0, "unfilled slider groove");
         for (auto* box : settings.findChildren<QCheckBox*>())
-            if (box->isVisible() && !box->isChecked())
+            if (box->isVisible() && box->isEnabled() && !box->isChecked())
                 QVERIFY2(outlineContrast(box, indicator(box)) >= 3.0,
                     qPrintable("settings check box " + box->text()));
     }
@@ -215,10 +229,12 @@ private slots:
         result.text = QStringLiteral("raw words");
         result.improvedText = QStringLiteral("Improved words.");
         HistoryRowView row(result, services);
+        row.setSelected(true);
         row.resize(700, row.sizeHint().height());
         showAndSettle(&row);
         bool measured = false;
-        for (const auto mode : { TranscriptionViewMode::original, TranscriptionViewMode::improved }) {
+        for (const auto mode :
+            { TranscriptionViewMode::original, TranscriptionViewMode::improved }) {
             QToolButton* button = row.viewModeButton(mode);
             if (!button || !button->isVisible()) continue;
             QVERIFY2(textContrast(button) >= 4.5, "view-mode button");

@@ -20,8 +20,8 @@ namespace {
 bool tabTo(QWidget* window, QWidget* target)
 {
     for (int i = 0; i < 200 && QApplication::focusWidget() != target; ++i)
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window,
-            Qt::Key_Tab);
+        QTest::keyClick(
+            QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Tab);
     return QApplication::focusWidget() == target;
 }
 

@@ -10,14 +10,13 @@
 #include "support/TestEnvironment.h"
 #include "support/WidgetTestMain.h"
 #include "ui/kit/CardFrame.h"
+#include "ui/kit/PlainToolTip.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/pages/admin/AdminDashboardView.h"
 #include "ui/pages/sound/MicrophoneDeviceRow.h"
 #include "ui/pages/sound/SoundSettingsView.h"
 #include "ui/windows/MainAppView.h"
 #include "ui/windows/MainAppWindow.h"
-
-Q_DECLARE_METATYPE(NavigationSection)
 
 namespace {
 
@@ -44,8 +43,8 @@ struct ShownPage
     {
         fixture.signIn.signIn(MainAppView::superAdminEmails().first());
         fixture.deviceBackend.sourceList = {
-            FakeAudioDeviceBackend::source("alsa_input.pci-0000_00_1f.3-platform-skl_hda_dsp_generic",
-                kLongName, 1),
+            FakeAudioDeviceBackend::source(
+                "alsa_input.pci-0000_00_1f.3-platform-skl_hda_dsp_generic", kLongName, 1),
             FakeAudioDeviceBackend::source("headset", "Bluetooth Headset", 2),
         };
         fixture.deviceBackend.defaultName
@@ -62,8 +61,7 @@ struct ShownPage
 };
 
 // Widgets of type T inside page whose right edge lies beyond the page's visible width.
-template <typename T>
-QStringList cutOffAtTheRight(QWidget* page)
+template <typename T> QStringList cutOffAtTheRight(QWidget* page)
 {
     QWidget* visibleArea = page;
     if (auto* scroll = qobject_cast<QScrollArea*>(page)) visibleArea = scroll->viewport();
@@ -72,9 +70,8 @@ QStringList cutOffAtTheRight(QWidget* page)
         if (!widget->isVisibleTo(page)) continue;
         const int right = widget->mapTo(visibleArea, QPoint(widget->width(), 0)).x();
         if (right > visibleArea->width())
-            cut.append(widget->objectName() + QStringLiteral(" ends at ")
-                + QString::number(right) + QStringLiteral(" of ")
-                + QString::number(visibleArea->width()));
+            cut.append(widget->objectName() + QStringLiteral(" ends at ") + QString::number(right)
+                + QStringLiteral(" of ") + QString::number(visibleArea->width()));
     }
     return cut;
 }
@@ -106,11 +103,10 @@ private slots:
         QCOMPARE(cutOffAtTheRight<CardFrame>(shown.page()), QStringList());
         QCOMPARE(cutOffAtTheRight<QAbstractButton>(shown.page()), QStringList());
         auto* page = qobject_cast<SoundSettingsView*>(shown.page());
-        auto* name
-            = page->findChild<MicrophoneDeviceRow*>()->findChild<StyledLabel*>("deviceName");
+        auto* name = page->findChild<MicrophoneDeviceRow*>()->findChild<StyledLabel*>("deviceName");
         QCOMPARE(name->text(), kLongName);
         QVERIFY(name->isCut());
-        QCOMPARE(name->toolTip(), kLongName);
+        QCOMPARE(name->toolTip(), plainToolTip(kLongName));
     }
 
     // Every column of the users' table shows whole in the default window.
@@ -146,8 +142,8 @@ private slots:
             const int needed = label->wordWrap()
                 ? label->heightForWidth(label->contentsRect().width())
                 : label->fontMetrics().horizontalAdvance(label->text());
-            const int has
-                = label->wordWrap() ? label->contentsRect().height() : label->contentsRect().width();
+            const int has = label->wordWrap() ? label->contentsRect().height()
+                                              : label->contentsRect().width();
             const int right = label->mapTo(page, QPoint(label->width(), 0)).x();
             if (needed > has + 1 || right > page->width()) cut.append(label->text());
         }
@@ -182,8 +178,9 @@ private slots:
                 screenshot::usePalette(dark);
                 ShownPage shown;
                 QVERIFY(shown.show(section, size));
-                const QString name = screenshot::variant(
-                    "sizes-" + rawValue(section).toLower().replace(u' ', u'-') + "-" + sizeName(size), dark);
+                const QString name = screenshot::variant("sizes-"
+                        + rawValue(section).toLower().replace(u' ', u'-') + "-" + sizeName(size),
+                    dark);
                 QVERIFY(!screenshot::save(shown.window.get(), name).isEmpty());
             }
         }

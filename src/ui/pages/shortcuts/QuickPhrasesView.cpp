@@ -74,12 +74,12 @@ QuickPhrasesView::QuickPhrasesView(QuickPhrasesService& phrases, QWidget* parent
         this);
     info->setObjectName(QStringLiteral("shortcutsInfoCard"));
     // One wrapping line; no-break spaces keep each example whole when it wraps.
-    const QString examples = QStringList { tr("Examples:"),
-        QStringLiteral("\"my email\" → you@example.com"),
-        QStringLiteral("\"meeting link\" → https://meet.example.com/...") }
-                                 .join(QStringLiteral("   "));
-    auto* examplesLabel = new StyledLabel(QString(examples).replace(QStringLiteral(" → "),
-                                              QStringLiteral("\u00a0→\u00a0")),
+    const QString examples
+        = QStringList { tr("Examples:"), QStringLiteral("\"my email\" → you@example.com"),
+              QStringLiteral("\"meeting link\" → https://meet.example.com/...") }
+              .join(QStringLiteral("   "));
+    auto* examplesLabel = new StyledLabel(
+        QString(examples).replace(QStringLiteral(" → "), QStringLiteral("\u00a0→\u00a0")),
         TextStyle::caption, NamedColor::secondary, info);
     examplesLabel->setObjectName(QStringLiteral("shortcutExamples"));
     examplesLabel->setWordWrap(true);

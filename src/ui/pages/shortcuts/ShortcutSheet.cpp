@@ -60,13 +60,6 @@ QString ShortcutSheet::shownExpansion() const
     return text;
 }
 
-QString ShortcutSheet::expansionText() const
-{
-    // An expansion the user did not change stays exactly as stored.
-    const QString shown = shownExpansion();
-    return shown == m_initialShown ? m_initialExpansion : shown;
-}
-
 QString ShortcutSheet::trimmedTrigger() const
 {
     return trimSpaces(m_trigger->text());
@@ -74,7 +67,9 @@ QString ShortcutSheet::trimmedTrigger() const
 
 QString ShortcutSheet::trimmedExpansion() const
 {
-    return trimSpaces(expansionText());
+    // An expansion the user did not change stays exactly as stored.
+    const QString shown = shownExpansion();
+    return shown == m_initialShown ? m_initialExpansion : trimSpaces(shown);
 }
 
 void ShortcutSheet::refreshValidity()

@@ -14,6 +14,7 @@ public:
     QLineEdit* triggerField() const { return m_trigger; }
     QPlainTextEdit* expansionField() const { return m_expansion; }
     QString trimmedTrigger() const;
+    // Trimmed as typed; an expansion left as it was stays exactly as stored.
     QString trimmedExpansion() const;
 
 protected:
@@ -27,8 +28,6 @@ private:
     void refreshValidity();
     // The expansion as the editor holds it, no-break spaces included.
     QString shownExpansion() const;
-    // What to save: the stored expansion while it is unchanged, else the edited one.
-    QString expansionText() const;
 
     QLineEdit* m_trigger;
     QPlainTextEdit* m_expansion;

@@ -75,7 +75,8 @@ void TextShortcutRow::paintRow(
     // The trigger on its tag, at most half the row.
     const QFont tagFont = textStyleFont(TextStyle::headline);
     const QFontMetrics tagMetrics(tagFont);
-    const QString trigger = tagMetrics.elidedText(oneLine(phrase.trigger), Qt::ElideRight, width / 2 - 16);
+    const QString trigger
+        = tagMetrics.elidedText(oneLine(phrase.trigger), Qt::ElideRight, width / 2 - 16);
     const QRect tag(left, top, tagMetrics.horizontalAdvance(trigger) + 16, tagHeight());
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::withOpacity(Theme::color(NamedColor::yellow, palette), 0.2));

@@ -368,7 +368,8 @@ private slots:
         sheet->confirmButton()->click();
         QCOMPARE(fixture.dictionary.words().size(), 1);
         QCOMPARE(fixture.dictionary.words().first().word.size(), longWord.size());
-        QCOMPARE(fixture.dictionary.words().first().soundsLike.value_or("").size(), longHeard.size());
+        QCOMPARE(
+            fixture.dictionary.words().first().soundsLike.value_or("").size(), longHeard.size());
 
         fixture.dictionary.setWords({});
         fixture.dictionary.addWord("Two words", std::nullopt, WordCategory::other);
