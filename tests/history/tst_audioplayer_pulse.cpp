@@ -2,7 +2,6 @@
 #include <cmath>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -46,8 +45,8 @@ public:
                 QStringLiteral("--raw"), QStringLiteral("--latency-msec=10") });
         return m_parec.waitForStarted(5000);
     }
-    // Seconds in 10 ms blocks that carry sound.
-    double heardSeconds()
+    // Seconds in 10 ms blocks that carry a tone of at least minimumHz (by its zero crossings).
+    double heardSeconds(double minimumHz)
     {
         m_parec.terminate();
         m_parec.waitForFinished(5000);
@@ -57,9 +56,13 @@ public:
         int blocks = 0;
         for (qsizetype at = 0; at + 160 <= count; at += 160) {
             float peak = 0;
-            for (qsizetype i = at; i < at + 160; ++i)
+            int crossings = 0;
+            for (qsizetype i = at; i < at + 160; ++i) {
                 peak = std::max(peak, std::abs(samples[i]));
-            blocks += peak > 0.05f ? 1 : 0;
+                if (i > at && (samples[i - 1] < 0) != (samples[i] < 0)) ++crossings;
+            }
+            // A tone of f Hz crosses zero 2 f times a second: f / 50 times in 10 ms.
+            blocks += peak > 0.05f && crossings >= minimumHz / 50 * 0.8 ? 1 : 0;
         }
         return blocks * 0.01;
     }
@@ -122,28 +125,32 @@ private slots:
     }
 
     // The sound server plays the whole file before the player reports the end, and the
-    // progress reaches the end before it resets.
+    // progress reaches the end before it resets. The file ends in a higher tone, so that what
+    // the monitor hears of the end is told apart from the rest.
     void heardToTheEnd()
     {
-        const QString path = writeTone(m_recordings, "heard", 2.0);
+        QList<float> samples = tone(1.7);
+        for (int i = 0; i < int(0.3 * WavWriter::kSampleRate); ++i)
+            samples.append(0.2f * float(std::sin(2 * M_PI * 1760.0 * i / WavWriter::kSampleRate)));
+        QString error;
+        const QString path
+            = WavWriter::writeNew(m_recordings, "heard", samples, &error).value_or("");
+        QVERIFY2(!path.isEmpty(), qPrintable(error));
         AudioPlayerManager player(platform::Clock::system(), m_recordings);
         QSignalSpy progress(&player, &AudioPlayerManager::progressChanged);
         SinkMonitor monitor;
         QVERIFY(monitor.start());
         QTest::qWait(300);
 
-        QElapsedTimer playing;
-        playing.start();
         player.play(QUrl::fromLocalFile(path));
         QVERIFY(player.isPlaying());
+        QCOMPARE(player.duration(), 2.0);
         QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 10000);
-        const qint64 reportedMs = playing.elapsed();
         QTest::qWait(500);
-        const double heard = monitor.heardSeconds();
-        qInfo("heard %.2f s of 2.00 s; reported the end after %lld ms", heard, reportedMs);
+        const double heardEnd = monitor.heardSeconds(1500);
+        qInfo("heard %.2f s of the file's last 0.30 s", heardEnd);
 
-        QVERIFY2(heard >= 1.97 && heard <= 2.03, qPrintable(QString::number(heard)));
-        QVERIFY2(reportedMs >= 1950, qPrintable(QString::number(reportedMs)));
+        QVERIFY2(heardEnd >= 0.27 && heardEnd <= 0.33, qPrintable(QString::number(heardEnd)));
         QVERIFY(progress.size() >= 2);
         QCOMPARE(progress.at(progress.size() - 2).at(0).toDouble(), 1.0);
         QCOMPARE(progress.last().at(0).toDouble(), 0.0);

@@ -40,13 +40,13 @@ QPair<int, int> inkRows(const QImage& image, int fromX, int toX)
     return { first, last };
 }
 
-QColor background(const QImage& image, const QRect& area)
+QColor background(const QImage& image, const QRect& area, const QRect& except)
 {
     QHash<QRgb, int> counts;
     const QRect rect = within(image, area);
     for (int y = rect.top(); y <= rect.bottom(); ++y)
         for (int x = rect.left(); x <= rect.right(); ++x)
-            ++counts[image.pixel(x, y) | 0xff000000];
+            if (!except.contains(x, y)) ++counts[image.pixel(x, y) | 0xff000000];
     QRgb most = 0;
     int best = -1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)

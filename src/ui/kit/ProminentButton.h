@@ -23,6 +23,9 @@ public:
     // The least contrast of the text (and the disabled text) with the fill.
     static constexpr double kTextContrast = 4.6;
 
+    // Room for the focus ring around the fill.
+    QSize sizeHint() const override { return QPushButton::sizeHint() + QSize(8, 4); }
+
 protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

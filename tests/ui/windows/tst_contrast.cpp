@@ -54,23 +54,7 @@ QColor behind(QWidget* widget)
 {
     constexpr int band = 5;
     const QImage image = rendered(widget, band);
-    QImage ring = image.copy();
-    // Paint the widget's own area in a colour no theme uses, then take the commonest other.
-    for (int y = band; y < image.height() - band; ++y)
-        for (int x = band; x < image.width() - band; ++x)
-            ring.setPixel(x, y, qRgb(255, 0, 255));
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < ring.height(); ++y)
-        for (int x = 0; x < ring.width(); ++x)
-            if (ring.pixel(x, y) != qRgb(255, 0, 255)) ++counts[ring.pixel(x, y)];
-    QRgb most = 0;
-    int best = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > best) {
-            best = it.value();
-            most = it.key();
-        }
-    return QColor::fromRgb(most);
+    return pixels::background(image, {}, image.rect().adjusted(band, band, -band, -band));
 }
 
 // The text on a button against the button's own fill.
@@ -112,6 +96,20 @@ void showAndSettle(QWidget* window)
     QTest::qWait(20);
 }
 
+// Shows the page at the window's default size and opens its "Add Word" sheet.
+DictionaryWordSheet* openWordSheet(DictionaryView& vocabulary)
+{
+    vocabulary.resize(800, 600);
+    vocabulary.show();
+    QTest::qWaitForWindowExposed(&vocabulary);
+    vocabulary.addButton()->click();
+    auto* sheet = qobject_cast<DictionaryWordSheet*>(vocabulary.sheet());
+    sheet->show();
+    QTest::qWaitForWindowExposed(sheet);
+    QTest::qWait(20);
+    return sheet;
+}
+
 } // namespace
 
 // Texts at least 4.5:1 against what they sit on, control outlines at least 3:1 against what is
@@ -138,11 +136,7 @@ private slots:
         PageFixture fixture;
 
         DictionaryView vocabulary(fixture.dictionary);
-        vocabulary.resize(800, 600);
-        showAndSettle(&vocabulary);
-        vocabulary.addButton()->click();
-        auto* wordSheet = qobject_cast<DictionaryWordSheet*>(vocabulary.sheet());
-        showAndSettle(wordSheet);
+        auto* wordSheet = openWordSheet(vocabulary);
         QVERIFY2(
             outlineContrast(wordSheet->correctionToggle(), indicator(wordSheet->correctionToggle()))
                 >= 3.0,
@@ -201,15 +195,11 @@ private slots:
         PageFixture fixture;
 
         DictionaryView vocabulary(fixture.dictionary);
-        vocabulary.resize(800, 600);
-        showAndSettle(&vocabulary);
+        DictionaryWordSheet* sheet = openWordSheet(vocabulary);
         QVERIFY2(textContrast(vocabulary.addButton()) >= 4.5, "Add Word");
-        vocabulary.addButton()->click();
-        auto* sheet = qobject_cast<EditorSheet*>(vocabulary.sheet());
-        showAndSettle(sheet);
         QVERIFY(!sheet->confirmButton()->isEnabled());
         QVERIFY2(textContrast(sheet->confirmButton()) >= 4.5, "disabled confirm button");
-        QTest::keyClicks(qobject_cast<DictionaryWordSheet*>(sheet)->wordField(), "Quillmar");
+        QTest::keyClicks(sheet->wordField(), "Quillmar");
         QVERIFY(sheet->confirmButton()->isEnabled());
         QTest::qWait(20);
         QVERIFY2(textContrast(sheet->confirmButton()) >= 4.5, "confirm button");

@@ -73,14 +73,16 @@ QuickPhrasesView::QuickPhrasesView(QuickPhrasesService& phrases, QWidget* parent
            "Quillmar automatically expands it to the full text."),
         this);
     info->setObjectName(QStringLiteral("shortcutsInfoCard"));
-    // One wrapping line; no-break spaces keep each example whole when it wraps.
-    const QString examples
+    // One line that wraps between the examples: no-break spaces and word joiners keep each
+    // example whole.
+    QString examples
         = QStringList { tr("Examples:"), QStringLiteral("\"my email\" → you@example.com"),
               QStringLiteral("\"meeting link\" → https://meet.example.com/...") }
               .join(QStringLiteral("   "));
-    auto* examplesLabel = new StyledLabel(
-        QString(examples).replace(QStringLiteral(" → "), QStringLiteral("\u00a0→\u00a0")),
-        TextStyle::caption, NamedColor::secondary, info);
+    examples.replace(QStringLiteral(" → "), QStringLiteral("\u00a0→\u00a0"))
+        .replace(QStringLiteral("/"), QStringLiteral("/\u2060"));
+    auto* examplesLabel
+        = new StyledLabel(examples, TextStyle::caption, NamedColor::secondary, info);
     examplesLabel->setObjectName(QStringLiteral("shortcutExamples"));
     examplesLabel->setWordWrap(true);
     info->body()->addWidget(examplesLabel);
