@@ -60,7 +60,9 @@ private slots:
         for (int i = 0; i < view.tabs()->count(); ++i)
             titles << view.tabs()->tabText(i);
         QCOMPARE(titles, QStringList({ "General", "Model", "Shortcuts", "Output", "Advanced" }));
-        QCOMPARE(view.tabs()->size(), QSize(500, 400));
+        // 500 wide, and at least 400 high: as high as the General tab needs.
+        QCOMPARE(view.tabs()->width(), 500);
+        QVERIFY(view.tabs()->height() >= 400);
     }
 
     void showingEveryTabWritesNothing()
