@@ -157,6 +157,8 @@ private slots:
         QTest::qWait(20);
         QVERIFY2(outlineContrast(metadata, indicator(metadata)) >= 3.0, "export sheet check box");
         for (auto* radio : exportSheet.findChildren<QRadioButton*>())
+            QVERIFY2(radio->height() >= radio->sizeHint().height(), "a format choice is cut");
+        for (auto* radio : exportSheet.findChildren<QRadioButton*>())
             if (radio->isEnabled() && !radio->isChecked())
                 QVERIFY2(outlineContrast(radio, indicator(radio)) >= 3.0,
                     qPrintable("export sheet radio " + radio->text()));

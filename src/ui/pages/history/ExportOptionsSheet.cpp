@@ -1,5 +1,7 @@
 #include "ui/pages/history/ExportOptionsSheet.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFileInfo>
@@ -102,6 +104,8 @@ ExportOptionsSheet::ExportOptionsSheet(const TranscriptionResult& result,
 
     m_formatButtons.first()->setChecked(true);
     applyEnabledRules();
+    // Taller where the fonts need it: squeezed, the choices would be cut.
+    setFixedSize(350, std::max(320, column->sizeHint().height()));
 }
 
 void ExportOptionsSheet::setExportFormat(ExportFormat format)
