@@ -437,11 +437,12 @@ private slots:
         SettingsWindowRig rig(page);
         QTemporaryDir config;
         platform::XdgAutostartEntry entry(config.path(), QStringLiteral("/usr/bin/quillmar"));
+        LaunchAtLogin launchAtLogin(page.settings, entry);
         auto services = rig.services();
         SettingsView view(
-            { { page.settings, page.accessibility, entry, page.clock, services.model.loadModel,
-                  services.model.isModelDownloaded, services.model.resetShortcuts,
-                  services.model.isMicrophoneAuthorized },
+            { { page.settings, page.accessibility, launchAtLogin, page.clock,
+                  services.model.loadModel, services.model.isModelDownloaded,
+                  services.model.resetShortcuts, services.model.isMicrophoneAuthorized },
                 rig.ai, rig.hotkeys, page.shortcuts });
         auto* launch = find<QCheckBox>(view, "launchAtLogin");
         launch->click();
