@@ -40,11 +40,13 @@
 #include "platform/WindowFocus.h"
 #include "platform/XdgAutostartEntry.h"
 #include "platform/X11Connection.h"
+#include "settings/LaunchAtLogin.h"
 #include "settings/UserSettings.h"
 #include "ui/app/AppDelegate.h"
 #include "ui/app/AppIcon.h"
 #include "ui/app/PromptSheet.h"
 #include "ui/kit/KitStyle.h"
+#include "ui/kit/ScrollWheelGuard.h"
 
 namespace {
 
@@ -86,6 +88,9 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("quillmar"));
     // The windows' icon, also shown beside the name in the main window's toolbar.
     QApplication::setWindowIcon(ui::appIcon(ui::systemTeal()));
+    // A wheel over a slider or a list of choices scrolls the page unless that control has the
+    // keyboard focus.
+    ScrollWheelGuard::install();
     // Closing the main or the settings window leaves the process in the tray.
     QApplication::setQuitOnLastWindowClosed(
         AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
@@ -114,19 +119,20 @@ int main(int argc, char* argv[])
     auto& auth = AuthService::shared();
     AudioDiagnosticService audioCheck(devices, platform::AudioDeviceBackend::system(),
         platform::AudioCaptureFactory::system(), permissions, clock);
+    auto loginItem = platform::XdgAutostartEntry::forCurrentUser();
+    LaunchAtLogin launchAtLogin(settings, loginItem);
     const PageServices pages { settings, store, clock, prompter, platform::Clipboard::system(),
         events, devices, StatisticsService::shared(), DictionaryService::shared(),
         QuickPhrasesService::shared(), pasteboard, auth, audioCheck, auth, AdminService::shared(),
-        platform::GlobalShortcuts::shared() };
+        platform::GlobalShortcuts::shared(), launchAtLogin };
 
     // From here on a failed save of a store or a recording is told to the user, once.
     SaveFailureNotice saveFailures(NotificationService::shared());
     saveFailures.watch(store);
 
-    auto loginItem = platform::XdgAutostartEntry::forCurrentUser();
     const auto makeSettingsWindow = [&] {
         auto& whisper = WhisperService::shared();
-        return new SettingsView({ { settings, accessibility, loginItem, clock,
+        return new SettingsView({ { settings, accessibility, launchAtLogin, clock,
                                       [&whisper](WhisperModelVariant variant) {
                                           return loadModelFor(whisper, variant);
                                       },

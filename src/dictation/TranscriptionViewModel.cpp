@@ -88,6 +88,14 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
         [this](const QString& message) { setModelLoadingStatusMessage(message); });
     connect(&m_whisper, &WhisperService::speechPipelineChanged, this,
         &TranscriptionViewModel::isReadyChanged);
+    // Every load of the speech service shows here, whoever asked for it (the tray, the Models
+    // page, the settings window), so every view tells the same progress, error and readiness.
+    connect(&m_whisper, &WhisperService::modelLoadStarted, this,
+        &TranscriptionViewModel::modelLoadStarted);
+    connect(&m_whisper, &WhisperService::modelLoadFinished, this,
+        [this](WhisperModelVariant, const std::optional<TranscriptionError>& error) {
+            modelLoadFinished(error);
+        });
 
     QPointer<TranscriptionViewModel> self(this);
     m_recorder->onSilenceDetected = [self] {
@@ -251,18 +259,22 @@ void TranscriptionViewModel::startModelLoad()
 
 QCoro::Task<> TranscriptionViewModel::loadModelTask()
 {
-    QPointer<TranscriptionViewModel> self(this);
-    // A load that a cancel left behind may end after a newer one began: it then writes nothing.
-    const quint64 load = ++m_loadGeneration;
     const WhisperModelVariant variant = m_settings.selectedModel();
     sys(QStringLiteral("[Quillmar] Loading model: %1").arg(rawValue(variant)));
     sys(QStringLiteral("[Quillmar] This may take several minutes for first-time download..."));
-    const std::optional<TranscriptionError> error = co_await m_whisper.loadModel(variant);
-    if (!self) co_return;
-    if (load != m_loadGeneration) {
-        sys(QStringLiteral("[Quillmar] An earlier model load ended; a newer one is running"));
-        co_return;
-    }
+    // The outcome arrives through the speech service's announcements, like any other load's.
+    co_await m_whisper.loadModel(variant);
+}
+
+void TranscriptionViewModel::modelLoadStarted()
+{
+    if (m_state.isError()) setState(TranscriptionState::idle());
+    if (!m_isModelLoading) setIsModelLoading(true);
+    setModelLoadingProgress(0);
+}
+
+void TranscriptionViewModel::modelLoadFinished(const std::optional<TranscriptionError>& error)
+{
     if (!error) {
         sys(QStringLiteral("[Quillmar] Model loaded successfully!"));
         setModelLoadingProgress(1.0);
@@ -270,8 +282,12 @@ QCoro::Task<> TranscriptionViewModel::loadModelTask()
             QStringLiteral("Speech model loaded. Press ⌃⇧Space to start recording."), false);
     } else {
         sys(QStringLiteral("[Quillmar] Model load error: %1").arg(error->errorDescription()));
-        if (m_state.isRecording()) stopRecordingForFailedLoad();
-        setState(TranscriptionState::error(*error));
+        // A model kept from before the failed load still transcribes a running dictation.
+        const bool dictating = m_state.isRecording() || m_state.isProcessing();
+        if (!(dictating && isModelLoaded())) {
+            if (m_state.isRecording()) stopRecordingForFailedLoad();
+            setState(TranscriptionState::error(*error));
+        }
         setModelLoadingProgress(0);
         m_notifications.showNotification(
             QStringLiteral("Quillmar - Error"), error->errorDescription(), true);

@@ -123,6 +123,8 @@ signals:
 
 private:
     QCoro::Task<> loadModelTask();
+    void modelLoadStarted();
+    void modelLoadFinished(const std::optional<TranscriptionError>& error);
     void stopRecordingForFailedLoad();
     QCoro::Task<> transcribe(QList<float> samples, std::optional<QUrl> audioFile);
     QCoro::Task<> deliverText(TranscriptionResult result);
@@ -162,6 +164,4 @@ private:
     QString m_modelLoadingStatusMessage;
     // Counts started recordings, so that an overtaken pipeline never writes the state.
     quint64 m_generation = 0;
-    // Counts model loads, so that only the newest one writes the loading state.
-    quint64 m_loadGeneration = 0;
 };

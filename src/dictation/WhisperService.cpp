@@ -50,8 +50,15 @@ QCoro::Task<std::optional<TranscriptionError>> WhisperService::loadModel(
 {
     platform::logSystem(
         QStringLiteral("[WhisperService] loadModel called with variant: ") + modelName(variant));
+    emit modelLoadStarted(variant);
     if (m_speechPipeline && m_loadedModel == variant) {
         platform::logSystem(QStringLiteral("[WhisperService] Model already loaded, skipping"));
+        // A download of another model that was to replace this one is not wanted any more.
+        if (m_loadRunning) {
+            ++m_loadSequence;
+            cancelModelLoad();
+        }
+        emit modelLoadFinished(variant, std::nullopt);
         co_return std::nullopt;
     }
     cancelModelLoad();
@@ -75,7 +82,9 @@ QCoro::Task<std::optional<TranscriptionError>> WhisperService::loadModel(
         QMetaObject::invokeMethod(this, &WhisperService::loadEnded, Qt::QueuedConnection);
     };
 
-    unloadModel();
+    // A model on disk is loaded in place of the old one; one that must be downloaded first
+    // is fetched and checked while the old one keeps working.
+    if (isModelDownloaded(variant)) unloadModel();
     setPreparingStatus(variant);
     startProgress(load);
     platform::logSystem(
@@ -85,6 +94,7 @@ QCoro::Task<std::optional<TranscriptionError>> WhisperService::loadModel(
         load->progress.reset();
         const auto error = failLoad(*load, TranscriptionError::cancelled().errorDescription());
         finished();
+        finishLoad(*load, variant, error);
         co_return error;
     }
 
@@ -113,7 +123,14 @@ QCoro::Task<std::optional<TranscriptionError>> WhisperService::loadModel(
                 .arg(m_speechPipeline ? QStringLiteral("exists") : QStringLiteral("nil")));
     }
     finished();
+    finishLoad(*load, variant, error);
     co_return error;
+}
+
+void WhisperService::finishLoad(
+    const Load& load, WhisperModelVariant variant, std::optional<TranscriptionError> error)
+{
+    if (load.sequence == m_loadSequence) emit modelLoadFinished(variant, std::move(error));
 }
 
 void WhisperService::cancelModelLoad()
@@ -130,7 +147,15 @@ void WhisperService::cancelModelLoad()
 TranscriptionError WhisperService::failLoad(const Load& load, const QString& description)
 {
     platform::logSystem(QStringLiteral("[WhisperService] Error loading model: ") + description);
-    const auto error = TranscriptionError::modelLoadFailed(description);
+    // The model that was loaded before this load began is still there: the user hears so (a
+    // cancel keeps its own text, which is not called a failure).
+    const bool keptModel = m_speechPipeline && m_loadedModel
+        && description != TranscriptionError::cancelled().errorDescription();
+    const QString detail = keptModel
+        ? description + (description.endsWith(u'.') ? QStringLiteral(" ") : QStringLiteral(". "))
+            + QStringLiteral("Still using ") + displayName(*m_loadedModel) + u'.'
+        : description;
+    const auto error = TranscriptionError::modelLoadFailed(detail);
     // A load replaced by a newer one leaves the fields to that one.
     if (load.sequence == m_loadSequence) {
         setIsDownloading(false);
@@ -172,7 +197,8 @@ void WhisperService::startProgress(const std::shared_ptr<Load>& load)
 
 void WhisperService::stepProgress(Load& load)
 {
-    if (m_isDownloading && !m_speechPipeline) {
+    // The old model may still be loaded while a new one downloads: the load's own flag counts.
+    if (m_isDownloading) {
         const double next = load.progressValue + 0.02;
         setModelLoadProgress(std::min(next, 0.95));
         if (next < 0.3)

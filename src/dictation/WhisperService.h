@@ -29,7 +29,9 @@ using TranscriptionOutcome = std::variant<TranscriptionResult, TranscriptionErro
 // The bridge to the speech recogniser: loads one model variant at a time with a stepped
 // progress and status text, and turns 16 kHz mono samples into a TranscriptionResult.
 // Loads take turns: a new load cancels the running one and waits for it to end, and a
-// cancelled load never becomes the loaded model.
+// cancelled load never becomes the loaded model. A model that is not on disk yet is fetched
+// and checked while the loaded one stays in use; only a model ready to load replaces it, so a
+// failed download leaves dictation working with the model it had.
 class WhisperService : public QObject
 {
     Q_OBJECT
@@ -92,6 +94,10 @@ signals:
     void changed();
     // A load has ended; the next one in line may start.
     void loadEnded();
+    // Every load request, whoever made it: one started, and the newest one's end (a request
+    // replaced by a newer one ends silently).
+    void modelLoadStarted(WhisperModelVariant variant);
+    void modelLoadFinished(WhisperModelVariant variant, std::optional<TranscriptionError> error);
 
 private:
     struct Load;
@@ -103,6 +109,8 @@ private:
     void markModelLoaded(
         WhisperModelVariant variant, std::shared_ptr<platform::SpeechRecognizer> recognizer);
     TranscriptionError failLoad(const Load& load, const QString& description);
+    void finishLoad(
+        const Load& load, WhisperModelVariant variant, std::optional<TranscriptionError> error);
 
     void setIsTranscribing(bool value);
     void setIsDownloading(bool value);

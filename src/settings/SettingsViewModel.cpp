@@ -7,7 +7,7 @@
 #include "platform/AccessibilityQuery.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
-#include "platform/LoginItem.h"
+#include "settings/LaunchAtLogin.h"
 #include "settings/UserSettings.h"
 
 using namespace std::chrono_literals;
@@ -26,7 +26,7 @@ bool SettingsViewModel::isModelDownloaded(WhisperModelVariant variant) const
 
 bool SettingsViewModel::isLaunchAtLoginRegistered() const
 {
-    return m_services.loginItem.isRegistered();
+    return m_services.launchAtLogin.isRegistered();
 }
 
 void SettingsViewModel::checkPermissions()
@@ -47,20 +47,15 @@ QCoro::Task<> SettingsViewModel::readMicrophonePermission()
 
 void SettingsViewModel::setLaunchAtLogin(bool launch)
 {
-    m_services.settings.setLaunchAtLogin(launch);
-    const auto failure = m_services.loginItem.setRegistered(launch);
-    if (!failure) return;
-    platform::logOut(QStringLiteral("Failed to set launch at login: ") + *failure);
-    // A setting that claims a login item the session does not have would never be corrected.
-    m_services.settings.setLaunchAtLogin(m_services.loginItem.isRegistered());
-    emit launchAtLoginFailed(*failure);
+    m_services.launchAtLogin.setLaunchAtLogin(launch);
 }
 
 QCoro::Task<> SettingsViewModel::loadSelectedModel()
 {
     if (!m_services.loadModel) co_return;
     const auto failure = co_await m_services.loadModel(m_services.settings.selectedModel());
-    if (failure) platform::logOut(QStringLiteral("Failed to load model: ") + *failure);
+    // The description says what failed already ("Failed to load model: ...").
+    if (failure) platform::logOut(*failure);
 }
 
 QCoro::Task<> SettingsViewModel::requestAccessibilityPermission()

@@ -10,12 +10,12 @@
 
 #include "settings/SettingsEnums.h"
 
+class LaunchAtLogin;
 class UserSettings;
 
 namespace platform {
 class AccessibilityQuery;
 class Clock;
-class LoginItem;
 } // namespace platform
 
 // What the settings window does beyond storing a value: the login item, the model load, the
@@ -33,7 +33,7 @@ public:
     {
         UserSettings& settings;
         platform::AccessibilityQuery& accessibility;
-        platform::LoginItem& loginItem;
+        LaunchAtLogin& launchAtLogin;
         platform::Clock& clock;
         // The speech service's one load path; answers the error's description on failure.
         std::function<QCoro::Task<std::optional<QString>>(WhisperModelVariant)> loadModel;
@@ -53,6 +53,7 @@ public:
     // What "Launch at Login" shows: the login item itself, which a failed change leaves as
     // it was.
     bool isLaunchAtLoginRegistered() const;
+    LaunchAtLogin& launchAtLogin() const { return m_services.launchAtLogin; }
 
     void checkPermissions();
     void setLaunchAtLogin(bool launch);
@@ -63,8 +64,6 @@ public:
 signals:
     void hasAccessibilityPermissionChanged(bool value);
     void hasMicrophonePermissionChanged(bool value);
-    // The login item could not be changed; the setting is back to what the item is.
-    void launchAtLoginFailed(const QString& reason);
 
 private:
     QCoro::Task<> readMicrophonePermission();

@@ -476,8 +476,9 @@ private slots:
         QVERIFY(!rig.vm->isReady());
     }
 
-    // A load that fails during a recording stops the capture and keeps what was said as a
-    // file; the next dictation records afresh and transcribes only its own audio.
+    // A load of a model on disk that fails during a recording leaves no model: it stops the
+    // capture and keeps what was said as a file; the next dictation records afresh and
+    // transcribes only its own audio.
     void modelLoadFailureDuringARecordingStopsTheCapture()
     {
         Rig rig;
@@ -485,6 +486,7 @@ private slots:
         rig.start();
         rig.speak(32000);
         QPointer<FakeAudioCapture> first = rig.captures.last;
+        QVERIFY(QDir().mkpath(rig.whisper.modelsFolder() + "/small"));
         rig.settings.setSelectedModel(WhisperModelVariant::small);
         rig.vm->startModelLoad();
         QTRY_COMPARE(rig.recognizers.pending(), 1);
@@ -500,6 +502,30 @@ private slots:
         QTRY_VERIFY(rig.vm->state().isCompleted());
         QCOMPARE(rig.recognizer->samples.size(), 1);
         QCOMPARE(rig.recognizer->samples.first().size(), 16000);
+    }
+
+    // A download that fails during a recording keeps the loaded model: the recording goes on
+    // and its stop is transcribed; the failure is told.
+    void failedDownloadDuringARecordingKeepsDictating()
+    {
+        Rig rig;
+        rig.loadModel();
+        rig.start();
+        rig.speak(16000);
+        rig.settings.setSelectedModel(WhisperModelVariant::small);
+        rig.vm->startModelLoad();
+        QTRY_COMPARE(rig.recognizers.pending(), 1);
+        rig.recognizers.fail(rig.recognizers.requests.size() - 1, QStringLiteral("HTTP 404"));
+        QTRY_VERIFY(!rig.vm->isModelLoading());
+        QVERIFY(rig.vm->state().isRecording());
+        QVERIFY(rig.vm->audioRecorder().isRecording());
+        QVERIFY(rig.vm->isReady());
+        QCOMPARE(rig.notificationTitles(), QStringList { "Quillmar - Error" });
+        QVERIFY(rig.notificationCenter.posted.first().body.endsWith(
+            "Still using " + displayName(WhisperModelVariant::base) + "."));
+        rig.run(rig.vm->stopRecording());
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        QCOMPARE(rig.recognizer->samples.size(), 1);
     }
 
     // A cancel that came while the recorder was still starting does not swallow the next

@@ -137,11 +137,13 @@ private slots:
         QCOMPARE(f.recognizers.requests.size(), 1);
     }
 
-    // Switching variants empties the slot first: no model is usable until the new one loads.
+    // Switching to a model on disk empties the slot first: no model is usable until the new
+    // one loads.
     void switchingVariantsUnloadsFirst()
     {
         Fixture f;
         QVERIFY(f.load(WhisperModelVariant::baseEn));
+        QVERIFY(QDir().mkpath(f.service.modelsFolder() + "/base"));
         auto task = f.service.loadModel(WhisperModelVariant::base);
         QVERIFY(!f.service.speechPipeline());
         QCOMPARE(f.service.loadedModel(), std::nullopt);
@@ -150,6 +152,57 @@ private slots:
         f.recognizers.finish(1);
         QCOMPARE(QCoro::waitFor(task), std::nullopt);
         QCOMPARE(f.service.loadedModel(), WhisperModelVariant::base);
+    }
+
+    // A model not on disk is downloaded while the loaded one keeps transcribing; a failed
+    // download keeps it and says so, a cancel keeps it without calling that a failure, and
+    // choosing the loaded model again drops the download.
+    void missingModelIsFetchedBeforeTheLoadedOneGoes()
+    {
+        Fixture f;
+        auto kept = f.load(WhisperModelVariant::baseEn);
+        QVERIFY(kept);
+        kept->outcome.results = { result(" still here") };
+        QSignalSpy started(&f.service, &WhisperService::modelLoadStarted);
+        QSignalSpy finished(&f.service, &WhisperService::modelLoadFinished);
+
+        auto failing = f.service.loadModel(WhisperModelVariant::small);
+        QCOMPARE(started.size(), 1);
+        QVERIFY(f.service.isDownloading());
+        QCOMPARE(f.service.loadedModel(), WhisperModelVariant::baseEn);
+        f.clock.advance(1s);
+        QVERIFY(f.service.modelLoadProgress() > 0);
+        const auto outcome = QCoro::waitFor(f.service.transcribe(QList<float>(16000, 0.1f)));
+        QVERIFY(std::holds_alternative<TranscriptionResult>(outcome));
+        f.recognizers.fail(1, "HTTP 404");
+        const auto error = QCoro::waitFor(failing);
+        const auto said = TranscriptionError::modelLoadFailed(
+            "HTTP 404. Still using " + displayName(WhisperModelVariant::baseEn) + ".");
+        QCOMPARE(error, said);
+        QCOMPARE(f.service.lastError(), said);
+        QCOMPARE(f.service.loadedModel(), WhisperModelVariant::baseEn);
+        QVERIFY(f.service.speechPipeline() == kept);
+        QCOMPARE(finished.size(), 1);
+
+        auto cancelled = f.service.loadModel(WhisperModelVariant::small);
+        f.service.cancelModelLoad();
+        f.recognizers.finish(2);
+        QCOMPARE(QCoro::waitFor(cancelled),
+            TranscriptionError::modelLoadFailed("Transcription cancelled"));
+        QVERIFY(f.service.speechPipeline() == kept);
+
+        auto dropped = f.service.loadModel(WhisperModelVariant::medium);
+        QCOMPARE(QCoro::waitFor(f.service.loadModel(WhisperModelVariant::baseEn)), std::nullopt);
+        QVERIFY(f.recognizers.requests[3].token->isCancelled());
+        QVERIFY(!f.service.isDownloading());
+        f.recognizers.finish(3);
+        QVERIFY(QCoro::waitFor(dropped).has_value());
+        QVERIFY(f.service.speechPipeline() == kept);
+        QCOMPARE(f.service.loadedModel(), WhisperModelVariant::baseEn);
+        // Every request was announced; the replaced one ended silently.
+        QCOMPARE(started.size(), 4);
+        QCOMPARE(finished.size(), 3);
+        QCOMPARE(finished.last().at(1).value<std::optional<TranscriptionError>>(), std::nullopt);
     }
 
     void failedCreationReportsItsReason()

@@ -4,6 +4,7 @@
 
 #include "platform/LoginItem.h"
 #include "platform/UserDefaults.h"
+#include "settings/LaunchAtLogin.h"
 #include "settings/SettingsViewModel.h"
 #include "settings/UserSettings.h"
 #include "support/FakeAccessibilityQuery.h"
@@ -24,6 +25,7 @@ struct Rig
     UserSettings settings { store, secrets };
     FakeAccessibilityQuery accessibility;
     FakeLoginItem loginItem;
+    LaunchAtLogin launchAtLogin { settings, loginItem };
     FakeClock clock;
     QList<WhisperModelVariant> loads;
     std::optional<QString> loadFailure;
@@ -32,7 +34,7 @@ struct Rig
 
     SettingsViewModel::Services services()
     {
-        return { settings, accessibility, loginItem, clock,
+        return { settings, accessibility, launchAtLogin, clock,
             [this](WhisperModelVariant variant) -> QCoro::Task<std::optional<QString>> {
                 loads << variant;
                 co_return loadFailure;
@@ -126,7 +128,7 @@ private slots:
         Rig rig;
         rig.loginItem.refusal = QStringLiteral("Permission denied");
         SettingsViewModel model(rig.services());
-        QSignalSpy failed(&model, &SettingsViewModel::launchAtLoginFailed);
+        QSignalSpy failed(&rig.launchAtLogin, &LaunchAtLogin::failed);
         LogCapture log;
         model.setLaunchAtLogin(true);
         QVERIFY(!rig.settings.launchAtLogin());
@@ -141,13 +143,15 @@ private slots:
     {
         Rig rig;
         rig.settings.setSelectedModel(WhisperModelVariant::small);
-        rig.loadFailure = QStringLiteral("The model file could not be downloaded");
+        rig.loadFailure
+            = QStringLiteral("Failed to load model: The model file could not be downloaded");
         SettingsViewModel model(rig.services());
         LogCapture log;
         QCoro::connect(model.loadSelectedModel(), &model, [] {});
         QCOMPARE(rig.loads, QList<WhisperModelVariant> { WhisperModelVariant::small });
         QVERIFY(log.text().contains(
             QStringLiteral("Failed to load model: The model file could not be downloaded")));
+        QVERIFY(!log.text().contains(QStringLiteral("Failed to load model: Failed")));
     }
 
     void resetAllRestoresSettingsAndShortcutsButNotTheLoginItem()

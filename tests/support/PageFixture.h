@@ -14,6 +14,7 @@
 #include "history/StatisticsService.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/UserDefaults.h"
+#include "settings/LaunchAtLogin.h"
 #include "settings/UserSettings.h"
 #include "support/FakeAccessibilityQuery.h"
 #include "support/FakeAudioDeviceBackend.h"
@@ -23,6 +24,7 @@
 #include "support/FakeDictationControl.h"
 #include "support/FakeKeyGrabber.h"
 #include "support/FakeKeyInjector.h"
+#include "support/FakeLoginItem.h"
 #include "support/FakePrompter.h"
 #include "support/FakeSignInStatus.h"
 #include "support/FakeWindowFocus.h"
@@ -60,13 +62,16 @@ struct PageFixture
     AdminService admin { clock };
     FakeKeyGrabber keyboard;
     platform::GlobalShortcuts shortcuts { store, keyboard };
+    FakeLoginItem loginItem;
+    LaunchAtLogin launchAtLogin { settings, loginItem };
 
     PageServices services() { return services(signIn); }
     // With another source of the sign-in state for the window's gate, such as `auth`.
     PageServices services(SignInStatus& gate)
     {
         return { settings, store, clock, prompter, clipboard, events, devices, statistics,
-            dictionary, quickPhrases, pasteboard, gate, audioCheck, auth, admin, shortcuts };
+            dictionary, quickPhrases, pasteboard, gate, audioCheck, auth, admin, shortcuts,
+            launchAtLogin };
     }
 
     // The keys that have a value in the store; compare before and after to prove a page

@@ -11,7 +11,8 @@
 #include "ui/windows/SettingsView.h"
 
 // What the settings window works on, over a page fixture: the real shortcut service on its fake
-// keyboard, the AI client against a local address, a fake login item and a recorded model load.
+// keyboard, the AI client against a local address, the fixture's fake login item and a recorded
+// model load.
 struct SettingsWindowRig
 {
     explicit SettingsWindowRig(PageFixture& fixture, QUrl ollama = QUrl("http://127.0.0.1:9"))
@@ -20,7 +21,7 @@ struct SettingsWindowRig
     { }
 
     PageFixture& page;
-    FakeLoginItem loginItem;
+    FakeLoginItem& loginItem { page.loginItem };
     HotkeyService hotkeys { page.shortcuts, page.settings, page.accessibility };
     QNetworkAccessManager network;
     AIService ai;
@@ -30,7 +31,7 @@ struct SettingsWindowRig
 
     SettingsView::Services services()
     {
-        return { { page.settings, page.accessibility, loginItem, page.clock,
+        return { { page.settings, page.accessibility, page.launchAtLogin, page.clock,
                      [this](WhisperModelVariant variant) -> QCoro::Task<std::optional<QString>> {
                          loads << variant;
                          co_return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include "ui/kit/ScrollWheelGuard.h"
+
 PageScrollArea::PageScrollArea(QWidget* parent)
     : QScrollArea(parent)
     , m_content(new QWidget)
@@ -18,4 +20,5 @@ PageScrollArea::PageScrollArea(QWidget* parent)
     m_content->setBackgroundRole(QPalette::Window);
     m_content->setAutoFillBackground(true);
     setWidget(m_content);
+    ScrollWheelGuard::install();
 }

@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "settings/LaunchAtLogin.h"
 #include "settings/SettingsViewModel.h"
 #include "settings/UserSettings.h"
 #include "ui/kit/StyledLabel.h"
@@ -81,14 +82,13 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsViewModel& viewModel, QWidget* pa
     connect(m_launchAtLogin, &QCheckBox::toggled, this, [this](bool on) {
         m_launchFailure->hide();
         m_viewModel.setLaunchAtLogin(on);
-        // The switch shows the login item, which exists only once the call returns.
-        refresh();
     });
+    // The switch shows the login item, whichever window changed it.
+    connect(&viewModel.launchAtLogin(), &LaunchAtLogin::changed, this, [this] { refresh(); });
     connect(
-        &viewModel, &SettingsViewModel::launchAtLoginFailed, this, [this](const QString& reason) {
+        &viewModel.launchAtLogin(), &LaunchAtLogin::failed, this, [this](const QString& reason) {
             m_launchFailure->setText(QStringLiteral("Failed to set launch at login: ") + reason);
             m_launchFailure->show();
-            refresh();
         });
 
     // A reset from another tab or the tray shows here at once.

@@ -8,6 +8,7 @@
 
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/StyledLabel.h"
+#include "ui/kit/ScrollWheelGuard.h"
 #include "ui/kit/Theme.h"
 
 SettingsSection::SettingsSection(const QString& header, QWidget* parent)
@@ -75,5 +76,6 @@ QVBoxLayout* settingsTabColumn(QWidget* tab)
     column->setSpacing(16);
     scroll->setWidget(content);
     outer->addWidget(scroll);
+    ScrollWheelGuard::install();
     return column;
 }

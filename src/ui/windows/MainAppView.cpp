@@ -286,7 +286,8 @@ QWidget* MainAppView::makePage(NavigationSection section)
     case NavigationSection::style:
         return new StyleView(m_services.settings);
     case NavigationSection::configuration:
-        return new ConfigurationView(m_services.settings, m_services.shortcuts);
+        return new ConfigurationView(
+            m_services.settings, m_services.launchAtLogin, m_services.shortcuts);
     case NavigationSection::sound:
         return new SoundSettingsView(
             m_services.devices, m_services.settings, m_services.audioCheck, m_services.clock);

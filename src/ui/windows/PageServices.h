@@ -6,6 +6,7 @@ class AudioDeviceService;
 class AudioDiagnostics;
 class AuthService;
 class DictionaryService;
+class LaunchAtLogin;
 class PasteboardService;
 class QuickPhrasesService;
 class SignInStatus;
@@ -44,4 +45,6 @@ struct PageServices
     AuthService& auth;
     AdminService& admin;
     platform::GlobalShortcuts& shortcuts;
+    // The one path of "Launch at Login", shared with the settings window.
+    LaunchAtLogin& launchAtLogin;
 };

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
@@ -15,6 +17,7 @@
 #include "platform/XdgAutostartEntry.h"
 #include "support/LocalHttpServer.h"
 #include "support/PageFixture.h"
+#include "support/WheelInput.h"
 #include "support/SettingsWindowRig.h"
 #include "support/WidgetTestMain.h"
 #include "ui/kit/ShortcutRecorder.h"
@@ -277,6 +280,43 @@ private slots:
         QCOMPARE(page.settings.ollamaModel(), OllamaModel::qwen25_3b);
     }
 
+    // The Advanced tab scrolls at the window's size: a wheel over a slider or a list that
+    // lacks the focus scrolls the tab and stores nothing.
+    void wheelOverAControlScrollsTheTab()
+    {
+        PageFixture page;
+        SettingsWindowRig rig(page);
+        page.settings.setSilenceDetection(true);
+        page.settings.setEnableAITextImprovement(true);
+        SettingsView view(rig.services());
+        showTab(view, "Advanced");
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto before = page.storeSnapshot();
+        QList<QWidget*> controls;
+        for (const char* name : { "silenceThreshold", "silenceDuration", "maxRecordingDuration",
+                 "minRecordingDuration" })
+            controls << find<SettingsSlider>(view, name)->slider();
+        for (QComboBox* list : view.tabs()->currentWidget()->findChildren<QComboBox*>())
+            if (list->isVisible()) controls << list;
+        for (QWidget* control : controls) {
+            QScrollArea* area = nullptr;
+            for (QWidget* up = control->parentWidget(); up && !area; up = up->parentWidget())
+                area = qobject_cast<QScrollArea*>(up);
+            QVERIFY(area && area->verticalScrollBar()->maximum() > 0);
+            area->ensureWidgetVisible(control);
+            QCoreApplication::processEvents();
+            QScrollBar* bar = area->verticalScrollBar();
+            const int scrolled = bar->value();
+            const int notches = scrolled < bar->maximum() ? 1 : -1;
+            turnWheel(control, control->rect().center(), notches);
+            QVERIFY2(notches > 0 ? bar->value() > scrolled : bar->value() < scrolled,
+                qPrintable(control->objectName()));
+            QVERIFY(!control->hasFocus());
+        }
+        QCOMPARE(page.storeSnapshot(), before);
+    }
+
     void sliderStopsAndTexts_data()
     {
         QTest::addColumn<QString>("name");
@@ -439,11 +479,12 @@ private slots:
         SettingsWindowRig rig(page);
         QTemporaryDir config;
         platform::XdgAutostartEntry entry(config.path(), QStringLiteral("/usr/bin/quillmar"));
+        LaunchAtLogin launchAtLogin(page.settings, entry);
         auto services = rig.services();
         SettingsView view(
-            { { page.settings, page.accessibility, entry, page.clock, services.model.loadModel,
-                  services.model.isModelDownloaded, services.model.resetShortcuts,
-                  services.model.isMicrophoneAuthorized },
+            { { page.settings, page.accessibility, launchAtLogin, page.clock,
+                  services.model.loadModel, services.model.isModelDownloaded,
+                  services.model.resetShortcuts, services.model.isMicrophoneAuthorized },
                 rig.ai, rig.hotkeys, page.shortcuts });
         auto* launch = find<QCheckBox>(view, "launchAtLogin");
         launch->click();

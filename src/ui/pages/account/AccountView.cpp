@@ -174,11 +174,20 @@ CardFrame* AccountView::signInPrompt()
     card->body()->addWidget(new StyledLabel(QStringLiteral("Not signed in"), TextStyle::headline,
                                 NamedColor::primary, card),
         0, Qt::AlignHCenter);
-    // The desktop has no sign-in provider to start, so the button has no action.
+    // The desktop has no sign-in provider to start: the button stays, greyed out, and the card
+    // says why rather than offering a press that does nothing.
     auto* signIn = new ProminentButton(QStringLiteral("Sign In"), card);
     signIn->setObjectName(QStringLiteral("signIn"));
     signIn->setTint(NamedColor::teal);
+    signIn->setEnabled(false);
     card->body()->addWidget(signIn, 0, Qt::AlignHCenter);
+    auto* unavailable
+        = new StyledLabel(QStringLiteral("Signing in is not available on this system."),
+            TextStyle::caption, NamedColor::secondary, card);
+    unavailable->setObjectName(QStringLiteral("signInUnavailable"));
+    unavailable->setAlignment(Qt::AlignHCenter);
+    unavailable->setWordWrap(true);
+    card->body()->addWidget(unavailable);
     return card;
 }
 

@@ -9,8 +9,8 @@
 #include "ui/pages/configuration/RecordingWindowStyleSection.h"
 #include "ui/pages/configuration/StartupOptionsSection.h"
 
-ConfigurationView::ConfigurationView(
-    UserSettings& settings, platform::GlobalShortcuts& shortcuts, QWidget* parent)
+ConfigurationView::ConfigurationView(UserSettings& settings, LaunchAtLogin& launchAtLogin,
+    platform::GlobalShortcuts& shortcuts, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("configurationView"));
@@ -22,7 +22,7 @@ ConfigurationView::ConfigurationView(
     m_windowStyle = new RecordingWindowStyleSection(settings, page->content());
     m_mode = new RecordingModeSection(settings, page->content());
     m_language = new LanguageSettingsSection(settings, page->content());
-    m_startup = new StartupOptionsSection(settings, page->content());
+    m_startup = new StartupOptionsSection(settings, launchAtLogin, page->content());
     page->column()->addWidget(m_shortcuts);
     page->column()->addWidget(m_windowStyle);
     page->column()->addWidget(m_mode);

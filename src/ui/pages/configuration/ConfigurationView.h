@@ -6,6 +6,7 @@ class KeyboardShortcutsSection;
 class LanguageSettingsSection;
 class RecordingModeSection;
 class RecordingWindowStyleSection;
+class LaunchAtLogin;
 class StartupOptionsSection;
 class UserSettings;
 
@@ -20,8 +21,8 @@ class ConfigurationView : public QWidget
 {
     Q_OBJECT
 public:
-    ConfigurationView(
-        UserSettings& settings, platform::GlobalShortcuts& shortcuts, QWidget* parent = nullptr);
+    ConfigurationView(UserSettings& settings, LaunchAtLogin& launchAtLogin,
+        platform::GlobalShortcuts& shortcuts, QWidget* parent = nullptr);
 
     KeyboardShortcutsSection* shortcutsSection() const { return m_shortcuts; }
     RecordingWindowStyleSection* windowStyleSection() const { return m_windowStyle; }

@@ -6,6 +6,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "audio/AudioDeviceService.h"
 #include "audio/AudioQuickCheck.h"
 #include "ui/kit/BusySpinner.h"
 #include "ui/kit/Divider.h"
@@ -13,9 +14,11 @@
 #include "ui/kit/SymbolLabel.h"
 #include "ui/kit/TextStyle.h"
 
-AudioHealthStatusRow::AudioHealthStatusRow(AudioQuickCheck& check, QWidget* parent)
+AudioHealthStatusRow::AudioHealthStatusRow(
+    AudioQuickCheck& check, AudioDeviceService& devices, QWidget* parent)
     : QWidget(parent)
     , m_check(check)
+    , m_devicesSeen(devices.availableDevices())
 {
     setObjectName(QStringLiteral("audioHealthRow"));
     auto* column = new QVBoxLayout(this);
@@ -59,7 +62,20 @@ AudioHealthStatusRow::AudioHealthStatusRow(AudioQuickCheck& check, QWidget* pare
         if (m_issue && m_issue->fixAction()) applyFix(*m_issue->fixAction());
     });
     column->addWidget(m_fixRow);
+    connect(&devices, &AudioDeviceService::availableDevicesChanged, this,
+        &AudioHealthStatusRow::devicesChanged);
     refresh();
+}
+
+void AudioHealthStatusRow::devicesChanged(const QList<AudioDevice>& devices)
+{
+    if (devices == m_devicesSeen) return;
+    m_devicesSeen = devices;
+    if (!isVisible()) return; // coming on screen checks anyway
+    if (m_isChecking)
+        m_checkAgain = true;
+    else
+        runCheck();
 }
 
 void AudioHealthStatusRow::showEvent(QShowEvent* event)
@@ -71,6 +87,7 @@ void AudioHealthStatusRow::showEvent(QShowEvent* event)
 
 void AudioHealthStatusRow::runCheck()
 {
+    m_checkAgain = false;
     m_isChecking = true;
     refresh();
     check();
@@ -92,6 +109,7 @@ QCoro::Task<> AudioHealthStatusRow::check()
     self->m_isChecking = false;
     self->refresh();
     emit self->checkFinished();
+    if (self && self->m_checkAgain) self->runCheck();
 }
 
 QCoro::Task<> AudioHealthStatusRow::fixThenCheck(AudioDiagnosticIssue::FixAction action)

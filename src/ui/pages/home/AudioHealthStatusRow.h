@@ -5,8 +5,10 @@
 #include <QCoroTask>
 #include <QWidget>
 
+#include "audio/AudioDevice.h"
 #include "audio/AudioDiagnosticIssue.h"
 
+class AudioDeviceService;
 class AudioQuickCheck;
 class BusySpinner;
 class QPushButton;
@@ -16,12 +18,14 @@ class SymbolLabel;
 // "Audio Status" under the recording information: runs the quick audio check each time the
 // row comes on screen, shows "Ready" or the problem found (red when critical, orange
 // otherwise) and, for a problem the system can fix, the remedy and a "Fix" button that runs
-// the fix and checks again.
+// the fix and checks again. While on screen it checks again whenever the device list changes
+// (a microphone plugged in, the sound server back).
 class AudioHealthStatusRow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AudioHealthStatusRow(AudioQuickCheck& check, QWidget* parent = nullptr);
+    AudioHealthStatusRow(
+        AudioQuickCheck& check, AudioDeviceService& devices, QWidget* parent = nullptr);
 
     const std::optional<AudioDiagnosticIssue>& issue() const { return m_issue; }
     bool isChecking() const { return m_isChecking; }
@@ -40,8 +44,13 @@ private:
     QCoro::Task<> check();
     QCoro::Task<> fixThenCheck(AudioDiagnosticIssue::FixAction action);
     void refresh();
+    void devicesChanged(const QList<AudioDevice>& devices);
 
     AudioQuickCheck& m_check;
+    // The list the last check saw: the check refreshes the list itself, which must not count
+    // as a change.
+    QList<AudioDevice> m_devicesSeen;
+    bool m_checkAgain = false;
     std::optional<AudioDiagnosticIssue> m_issue;
     bool m_isChecking = false;
     BusySpinner* m_spinner;

@@ -25,7 +25,7 @@ RecordingInfoCard::RecordingInfoCard(
         m_rows.append(row);
         rows->addWidget(row);
     }
-    m_audioHealth = new AudioHealthStatusRow(check, this);
+    m_audioHealth = new AudioHealthStatusRow(check, devices, this);
     rows->addWidget(m_audioHealth);
     body()->addLayout(rows);
 

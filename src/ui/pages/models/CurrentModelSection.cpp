@@ -41,6 +41,12 @@ std::optional<QString> CurrentModelSection::progressText(double progress)
 CurrentModelSection::Status CurrentModelSection::status(const Inputs& in)
 {
     Status out;
+    // A failed load is said here too, also when the model loaded before it stays in use; a
+    // load the user cancelled is no failure.
+    const auto error = in.state.errorValue();
+    if (in.state.isError() && error && error->kind() == TranscriptionError::Kind::modelLoadFailed
+        && error->detail() != TranscriptionError::cancelled().errorDescription())
+        out.errorText = error->errorDescription();
     if (in.isReady) {
         out.phase = Phase::ready;
         out.headline
@@ -51,6 +57,7 @@ CurrentModelSection::Status CurrentModelSection::status(const Inputs& in)
     }
     out.headline = QStringLiteral("No Model Loaded");
     if (in.isModelLoading) {
+        out.errorText.clear();
         out.phase = Phase::loading;
         out.loadingText = in.statusMessage.isEmpty()
             ? QStringLiteral("Downloading & loading model...")
@@ -59,11 +66,6 @@ CurrentModelSection::Status CurrentModelSection::status(const Inputs& in)
         return out;
     }
     out.phase = Phase::idle;
-    // A failed load is said here too; a load the user cancelled is no failure.
-    const auto error = in.state.errorValue();
-    if (in.state.isError() && error && error->kind() == TranscriptionError::Kind::modelLoadFailed
-        && error->detail() != TranscriptionError::cancelled().errorDescription())
-        out.errorText = error->errorDescription();
     return out;
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 
 #include <QList>
-#include <QScrollArea>
+#include <QWidget>
 
 #include "models/ModelCatalogue.h"
 
 class Chip;
 
 // The row of category chips over the model grid, one per category in order; the chosen one
-// is filled. Choosing one is view state only: it is never saved.
-class ModelCategoryFilter : public QScrollArea
+// is filled; the row wraps when the page is narrow. Choosing one is view state only: it is
+// never saved.
+class ModelCategoryFilter : public QWidget
 {
     Q_OBJECT
 public:

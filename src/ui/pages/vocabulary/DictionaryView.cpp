@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "dictation/DictionaryService.h"
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/Chip.h"
+#include "ui/kit/FlowLayout.h"
 #include "ui/kit/Divider.h"
 #include "ui/kit/EmptyStateView.h"
 #include "ui/kit/PageHeading.h"
@@ -25,19 +25,12 @@ namespace {
 
 constexpr int kInset = 16;
 
-// A row of chips that scrolls sideways without showing a scroll bar.
-QScrollArea* sidewaysScroller(QWidget* content, QWidget* parent)
+// A row of chips that wraps onto more rows when the page is narrow; its height follows.
+FlowLayout* chipFlow(QWidget* row, QMargins margins)
 {
-    auto* scroller = new QScrollArea(parent);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setWidgetResizable(true);
-    scroller->setBackgroundRole(QPalette::Window);
-    content->setBackgroundRole(QPalette::Window);
-    scroller->setWidget(content);
-    scroller->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return scroller;
+    auto* flow = new FlowLayout(row, 8, 8);
+    flow->setContentsMargins(margins);
+    return flow;
 }
 
 // The sort key: the word's scalars after canonical composition, compared without locale.
@@ -75,10 +68,9 @@ DictionaryView::DictionaryView(DictionaryService& dictionary, QWidget* parent)
            "misheard words. These help Quillmar transcribe more accurately."),
         this);
     info->setObjectName(QStringLiteral("vocabularyInfoCard"));
-    auto* examples = new QWidget;
-    auto* exampleRow = new QHBoxLayout(examples);
-    exampleRow->setContentsMargins(0, 0, 0, 0);
-    exampleRow->setSpacing(8);
+    auto* examples = new QWidget(info);
+    examples->setObjectName(QStringLiteral("vocabularyExamples"));
+    auto* exampleRow = chipFlow(examples, QMargins());
     for (const QString& text : { QStringLiteral("Kubernetes"), QStringLiteral("mackbook → MacBook"),
              QStringLiteral("Dr. Patel"), QStringLiteral("GraphQL"), QStringLiteral("AI/ML") }) {
         auto* chip = new Chip(text, examples);
@@ -86,25 +78,16 @@ DictionaryView::DictionaryView(DictionaryService& dictionary, QWidget* parent)
         exampleRow->addWidget(chip);
         m_examples.append(chip);
     }
-    exampleRow->addStretch(1);
-    auto* exampleScroller = sidewaysScroller(examples, info);
-    exampleScroller->setFixedHeight(examples->sizeHint().height());
-    // The chips sit on the card, not on the window colour.
-    exampleScroller->setBackgroundRole(QPalette::Base);
-    examples->setBackgroundRole(QPalette::Base);
-    info->body()->addWidget(exampleScroller);
+    info->body()->addWidget(examples);
+    // The card grows with its wrapped rows; a card's own policy would hold it at one row.
+    info->setSizePolicy(info->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
     infoHolder->addWidget(info);
     column->addLayout(infoHolder);
 
-    auto* chips = new QWidget;
-    m_chipRow = new QHBoxLayout(chips);
-    m_chipRow->setContentsMargins(kInset, 8, kInset, 8);
-    m_chipRow->setSpacing(8);
-    m_chipRow->addStretch(1);
-    auto* chipScroller = sidewaysScroller(chips, this);
-    chipScroller->setObjectName(QStringLiteral("categoryChips"));
-    column->addWidget(chipScroller);
-    m_chipScroller = chipScroller;
+    auto* chips = new QWidget(this);
+    chips->setObjectName(QStringLiteral("categoryChips"));
+    m_chipRow = chipFlow(chips, QMargins(kInset, 8, kInset, 8));
+    column->addWidget(chips);
 
     auto* searchHolder = new QHBoxLayout;
     searchHolder->setContentsMargins(kInset, 0, kInset, 8);
@@ -265,5 +248,4 @@ void DictionaryView::rebuildChips()
         addChip(
             wordcategory::displayName(category), count, m_selectedCategory == category, category);
     }
-    m_chipScroller->setFixedHeight(row->sizeHint().height());
 }

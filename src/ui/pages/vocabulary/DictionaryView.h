@@ -12,8 +12,7 @@
 class Chip;
 class DictionaryService;
 class EmptyStateView;
-class QHBoxLayout;
-class QScrollArea;
+class FlowLayout;
 class QStackedWidget;
 class ProminentButton;
 class RowListView;
@@ -63,8 +62,7 @@ private:
     StyledLabel* m_count;
     ProminentButton* m_addButton;
     QList<Chip*> m_examples;
-    QHBoxLayout* m_chipRow;
-    QScrollArea* m_chipScroller;
+    FlowLayout* m_chipRow;
     QList<Chip*> m_chips;
     SearchField* m_search;
     QStackedWidget* m_stack;

@@ -71,8 +71,12 @@ private slots:
         QVERIFY(!texts(page.get()).contains(state.message()) || state.message().isEmpty());
         auto* signIn = page->findChild<QPushButton*>("signIn");
         QVERIFY(signIn && signIn->isVisible());
-        // With no sign-in provider on the desktop the button starts nothing.
-        signIn->click();
+        // With no sign-in provider on the desktop the button starts nothing, and the card
+        // says so instead of leaving a button that silently does nothing.
+        QVERIFY(!signIn->isEnabled());
+        QVERIFY(texts(page.get())
+                    .contains(QStringLiteral("Signing in is not available on this system.")));
+        QTest::mouseClick(signIn, Qt::LeftButton);
         QCoreApplication::processEvents();
         QVERIFY(fixture.auth.state() == state);
         QCOMPARE(fixture.storedKeys(), keys);

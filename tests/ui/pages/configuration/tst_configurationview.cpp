@@ -4,10 +4,14 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "desktop/HotkeyService.h"
+#include "dictation/AIService.h"
+#include "platform/XdgAutostartEntry.h"
 #include "support/PageFixture.h"
+#include "support/SettingsWindowRig.h"
 #include "support/WidgetTestMain.h"
 #include "ui/kit/Divider.h"
 #include "ui/kit/ShortcutRecorder.h"
@@ -29,7 +33,8 @@ namespace {
 
 std::unique_ptr<ConfigurationView> makePage(PageFixture& fixture)
 {
-    auto page = std::make_unique<ConfigurationView>(fixture.settings, fixture.shortcuts);
+    auto page = std::make_unique<ConfigurationView>(
+        fixture.settings, fixture.launchAtLogin, fixture.shortcuts);
     page->resize(700, 1600);
     page->show();
     return page;
@@ -235,8 +240,65 @@ private slots:
         dock->click();
         QCOMPARE(storedSettings(fixture).value("showInDock").toBool(), false);
         // A change made elsewhere shows here.
-        fixture.settings.setLaunchAtLogin(false);
+        fixture.settings.setShowInDock(true);
+        QVERIFY(dock->isChecked());
+    }
+
+    // Both "Launch at Login" switches write the autostart entry through one path and show
+    // the entry: a change in one window shows in the other at once.
+    void launchAtLoginWritesTheAutostartEntryFromEitherWindow()
+    {
+        PageFixture fixture;
+        QTemporaryDir config;
+        platform::XdgAutostartEntry entry(config.path(), QStringLiteral("/usr/bin/quillmar"));
+        LaunchAtLogin launchAtLogin(fixture.settings, entry);
+        ConfigurationView page(fixture.settings, launchAtLogin, fixture.shortcuts);
+        page.resize(700, 1600);
+        page.show();
+        SettingsWindowRig rig(fixture);
+        auto services = rig.services();
+        SettingsView window(
+            { { fixture.settings, fixture.accessibility, launchAtLogin, fixture.clock,
+                  services.model.loadModel, services.model.isModelDownloaded,
+                  services.model.resetShortcuts, services.model.isMicrophoneAuthorized },
+                rig.ai, rig.hotkeys, fixture.shortcuts });
+        window.show();
+        auto* onPage = page.startupSection()->launchAtLoginToggle();
+        auto* inWindow = window.findChild<QCheckBox*>("launchAtLogin");
+        QVERIFY(inWindow);
+
+        QTest::mouseClick(onPage, Qt::LeftButton, {}, QPoint(8, onPage->height() / 2));
+        QVERIFY(QFile::exists(entry.filePath()));
+        QVERIFY(fixture.settings.launchAtLogin());
+        QVERIFY(onPage->isChecked());
+        QVERIFY(inWindow->isChecked());
+
+        QTest::mouseClick(inWindow, Qt::LeftButton, {}, QPoint(8, inWindow->height() / 2));
+        QVERIFY(!QFile::exists(entry.filePath()));
+        QVERIFY(!fixture.settings.launchAtLogin());
+        QVERIFY(!inWindow->isChecked());
+        QVERIFY(!onPage->isChecked());
+    }
+
+    // A login item the system refuses: the page's switch goes back and says why.
+    void refusedLaunchAtLoginRevertsThePageSwitch()
+    {
+        PageFixture fixture;
+        fixture.loginItem.refusal = QStringLiteral("Read-only file system");
+        auto page = makePage(fixture);
+        auto* launch = page->startupSection()->launchAtLoginToggle();
+        QTest::mouseClick(launch, Qt::LeftButton, {}, QPoint(8, launch->height() / 2));
         QVERIFY(!launch->isChecked());
+        QVERIFY(!fixture.settings.launchAtLogin());
+        auto* failure = page->findChild<StyledLabel*>("launchAtLoginFailure");
+        QVERIFY(failure && failure->isVisible());
+        QCOMPARE(failure->text(),
+            QStringLiteral("Failed to set launch at login: Read-only file system"));
+        // The next attempt that works clears the message.
+        fixture.loginItem.refusal.reset();
+        QTest::mouseClick(launch, Qt::LeftButton, {}, QPoint(8, launch->height() / 2));
+        QVERIFY(launch->isChecked());
+        QVERIFY(!failure->isVisible());
     }
 
     // Showing the page writes nothing, whatever is stored.

@@ -3,7 +3,11 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "audio/AudioDiagnosticService.h"
+#include "desktop/Permissions.h"
 #include "dictation/TranscriptionViewModel.h"
+#include "support/FakeAudioCapture.h"
+#include "support/FakePermissionsBackend.h"
 #include "support/PageFixture.h"
 #include "support/WidgetTestMain.h"
 #include "ui/kit/BusySpinner.h"
@@ -457,6 +461,39 @@ private slots:
         QVERIFY(!row->isChecking());
         QCOMPARE(home->findChild<StyledLabel*>("audioStatusText")->text(), QStringLiteral("Ready"));
         QVERIFY(!home->findChild<QWidget*>("audioFixRow")->isVisible());
+    }
+
+    // The sound server goes away and comes back while Home is on screen: the status follows
+    // the device list as it changes, through the real quick check, without leaving the page.
+    void audioStatusFollowsTheDeviceList()
+    {
+        PageFixture fixture;
+        fixture.deviceBackend.connected = false;
+        fixture.devices.refreshDevices();
+        FakeAudioCaptureFactory captures;
+        FakePermissionsBackend permissionsBackend;
+        Permissions permissions(permissionsBackend);
+        AudioDiagnosticService check(
+            fixture.devices, fixture.deviceBackend, captures, permissions, fixture.clock);
+        HomeView home(fixture.dictation, fixture.devices, fixture.settings, fixture.pasteboard,
+            fixture.store, check);
+        home.show();
+        auto* label = home.findChild<StyledLabel*>("audioStatusText");
+        QTRY_COMPARE(label->text(), QStringLiteral("No Audio Input Devices"));
+
+        fixture.deviceBackend.connected = true;
+        fixture.deviceBackend.sourceList = { FakeAudioDeviceBackend::source(
+            QStringLiteral("mic"), QStringLiteral("Test Microphone"), 1) };
+        fixture.deviceBackend.defaultName = QStringLiteral("mic");
+        fixture.deviceBackend.announce();
+        QTRY_COMPARE(label->text(), QStringLiteral("Ready"));
+
+        fixture.deviceBackend.connected = false;
+        fixture.deviceBackend.announce();
+        QTRY_COMPARE(label->text(), QStringLiteral("No Audio Input Devices"));
+        // The check's own refresh of the list does not start the check again and again.
+        QTest::qWait(50);
+        QVERIFY(!home.recordingInfoCard()->audioHealthRow()->isChecking());
     }
 
     // A check that ends after the page is gone touches nothing.

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QPushButton>
@@ -144,6 +145,38 @@ private slots:
         QTest::mouseClick(rig.section()->findChild<QPushButton*>("loadButton"), Qt::LeftButton);
         QCOMPARE(rig.section()->currentStatus().errorText, QString());
         QTRY_VERIFY_WITH_TIMEOUT(!rig.control->isModelLoading(), 20000);
+    }
+
+    // A model that must be downloaded is fetched while the loaded one keeps working; a failed
+    // download leaves that model loaded, and the page says so.
+    void failedDownloadKeepsTheLoadedModel()
+    {
+        Rig rig({ 404, "Entry not found" });
+        const QString onDisk = rig.models.filePath(
+            "tiny/" + platform::WhisperModelFile::fileNameFor(QStringLiteral("tiny")));
+        QVERIFY(QDir().mkpath(QFileInfo(onDisk).path()));
+        const std::string error = testmodel::write(testmodel::mini(), onDisk.toStdString());
+        QVERIFY2(error.empty(), error.c_str());
+        rig.choose(WhisperModelVariant::tiny);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.control->isReady(), 30000);
+        QVERIFY(rig.server.requests.isEmpty());
+
+        rig.choose(WhisperModelVariant::baseEn);
+        QVERIFY(rig.control->isModelLoading());
+        QVERIFY(rig.control->isModelLoaded());
+        QCOMPARE(rig.control->loadedModel(), WhisperModelVariant::tiny);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.control->isModelLoading(), 20000);
+        QCOMPARE(rig.server.requests.size(), 1);
+        QVERIFY(rig.control->isModelLoaded());
+        QCOMPARE(rig.control->loadedModel(), WhisperModelVariant::tiny);
+        QCOMPARE(rig.section()->currentStatus().phase, Phase::ready);
+        QCOMPARE(rig.text("statusHeadline"), QString("Tiny (Multilingual)"));
+        const QString shown = rig.text("loadError");
+        QVERIFY2(shown.startsWith("Failed to load model: ") && shown.contains("HTTP 404")
+                && shown.endsWith("Still using Tiny (Multilingual)."),
+            qPrintable(shown));
+        QVERIFY(rig.section()->findChild<QWidget*>("loadError")->isVisible());
+        QVERIFY(!QFileInfo::exists(rig.models.filePath("base.en")));
     }
 
     // A real model file from the host is loaded, and the page says which one is ready.

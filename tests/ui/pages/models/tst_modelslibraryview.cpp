@@ -260,6 +260,24 @@ private slots:
         QCOMPARE(page->gridSection()->cards().size(), 11);
     }
 
+    // In the narrowest window the chips wrap rather than cut off the last ones, and each can
+    // be clicked where it is.
+    void everyChipIsWholeInANarrowPage()
+    {
+        PageFixture fixture;
+        auto page = makePage(fixture);
+        page->resize(480, 500);
+        QCoreApplication::processEvents();
+        for (const ModelCategory category : allCases<ModelCategory>()) {
+            Chip* chip = page->categoryFilter()->chip(category);
+            QVERIFY(chip->isVisible());
+            QCOMPARE(chip->visibleRegion().boundingRect(), chip->rect());
+        }
+        Chip* last = page->categoryFilter()->chip(allCases<ModelCategory>().last());
+        click(last);
+        QCOMPARE(page->selectedCategory(), allCases<ModelCategory>().last());
+    }
+
     // The card follows the view model: Load Model, then the loading panel with Cancel, then
     // back; the Cancel button reaches the view model.
     void loadAndCancelButtons()

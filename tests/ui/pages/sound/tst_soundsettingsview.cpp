@@ -1,14 +1,17 @@
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
 
 #include "support/PageFixture.h"
+#include "support/WheelInput.h"
 #include "support/WidgetTestMain.h"
 #include "ui/kit/Badge.h"
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/Divider.h"
+#include "ui/kit/PageScrollArea.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/kit/SymbolLabel.h"
 #include "ui/pages/sound/AudioDiagnosticsSection.h"
@@ -217,6 +220,51 @@ private slots:
         page.reset();
         fixture.settings.setMaxRecordingDuration(300);
         QCOMPARE(fixture.storeSnapshot(), before);
+    }
+
+    // At 800 × 600 the page scrolls. A wheel notch over any slider that lacks the focus
+    // scrolls the page and stores nothing; once the user has put the focus on a slider, its
+    // wheel moves that slider.
+    void wheelOverASliderScrollsThePage()
+    {
+        PageFixture fixture;
+        threeDevices(fixture);
+        auto page = std::make_unique<SoundSettingsView>(
+            fixture.devices, fixture.settings, fixture.audioCheck, fixture.clock);
+        page->resize(800, 600);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        auto* scroller = page->findChild<PageScrollArea*>();
+        QVERIFY(scroller);
+        QScrollBar* bar = scroller->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        const auto rows = page->findChildren<SettingSliderRow*>();
+        QVERIFY(rows.size() >= 4);
+        const auto before = fixture.storeSnapshot();
+        for (SettingSliderRow* row : rows) {
+            QSlider* slider = row->slider();
+            scroller->ensureWidgetVisible(slider);
+            QCoreApplication::processEvents();
+            const int position = slider->value();
+            const int scrolled = bar->value();
+            // Down unless the page is at its end already.
+            const int notches = scrolled < bar->maximum() ? 1 : -1;
+            turnWheel(slider, slider->rect().center(), notches);
+            QCoreApplication::processEvents();
+            QCOMPARE(slider->value(), position);
+            QVERIFY2(notches > 0 ? bar->value() > scrolled : bar->value() < scrolled,
+                qPrintable(row->objectName()));
+        }
+        QCOMPARE(fixture.storeSnapshot(), before);
+
+        QSlider* focused = rows.first()->slider();
+        scroller->ensureWidgetVisible(focused);
+        focused->setFocus(Qt::TabFocusReason);
+        const int scrolled = bar->value();
+        const int position = focused->value();
+        turnWheel(focused, focused->rect().center(), position < focused->maximum() ? -1 : 1);
+        QVERIFY(focused->value() != position);
+        QCOMPARE(bar->value(), scrolled);
     }
 
     void defaults()

@@ -52,6 +52,23 @@ void fill(DictionaryService& words)
     words.addWord("KubeCon", QString("cube con"), WordCategory::other);
 }
 
+// Every chip of the page is drawn whole and sits above the search field.
+void chipsAreWhole(DictionaryView& page)
+{
+    QCoreApplication::processEvents();
+    const QWidget* search = page.findChild<SearchField*>();
+    const int searchTop = search->mapTo(&page, QPoint(0, 0)).y();
+    QList<Chip*> chips = page.findChildren<Chip*>();
+    QVERIFY(chips.size() > 5);
+    for (const Chip* chip : chips) {
+        if (!chip->isVisible()) continue;
+        QCOMPARE(chip->visibleRegion().boundingRect(), chip->rect());
+        const QRect onPage(chip->mapTo(&page, QPoint(0, 0)), chip->size());
+        QVERIFY(page.rect().contains(onPage));
+        if (!chip->isOutlined()) QVERIFY(onPage.bottom() < searchTop);
+    }
+}
+
 DictionaryWordSheet* openSheet(DictionaryView& page)
 {
     return qobject_cast<DictionaryWordSheet*>(page.sheet());
@@ -87,6 +104,30 @@ private slots:
             QString("Add words that Quillmar should recognize correctly"));
         QCOMPARE(page.exampleChips().size(), 5);
         QCOMPARE(page.exampleChips().at(1)->text(), QString("mackbook → MacBook"));
+    }
+
+    // The chip row appears whole with the first word, and wraps when every category is in
+    // use rather than cutting the last chips off.
+    void chipRowsShowEveryChipWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("800 px window") << 600;
+        QTest::newRow("narrowest window") << 480;
+    }
+    void chipRowsShowEveryChipWhole()
+    {
+        QFETCH(int, width);
+        PageFixture fixture;
+        DictionaryView page(fixture.dictionary);
+        page.resize(width, 600);
+        page.show();
+        fixture.dictionary.addWord("Kubernetes", std::nullopt, WordCategory::technical);
+        QCOMPARE(page.categoryChips().size(), 2);
+        chipsAreWhole(page);
+        for (const auto& [category, raw] : EnumCases<WordCategory>::table)
+            fixture.dictionary.addWord(QString::fromLatin1(raw) + "word", std::nullopt, category);
+        QCOMPARE(page.categoryChips().size(), 8);
+        chipsAreWhole(page);
     }
 
     void countAlwaysSaysWords()
