@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -62,17 +63,22 @@ private slots:
     // A recording plays to its end, reports its progress on the way and then resets.
     void playsToTheEndAndResets()
     {
-        const QString path = writeTone(m_recordings, "tone", 0.6);
+        const QString path = writeTone(m_recordings, "tone", 1.5);
         QVERIFY(!path.isEmpty());
         AudioPlayerManager player(platform::Clock::system(), m_recordings);
         QSignalSpy playing(&player, &AudioPlayerManager::isPlayingChanged);
         QSignalSpy progress(&player, &AudioPlayerManager::progressChanged);
 
         LogCapture log;
+        QElapsedTimer played;
+        played.start();
         player.play(QUrl::fromLocalFile(path));
         QVERIFY(player.isPlaying());
-        QCOMPARE(player.duration(), 0.6);
+        QCOMPARE(player.duration(), 1.5);
         QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 10000);
+        // The sound server plays in real time: a player that stopped feeding it early (after
+        // its first chunk) ends long before the recording does. The margin is wide.
+        QVERIFY2(played.elapsed() >= 1100, qPrintable(QString::number(played.elapsed())));
 
         QCOMPARE(playing.size(), 2);
         bool advanced = false;
