@@ -1,5 +1,9 @@
 #include "platform/AtomicFileWrite.h"
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 #include <QSaveFile>
 
 namespace platform {
@@ -25,6 +29,13 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
             ? file.errorString()
             : QStringLiteral("the file was written only in part");
         file.cancelWriting(); // the temporary goes with `file`; the old file stays
+        return reason;
+    }
+    // Qt 6.4's commit() ignores a failing sync: a write the disk could not keep would count as
+    // done.
+    if (::fsync(int(file.handle())) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        file.cancelWriting();
         return reason;
     }
     if (!file.commit()) return file.errorString();

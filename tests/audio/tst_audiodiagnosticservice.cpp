@@ -283,8 +283,8 @@ private slots:
             << "Connect a microphone or check your audio device connections. If using "
                "Bluetooth, ensure it's paired and connected.";
         QTest::newRow("No Device Selected")
-            << only(AudioDiagnosticService::checkDevices(Info { std::nullopt, { usb }, {}, 0, 0,
-                   {} }))
+            << only(AudioDiagnosticService::checkDevices(
+                   Info { std::nullopt, { usb }, {}, 0, 0, {} }))
             << "No audio input device is currently selected."
             << "Select an audio input device from Settings > Sound.";
         QTest::newRow("Selected Device Not Available")
@@ -325,7 +325,8 @@ private slots:
         Rig denied;
         denied.permissionsBackend.authorization = platform::PermissionsBackend::kDenied;
         QTest::newRow("quick: Microphone Permission Denied")
-            << await(denied.service.quickCheck()).value_or(only({})) << "Quillmar cannot access your microphone."
+            << await(denied.service.quickCheck()).value_or(only({}))
+            << "Quillmar cannot access your microphone."
             << "Open System Settings > Privacy & Security > Microphone and enable Quillmar.";
         Rig silent;
         silent.backend.sourceList.clear();

@@ -59,10 +59,14 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("disk full to the last byte") << "full" << "No space left on device";
-        QTest::newRow("room for part of it") << "partly" << "No space left on device";
-        QTest::newRow("the sync to disk fails") << "sync" << "Input/output error";
-        QTest::newRow("the folder is gone") << "folder" << "";
+        QTest::newRow("disk full to the last byte") << "full"
+                                                    << "No space left on device";
+        QTest::newRow("room for part of it") << "partly"
+                                             << "No space left on device";
+        QTest::newRow("the sync to disk fails") << "sync"
+                                                << "Input/output error";
+        QTest::newRow("the folder is gone") << "folder"
+                                            << "";
     }
     // Each failure names its reason, keeps the old file byte for byte and leaves no temporary;
     // once the cause is gone the same write succeeds.

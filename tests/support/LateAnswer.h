@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -70,21 +71,27 @@ inline void confirmReplaceIfAsked()
     });
 }
 
-// Types `name` (a file name or a whole path) into the save dialog's name field and presses
-// Return; a "replace it?" question that follows is answered Yes.
+// Types `name` (a file name or a whole path) into the save dialog's name field and clicks its
+// Save button; a "replace it?" question that follows is answered Yes.
 inline void saveAs(QWidget* dialog, const QString& name)
 {
     later(dialog, [name](QWidget* box) {
         auto* field = box->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!field) {
-            qWarning() << "the save dialog has no name field";
+        auto* buttons = box->findChild<QDialogButtonBox*>();
+        if (!field || !buttons) {
+            qWarning() << "the save dialog has no name field or buttons";
             return;
         }
         field->setFocus();
         field->selectAll();
         QTest::keyClicks(field, name);
-        confirmReplaceIfAsked();
-        QTest::keyClick(field, Qt::Key_Return);
+        for (auto* button : buttons->buttons()) {
+            if (buttons->buttonRole(button) != QDialogButtonBox::AcceptRole) continue;
+            confirmReplaceIfAsked();
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+        qWarning() << "the save dialog has no Save button";
     });
 }
 

@@ -1,5 +1,6 @@
 #include "ui/kit/EditorSheet.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -58,6 +59,10 @@ EditorSheet::EditorSheet(
     connect(m_close, &QToolButton::clicked, this, &QDialog::reject);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, &EditorSheet::submit);
+    // Return on a focused button presses that button, not the confirm action.
+    for (QAbstractButton* button : { static_cast<QAbstractButton*>(m_close),
+             static_cast<QAbstractButton*>(m_cancel), static_cast<QAbstractButton*>(m_confirm) })
+        button->installEventFilter(this);
 }
 
 void EditorSheet::present(QPointer<EditorSheet>& current, EditorSheet* sheet)
@@ -95,6 +100,20 @@ void EditorSheet::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool EditorSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && key->modifiers() == Qt::NoModifier) {
+            if (auto* button = qobject_cast<QAbstractButton*>(watched); button->isEnabled())
+                button->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void EditorSheet::submit()

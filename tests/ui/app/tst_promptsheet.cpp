@@ -81,8 +81,7 @@ private slots:
             << update << 1 << Act([](QWidget* w) { lateanswer::click(w, "Skip This Version"); })
             << 2;
         QTest::newRow("a click on the first")
-            << update << 1 << Act([](QWidget* w) { lateanswer::click(w, "Download Update"); })
-            << 0;
+            << update << 1 << Act([](QWidget* w) { lateanswer::click(w, "Download Update"); }) << 0;
         QTest::newRow("Return takes the default")
             << update << 1 << Act([](QWidget* w) { lateanswer::press(w, Qt::Key_Return); }) << 0;
         QTest::newRow("Escape is the cancel button")
@@ -188,15 +187,18 @@ private slots:
         const QString download = "https://quillmar.example.com/download/Quillmar.tar.gz";
         server.setFallback([&](const LocalHttpServer::Request&) {
             LocalHttpServer::Response response;
-            response.body = QJsonDocument(QJsonObject { { "version", "1.5.0" },
-                                              { "downloadURL", download } })
-                                .toJson();
+            response.body
+                = QJsonDocument(QJsonObject { { "version", "1.5.0" }, { "build", "42" },
+                                    { "releaseDate", "2026-03-01" }, { "downloadURL", download } })
+                      .toJson();
             return response;
         });
         PromptSheet prompts;
         int shown = 0;
+        QString alertTitle;
         connect(&prompts, &PromptSheet::shown, this, [&](QWidget* box) {
             ++shown;
+            alertTitle = qobject_cast<QMessageBox*>(box)->text();
             act(box);
         });
         UpdateService service(
@@ -205,6 +207,7 @@ private slots:
         QCoro::connect(service.checkForUpdates(), this, [&] { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
         QCOMPARE(shown, 1);
+        QCOMPARE(alertTitle, QString("Update Available"));
         QCOMPARE(opener.opened, opened ? QList<QUrl> { QUrl(download) } : QList<QUrl>());
         QCOMPARE(store.string(UpdateService::skippedVersionKey),
             skipped ? std::optional<QString>("1.5.0") : std::nullopt);
@@ -214,8 +217,10 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("chosen");
-        QTest::newRow("a name with its extension") << "chosen.md" << "chosen.md";
-        QTest::newRow("a name without one gets the type's") << "chosen" << "chosen.md";
+        QTest::newRow("a name with its extension") << "chosen.md"
+                                                   << "chosen.md";
+        QTest::newRow("a name without one gets the type's") << "chosen"
+                                                            << "chosen.md";
         QTest::newRow("cancelled") << QString() << QString();
     }
     // The dialog proposes the name and offers the one file type; a name typed and confirmed a

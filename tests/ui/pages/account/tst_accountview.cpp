@@ -170,9 +170,8 @@ private slots:
         QTest::addColumn<bool>("signedOut");
         QTest::newRow("cancel") << Act([](QWidget* box) { lateanswer::click(box, "Cancel"); })
                                 << false;
-        QTest::newRow("Escape") << Act([](QWidget* box) {
-            lateanswer::press(box, Qt::Key_Escape);
-        }) << false;
+        QTest::newRow("Escape") << Act([](QWidget* box) { lateanswer::press(box, Qt::Key_Escape); })
+                                << false;
         QTest::newRow("window closed")
             << Act([](QWidget* box) { lateanswer::closeWindow(box); }) << false;
         QTest::newRow("sign out") << Act([](QWidget* box) { lateanswer::click(box, "Sign Out"); })

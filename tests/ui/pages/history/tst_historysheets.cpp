@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -202,7 +203,8 @@ private slots:
                               << "Transcription\n=============\nDate: ";
         QTest::newRow("markdown") << ExportFormat::markdown << "Markdown text (*.md)"
                                   << "# Transcription\n\n**Date:** ";
-        QTest::newRow("json") << ExportFormat::json << "JSON (*.json)" << "{";
+        QTest::newRow("json") << ExportFormat::json << "JSON (*.json)"
+                              << "{";
         QTest::newRow("srt") << ExportFormat::srt << "SubRip subtitles (*.srt)"
                              << "1\n00:00:00,000 --> 00:00:01,600\nHello there world\n";
     }
@@ -290,7 +292,11 @@ private slots:
         connect(&prompts, &PromptSheet::saveDialogShown, this, [&](QWidget* dialog) {
             if (switchToSubtitles)
                 QTimer::singleShot(lateanswer::kDelayMs / 4, &sheet, [&] {
-                    QTest::mouseClick(sheet.formatButton(ExportFormat::srt), Qt::LeftButton);
+                    // On the round button itself, where a user clicks.
+                    auto* subtitles = sheet.formatButton(ExportFormat::srt);
+                    QTest::mouseClick(subtitles, Qt::LeftButton, {},
+                        QPoint(subtitles->height() / 2, subtitles->height() / 2));
+                    QCOMPARE(sheet.exportFormat(), ExportFormat::srt);
                 });
             lateanswer::saveAs(dialog, out.path() + "/" + typed);
         });
@@ -331,9 +337,10 @@ private slots:
             QTest::mouseClick(sheet.exportButton(), Qt::LeftButton);
             QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
             QCOMPARE(finished.first().first().toBool(), false);
-            QCOMPARE(log.lines().size(), 1);
-            QVERIFY2(log.lines().first().startsWith("[Export] Failed to save file: "),
-                qPrintable(log.lines().first()));
+            const QStringList exportLines = log.lines().filter(QRegularExpression("^\\[Export\\]"));
+            QCOMPARE(exportLines.size(), 1);
+            QVERIFY2(exportLines.first().startsWith("[Export] Failed to save file: "),
+                qPrintable(exportLines.first()));
         }
         QCOMPARE(readAll(path), QString("# The export of yesterday\n"));
         QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),

@@ -445,7 +445,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), target);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY(!sheet || !sheet->isVisible());
-        QCOMPARE(wordsOf(fixture.dictionary.words()), stored ? QStringList { "Typed" } : QStringList());
+        QCOMPARE(
+            wordsOf(fixture.dictionary.words()), stored ? QStringList { "Typed" } : QStringList());
     }
 
     void cancellingLeavesTheStoreAlone()
