@@ -1,7 +1,6 @@
 #include <cmath>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -70,21 +69,20 @@ private slots:
         QSignalSpy progress(&player, &AudioPlayerManager::progressChanged);
 
         LogCapture log;
-        QElapsedTimer played;
-        played.start();
         player.play(QUrl::fromLocalFile(path));
         QVERIFY(player.isPlaying());
         QCOMPARE(player.duration(), 1.5);
         QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 10000);
-        // The sound server plays in real time: a player that stopped feeding it early (after
-        // its first chunk) ends long before the recording does. The margin is wide.
-        QVERIFY2(played.elapsed() >= 1100, qPrintable(QString::number(played.elapsed())));
 
         QCOMPARE(playing.size(), 2);
-        bool advanced = false;
-        for (const auto& args : progress)
-            advanced = advanced || (args.at(0).toDouble() > 0 && args.at(0).toDouble() <= 1);
-        QVERIFY2(advanced, "no progress was published while playing");
+        double furthest = 0;
+        for (const auto& args : progress) {
+            QVERIFY(args.at(0).toDouble() <= 1);
+            furthest = std::max(furthest, args.at(0).toDouble());
+        }
+        // The sound server took most of the recording, not just a first chunk of it. The
+        // margin is wide.
+        QVERIFY2(furthest * 1.5 >= 1.0, qPrintable(QString::number(furthest * 1.5)));
         QCOMPARE(player.currentTime(), 0.0);
         QCOMPARE(player.progress(), 0.0);
         QCOMPARE(failureLines(log), 0);
