@@ -85,6 +85,9 @@ inline void saveAs(QWidget* dialog, const QString& name)
         field->setFocus();
         field->selectAll();
         QTest::keyClicks(field, name);
+        // The name field's completion list may have opened over the dialog, as it does for a
+        // user, who closes it before reaching for Save.
+        if (auto* popup = QApplication::activePopupWidget()) popup->close();
         for (auto* button : buttons->buttons()) {
             if (buttons->buttonRole(button) != QDialogButtonBox::AcceptRole) continue;
             confirmReplaceIfAsked();

@@ -310,6 +310,41 @@ private slots:
         QCOMPARE(rig.revealer.revealed, QStringList { out.path() + "/" + expected });
     }
 
+    // The format changed while the dialog was open and a file of the new name exists: the
+    // dialog asks again for that name before anything is replaced.
+    void aRenamedTargetIsAskedForAgain()
+    {
+        HistoryRig rig;
+        PromptSheet prompts;
+        rig.fixture.prompter.forward = &prompts;
+        QTemporaryDir out;
+        QFile existing(out.path() + "/notes.srt");
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("kept until confirmed");
+        existing.close();
+        ExportOptionsSheet sheet(fullRecord(), rig.fixture.prompter, rig.revealer);
+        sheet.show();
+        QStringList proposed;
+        connect(&prompts, &PromptSheet::saveDialogShown, this, [&](QWidget* dialog) {
+            proposed << qobject_cast<QFileDialog*>(dialog)->selectedFiles().value(0);
+            if (proposed.size() == 1) {
+                sheet.formatButton(ExportFormat::srt)->click();
+                lateanswer::saveAs(dialog, out.path() + "/notes.txt");
+            } else {
+                QCOMPARE(readAll(out.path() + "/notes.srt"), QString("kept until confirmed"));
+                lateanswer::saveAs(dialog, out.path() + "/notes.srt");
+            }
+        });
+        QSignalSpy finished(&sheet, &ExportOptionsSheet::exportFinished);
+        QTest::mouseClick(sheet.exportButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(proposed.size(), 2);
+        QCOMPARE(proposed.last(), out.path() + "/notes.srt");
+        QVERIFY(readAll(out.path() + "/notes.srt").startsWith("1\n00:00:00,000"));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList { "notes.srt" });
+    }
+
     // On a full disk the old export stays as it was, one line is logged and the sheet stays
     // open; once there is room again the same export succeeds.
     void fullDiskKeepsTheOldFile()
