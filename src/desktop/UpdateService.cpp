@@ -232,6 +232,7 @@ QCoro::Task<> UpdateService::showUpdateAlert(
             += QStringLiteral("\n\nWhat's New:\n") + firstCharacters(*notes, releaseNotesLimit);
     alert.buttons = { QStringLiteral("Download Update"), QStringLiteral("Remind Me Later"),
         QStringLiteral("Skip This Version") };
+    alert.cancelButton = 1;
     const int choice = co_await m_prompter.showAlert(alert);
     if (choice == 0 && url) {
         // The feed is outside input: only a web address over TLS is handed to the desktop.

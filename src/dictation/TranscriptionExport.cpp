@@ -114,6 +114,19 @@ QString proposedFileName(const TranscriptionResult& result, ExportFormat format)
         + fileExtension(format);
 }
 
+QString pathWithExtension(const QString& path, ExportFormat format)
+{
+    const QString extension = fileExtension(format);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot <= slash) return path + extension; // no dot in the name
+    const QString current = path.mid(dot);
+    for (const ExportFormat other : allFormats)
+        if (current.compare(fileExtension(other), Qt::CaseInsensitive) == 0)
+            return other == format ? path : path.left(dot) + extension;
+    return path;
+}
+
 QString exportAsPlainText(const TranscriptionResult& result, bool includeMetadata)
 {
     if (!includeMetadata) return result.text;

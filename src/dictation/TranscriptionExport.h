@@ -23,6 +23,9 @@ QString fileExtension(ExportFormat format);
 QString nameFilter(ExportFormat format);
 // "transcription_<yyyy-MM-dd_HHmmss><extension>" of the record's local time.
 QString proposedFileName(const TranscriptionResult& result, ExportFormat format);
+// `path` with the format's extension: added to a name without any, in place of another
+// format's; a name with an extension of the user's own keeps it.
+QString pathWithExtension(const QString& path, ExportFormat format);
 
 QString exportAsPlainText(const TranscriptionResult& result, bool includeMetadata);
 QString exportAsMarkdown(

@@ -10,8 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
+#include "platform/AtomicFileWrite.h"
 #include "platform/Log.h"
 
 namespace platform {
@@ -75,7 +75,7 @@ void UserDefaults::waitForWrites(const QString& key) const
 
 void UserDefaults::removeStaleTemporaries()
 {
-    // QSaveFile writes "<key>.json.XXXXXX" next to the record; a kill during a write leaves it.
+    // A write goes to "<key>.json.XXXXXX" next to the record; a kill during a write leaves it.
     static const QRegularExpression temporary(
         QStringLiteral("^[A-Za-z0-9_%-]+\\.json\\.[A-Za-z0-9]{6}$"));
     const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-kStaleTemporarySeconds);
@@ -173,29 +173,8 @@ std::optional<QString> UserDefaults::writeRecord(
 {
     QJsonObject object { { kKind, kind } };
     object.insert(kind == QStringLiteral("data") && value.isString() ? kBase64 : kValue, value);
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    QSaveFile file(path);
-    // Unbuffered, and every step checked before commit(): Qt 6.4's commit() renames the
-    // temporary into place even when flushing its buffer failed, which would replace the
-    // record with an empty file on a full disk.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        // A short write is followed by one that names the error (ENOSPC).
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0) break;
-        written += n;
-    }
-    if (written != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        const QString reason = file.error() != QFileDevice::NoError
-            ? file.errorString()
-            : QStringLiteral("the record was written only in part");
-        file.cancelWriting(); // the temporary goes with `file`; the record stays as it was
-        return reason;
-    }
-    if (!file.commit()) return file.errorString();
-    return std::nullopt;
+    return writeFileAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Compact),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 bool UserDefaults::setJson(const QString& key, const QJsonValue& document)

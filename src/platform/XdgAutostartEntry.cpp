@@ -3,7 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+
+#include "platform/AtomicFileWrite.h"
 
 namespace platform {
 
@@ -68,17 +69,7 @@ std::optional<QString> XdgAutostartEntry::setRegistered(bool registered)
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
                               .arg(*exec);
-    QSaveFile file(path);
-    // Unbuffered, so a full disk fails the write here instead of passing commit().
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
-    const QByteArray bytes = entry.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit()) return file.errorString();
-    return std::nullopt;
+    return writeFileAtomically(path, entry.toUtf8());
 }
 
 } // namespace platform

@@ -241,6 +241,111 @@ private slots:
         if (!issues.isEmpty()) QCOMPARE(issues.first().description(), description);
     }
 
+    void findingTexts_data()
+    {
+        QTest::addColumn<AudioDiagnosticIssue>("issue");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("remediation");
+        using Info = AudioDiagnosticResult::DeviceInfo;
+        const auto only = [](const Issues& issues) {
+            return issues.isEmpty()
+                ? AudioDiagnosticIssue(Severity::info, "no finding", {}, {}, false, std::nullopt)
+                : issues.first();
+        };
+        const auto permission = [&](MicrophoneStatus microphone, bool trusted) {
+            return only(AudioDiagnosticService::checkPermissions({ microphone, trusted }));
+        };
+        QTest::newRow("Microphone Permission Not Requested")
+            << permission(MicrophoneStatus::notDetermined, true)
+            << "Quillmar hasn't requested microphone access yet."
+            << "Grant permission when prompted, or start a recording to trigger the request.";
+        QTest::newRow("Microphone Permission Denied")
+            << permission(MicrophoneStatus::denied, true)
+            << "Quillmar cannot access your microphone. Recording will not work."
+            << "Open System Settings > Privacy & Security > Microphone and enable access for "
+               "Quillmar.";
+        QTest::newRow("Microphone Access Restricted")
+            << permission(MicrophoneStatus::restricted, true)
+            << "Microphone access is restricted by a device policy."
+            << "Contact your system administrator to enable microphone access.";
+        QTest::newRow("Accessibility Permission Missing")
+            << permission(MicrophoneStatus::authorized, false)
+            << "Global hotkeys and auto-paste may not work without accessibility permission."
+            << "Open System Settings > Privacy & Security > Accessibility and enable Quillmar.";
+        const auto usb = device("usb", "USB Microphone", true);
+        QTest::newRow("Cannot Check Audio Devices")
+            << only(AudioDiagnosticService::checkDevices(std::nullopt))
+            << "Failed to enumerate audio input devices."
+            << "Try restarting the app or your computer.";
+        QTest::newRow("No Audio Input Devices Found")
+            << only(AudioDiagnosticService::checkDevices(Info { usb, {}, {}, 0, 0, {} }))
+            << "No microphones or audio input devices are available."
+            << "Connect a microphone or check your audio device connections. If using "
+               "Bluetooth, ensure it's paired and connected.";
+        QTest::newRow("No Device Selected")
+            << only(AudioDiagnosticService::checkDevices(
+                   Info { std::nullopt, { usb }, {}, 0, 0, {} }))
+            << "No audio input device is currently selected."
+            << "Select an audio input device from Settings > Sound.";
+        QTest::newRow("Selected Device Not Available")
+            << only(AudioDiagnosticService::checkDevices(
+                   Info { device("gone", "Old Headset"), { usb }, {}, 0, 0, {} }))
+            << "The selected device 'Old Headset' is no longer connected."
+            << "Select a different audio input device or reconnect the device.";
+        QTest::newRow("Invalid Audio Input Format")
+            << only(AudioDiagnosticService::checkEngine(EngineStatus::invalidInputFormat()))
+            << "The audio input device returned an invalid format (sample rate: 0)."
+            << "Check microphone permissions in System Settings. The app may not have "
+               "permission to access audio.";
+        QTest::newRow("Cannot Create Audio Engine")
+            << only(AudioDiagnosticService::checkEngine(EngineStatus::cannotCreate()))
+            << "Failed to initialize the audio system."
+            << "Try restarting the app. If the issue persists, restart your computer.";
+        QTest::newRow("Cannot Start Audio Engine")
+            << only(AudioDiagnosticService::checkEngine(EngineStatus::cannotStart("busy")))
+            << "Failed to start audio capture: busy"
+            << "Ensure no other app is exclusively using the microphone. Try closing other "
+               "audio apps.";
+        QTest::newRow("Very Low Audio Level")
+            << only(AudioDiagnosticService::checkCapture(CaptureResult::success(-70.0f, -50.0f)))
+            << "Audio is being captured but at very low levels (avg: -70.0 dB)."
+            << "Check your microphone volume in System Settings, or speak closer to the "
+               "microphone.";
+        QTest::newRow("Audio Capture Test Failed")
+            << only(AudioDiagnosticService::checkCapture(CaptureResult::failed("gone")))
+            << "Failed to capture test audio: gone"
+            << "Ensure microphone permissions are granted and the device is connected.";
+        QTest::newRow("No Audio Captured")
+            << only(AudioDiagnosticService::checkCapture(CaptureResult::noAudioCaptured()))
+            << "The audio engine started but no audio samples were received."
+            << "Your microphone may be muted or disconnected. Check System Settings > Sound > "
+               "Input.";
+
+        // The quick check words its findings its own way.
+        Rig denied;
+        denied.permissionsBackend.authorization = platform::PermissionsBackend::kDenied;
+        QTest::newRow("quick: Microphone Permission Denied")
+            << await(denied.service.quickCheck()).value_or(only({}))
+            << "Quillmar cannot access your microphone."
+            << "Open System Settings > Privacy & Security > Microphone and enable Quillmar.";
+        Rig silent;
+        silent.backend.sourceList.clear();
+        QTest::newRow("quick: No Audio Input Devices")
+            << await(silent.service.quickCheck()).value_or(only({}))
+            << "No microphones or audio input devices were found."
+            << "Connect a microphone or check your audio device connections.";
+    }
+    // Every finding tells the user what is wrong and what to do, in these exact words.
+    void findingTexts()
+    {
+        QFETCH(AudioDiagnosticIssue, issue);
+        QFETCH(QString, description);
+        QFETCH(QString, remediation);
+        QCOMPARE(issue.title(), QString(QTest::currentDataTag()).remove("quick: "));
+        QCOMPARE(issue.description(), description);
+        QCOMPARE(issue.remediation(), remediation);
+    }
+
     void levels_data()
     {
         QTest::addColumn<QList<float>>("samples");

@@ -102,7 +102,7 @@ private slots:
     // A recording plays to its end, reports its progress on the way and then resets.
     void playsToTheEndAndResets()
     {
-        const QString path = writeTone(m_recordings, "tone", 0.6);
+        const QString path = writeTone(m_recordings, "tone", 1.5);
         QVERIFY(!path.isEmpty());
         AudioPlayerManager player(platform::Clock::system(), m_recordings);
         QSignalSpy playing(&player, &AudioPlayerManager::isPlayingChanged);
@@ -111,14 +111,18 @@ private slots:
         LogCapture log;
         player.play(QUrl::fromLocalFile(path));
         QVERIFY(player.isPlaying());
-        QCOMPARE(player.duration(), 0.6);
+        QCOMPARE(player.duration(), 1.5);
         QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 10000);
 
         QCOMPARE(playing.size(), 2);
-        bool advanced = false;
-        for (const auto& args : progress)
-            advanced = advanced || (args.at(0).toDouble() > 0 && args.at(0).toDouble() <= 1);
-        QVERIFY2(advanced, "no progress was published while playing");
+        double furthest = 0;
+        for (const auto& args : progress) {
+            QVERIFY(args.at(0).toDouble() <= 1);
+            furthest = std::max(furthest, args.at(0).toDouble());
+        }
+        // The sound server took most of the recording, not just a first chunk of it. The
+        // margin is wide.
+        QVERIFY2(furthest * 1.5 >= 1.0, qPrintable(QString::number(furthest * 1.5)));
         QCOMPARE(player.currentTime(), 0.0);
         QCOMPARE(player.progress(), 0.0);
         QCOMPARE(failureLines(log), 0);

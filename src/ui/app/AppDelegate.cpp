@@ -222,6 +222,7 @@ QCoro::Task<> AppDelegate::showPermissionAlert(const QString& kind)
     alert.informativeText = QStringLiteral("Quillmar needs ") + kind.toLower()
         + QStringLiteral(" access to work properly. Please grant permission in System Settings.");
     alert.buttons = { QStringLiteral("Open System Settings"), QStringLiteral("Later") };
+    alert.cancelButton = 1;
     const int answer = co_await m_env.services.prompter.showAlert(alert);
     if (answer != 0) co_return;
     if (kind == QLatin1String("Microphone"))

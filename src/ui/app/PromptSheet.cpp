@@ -1,19 +1,37 @@
 #include "ui/app/PromptSheet.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 
 #include <QCoroSignal>
 
+namespace {
+
+// A dialog lives until its answer has been taken. QCoro resumes the waiting coroutine through
+// a queued call addressed to the dialog: a dialog that deleted itself on closing would take
+// that call, and with it the answer, along.
+struct DisposeLater
+{
+    void operator()(QWidget* dialog) const
+    {
+        dialog->disconnect();
+        dialog->hide();
+        dialog->deleteLater();
+    }
+};
+template <typename Dialog> using Held = std::unique_ptr<Dialog, DisposeLater>;
+
+} // namespace
+
 QCoro::Task<int> PromptSheet::showAlert(platform::Alert alert)
 {
-    QPointer<QMessageBox> box = new QMessageBox();
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    Held<QMessageBox> box(new QMessageBox());
     box->setWindowModality(Qt::ApplicationModal);
     box->setWindowTitle(QStringLiteral("Quillmar"));
     box->setTextFormat(Qt::PlainText);
@@ -28,49 +46,57 @@ QCoro::Task<int> PromptSheet::showAlert(platform::Alert alert)
     else
         box->setIcon(alert.style == platform::Alert::Style::warning ? QMessageBox::Warning
                                                                     : QMessageBox::Information);
+    const int cancel = alert.cancelButton >= 0 && alert.cancelButton < alert.buttons.size()
+        ? alert.cancelButton
+        : -1;
     QList<QAbstractButton*> buttons;
-    for (const QString& title : std::as_const(alert.buttons)) {
-        auto* button = box->addButton(title, QMessageBox::AcceptRole);
-        buttons.append(button);
-    }
+    for (qsizetype i = 0; i < alert.buttons.size(); ++i)
+        buttons.append(box->addButton(
+            alert.buttons.at(i), i == cancel ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
     if (!buttons.isEmpty()) box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    if (cancel >= 0) box->setEscapeButton(buttons.at(cancel));
 
-    QPointer<QAbstractButton> clicked;
-    connect(box, &QMessageBox::buttonClicked, box,
-        [&clicked](QAbstractButton* button) { clicked = button; });
-    bool finished = false;
-    connect(box, &QMessageBox::finished, box, [&finished] { finished = true; });
+    // Taken as the box finishes: the button pressed, else (Escape, the window closed) the
+    // cancel button.
+    std::optional<int> answer;
+    QMessageBox* shownBox = box.get();
+    connect(shownBox, &QMessageBox::finished, shownBox, [&answer, &buttons, shownBox, cancel] {
+        const auto index = buttons.indexOf(shownBox->clickedButton());
+        answer = index >= 0 ? int(index) : cancel;
+    });
     box->show();
     box->raise();
     box->activateWindow();
-    emit shown(box);
-    if (!finished) co_await qCoro(box.data(), &QMessageBox::finished);
-    co_return clicked ? int(buttons.indexOf(clicked.data())) : -1;
+    emit shown(shownBox);
+    if (!answer) co_await qCoro(shownBox, &QMessageBox::finished);
+    co_return answer.value_or(cancel);
 }
 
 QCoro::Task<std::optional<QString>> PromptSheet::chooseSaveFile(platform::SaveRequest request)
 {
     // A window of its own, not attached to the sheet that asked; the event loop keeps running.
-    QPointer<QFileDialog> dialog = new QFileDialog();
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    Held<QFileDialog> dialog(new QFileDialog());
     dialog->setWindowTitle(request.title);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(request.nameFilter);
+    dialog->setDefaultSuffix(request.defaultSuffix);
     // The process's working folder means nothing to the user.
     dialog->setDirectory(QDir::homePath());
     dialog->selectFile(request.proposedName);
     bool finished = false;
     std::optional<QString> chosen;
-    connect(dialog, &QFileDialog::finished, dialog, [&finished, &chosen, dialog](int result) {
-        finished = true;
-        if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-            chosen = dialog->selectedFiles().constFirst();
-    });
+    QFileDialog* shownDialog = dialog.get();
+    connect(shownDialog, &QFileDialog::finished, shownDialog,
+        [&finished, &chosen, shownDialog](int result) {
+            finished = true;
+            if (result == QDialog::Accepted && !shownDialog->selectedFiles().isEmpty())
+                chosen = shownDialog->selectedFiles().constFirst();
+        });
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
-    emit saveDialogShown(dialog);
-    if (!finished && dialog) co_await qCoro(dialog.data(), &QFileDialog::finished);
+    emit saveDialogShown(shownDialog);
+    if (!finished) co_await qCoro(shownDialog, &QFileDialog::finished);
     co_return chosen;
 }

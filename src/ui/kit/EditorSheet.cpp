@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -61,6 +62,10 @@ EditorSheet::EditorSheet(
     connect(m_close, &QToolButton::clicked, this, &QDialog::reject);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, &EditorSheet::submit);
+    // Return on a focused button presses that button, not the confirm action.
+    for (QAbstractButton* button : { static_cast<QAbstractButton*>(m_close),
+             static_cast<QAbstractButton*>(m_cancel), static_cast<QAbstractButton*>(m_confirm) })
+        button->installEventFilter(this);
 }
 
 void EditorSheet::present(QPointer<EditorSheet>& current, EditorSheet* sheet)
@@ -106,6 +111,20 @@ void EditorSheet::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool EditorSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && key->modifiers() == Qt::NoModifier) {
+            if (auto* button = qobject_cast<QAbstractButton*>(watched); button->isEnabled())
+                button->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void EditorSheet::submit()

@@ -14,7 +14,8 @@ class StyledLabel;
 // the bottom "Cancel" (Escape) at the left and the confirm button (Return, disabled while the
 // input is invalid) at the right. A subclass fills form(), keeps setValid() current and
 // saves in confirm(); the sheet then closes as accepted. Cancel, Escape and the close button
-// close it as rejected without calling confirm().
+// close it as rejected without calling confirm(). Return with a button focused presses that
+// button.
 class EditorSheet : public QDialog
 {
     Q_OBJECT
@@ -47,6 +48,7 @@ protected:
     // Hands the sheet's values to its owner; runs once, only while the input is valid.
     virtual void confirm() = 0;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void submit();

@@ -22,8 +22,10 @@
 #include "support/SettingsWindowRig.h"
 #include "support/FakeDictationControl.h"
 #include "support/MemorySecretStore.h"
+#include "support/LateAnswer.h"
 #include "support/LogCapture.h"
 #include "ui/app/AppDelegate.h"
+#include "ui/app/PromptSheet.h"
 #include "ui/overlay/RecordingOverlayView.h"
 #include "ui/windows/MainAppView.h"
 
@@ -559,9 +561,15 @@ private slots:
         QFETCH(int, authorization);
         Fixture f;
         f.permissions.authorization = authorization;
-        f.prompter.answer = 0;
+        // The real alert, answered a moment after it shows.
+        PromptSheet prompts;
+        f.prompter.forward = &prompts;
+        connect(&prompts, &PromptSheet::shown, this,
+            [](QWidget* box) { lateanswer::click(box, "Open System Settings"); });
         AppDelegate& delegate = f.make();
-        QCoro::waitFor(delegate.checkPermissions());
+        bool checked = false;
+        QCoro::connect(delegate.checkPermissions(), this, [&] { checked = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(checked, 5000);
         QCOMPARE(f.prompter.alerts.size(), 1);
         const platform::Alert& alert = f.prompter.alerts.first();
         QCOMPARE(alert.messageText, QString("Microphone Permission Required"));
@@ -569,6 +577,7 @@ private slots:
             QString("Quillmar needs microphone access to work properly. Please grant "
                     "permission in System Settings."));
         QCOMPARE(alert.buttons, QStringList({ "Open System Settings", "Later" }));
+        QCOMPARE(alert.cancelButton, 1);
         QCOMPARE(f.permissions.opened.size(), 1);
         QVERIFY(f.permissions.opened.first() == platform::SettingsPane::microphone);
         QVERIFY(f.store.boolean(AppDelegate::hasShownMicrophoneAlertKey).value_or(false));

@@ -214,6 +214,7 @@ void AccountView::confirmSignOut()
     alert.messageText = QStringLiteral("Sign Out");
     alert.informativeText = QStringLiteral("Are you sure you want to sign out?");
     alert.buttons = { QStringLiteral("Cancel"), QStringLiteral("Sign Out") };
+    alert.cancelButton = 0;
     QPointer<AccountView> self(this);
     QCoro::connect(m_prompter.showAlert(alert), this, [self](int answer) {
         if (!self) return;

@@ -9,10 +9,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/AtomicFileWrite.h"
 #include "platform/FileRevealer.h"
 #include "platform/Log.h"
 #include "platform/Prompter.h"
@@ -142,38 +142,44 @@ QCoro::Task<> ExportOptionsSheet::presentSavePanel()
     if (m_saving) co_return;
     m_saving = true;
     QPointer<ExportOptionsSheet> self(this);
-    const ExportFormat format = m_format;
-    platform::SaveRequest request;
-    request.title = QStringLiteral("Export Transcription");
-    request.proposedName = transcriptionexport::proposedFileName(m_result, format);
-    request.nameFilter = transcriptionexport::nameFilter(format);
-    const auto path = co_await m_prompter.chooseSaveFile(request);
-    if (!self) co_return;
+    QString proposed = transcriptionexport::proposedFileName(m_result, m_format);
+    QString target;
+    for (;;) {
+        platform::SaveRequest request;
+        request.title = QStringLiteral("Export Transcription");
+        request.proposedName = proposed;
+        request.nameFilter = transcriptionexport::nameFilter(m_format);
+        request.defaultSuffix = transcriptionexport::fileExtension(m_format).mid(1);
+        const auto path = co_await m_prompter.chooseSaveFile(request);
+        if (!self) co_return;
+        if (!path || path->isEmpty()) break;
+        // The dialog is a window of its own: the format may have changed while it was open.
+        // The file takes the extension of the format it is written in.
+        target = transcriptionexport::pathWithExtension(*path, m_format);
+        // A file the dialog did not ask about is not replaced unasked: ask again for that name.
+        if (target == *path || !QFileInfo::exists(target)) break;
+        proposed = target;
+        target.clear();
+    }
     m_saving = false;
-    if (!path || path->isEmpty()) {
+    if (target.isEmpty()) {
         emit exportFinished(false);
         co_return;
     }
-    const bool written = writeTo(*path);
+    const bool written = writeTo(target);
     emit exportFinished(written);
     if (!written) co_return;
     accept();
-    m_revealer.reveal(QFileInfo(*path).absoluteFilePath());
+    m_revealer.reveal(QFileInfo(target).absoluteFilePath());
 }
 
 bool ExportOptionsSheet::writeTo(const QString& path)
 {
     const QString content = transcriptionexport::build(
         m_format, m_result, m_timestamps->isChecked(), m_metadata->isChecked());
-    QSaveFile file(path);
-    QString error;
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-    } else if (file.write(content.toUtf8()) < 0 || !file.commit()) {
-        error = file.errorString();
-    }
-    if (!error.isEmpty()) {
-        platform::logOut(QStringLiteral("[Export] Failed to save file: ") + error);
+    if (const auto error = platform::writeFileAtomically(path, content.toUtf8())) {
+        // The file that was there stays as it was.
+        platform::logOut(QStringLiteral("[Export] Failed to save file: ") + *error);
         return false;
     }
     return true;

@@ -1,12 +1,14 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "support/LateAnswer.h"
 #include "support/PageFixture.h"
 #include "support/WidgetTestMain.h"
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/InitialAvatar.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/kit/SymbolLabel.h"
+#include "ui/app/PromptSheet.h"
 #include "ui/pages/account/AccountView.h"
 
 namespace {
@@ -42,6 +44,7 @@ QStringList texts(QWidget* root)
 } // namespace
 
 Q_DECLARE_METATYPE(AuthState)
+Q_DECLARE_METATYPE(std::function<void(QWidget*)>)
 Q_DECLARE_METATYPE(UserProfile::AuthProvider)
 
 // The Account page: the profile card and sign-out row while signed in, the sign-in card in
@@ -166,29 +169,44 @@ private slots:
 
     void signOutAsksFirst_data()
     {
-        QTest::addColumn<int>("answer");
+        using Act = std::function<void(QWidget*)>;
+        QTest::addColumn<Act>("answer");
         QTest::addColumn<bool>("signedOut");
-        QTest::newRow("cancel") << 0 << false;
-        QTest::newRow("closed") << -1 << false;
-        QTest::newRow("sign out") << 1 << true;
+        QTest::newRow("cancel") << Act([](QWidget* box) { lateanswer::click(box, "Cancel"); })
+                                << false;
+        QTest::newRow("Escape") << Act([](QWidget* box) { lateanswer::press(box, Qt::Key_Escape); })
+                                << false;
+        QTest::newRow("window closed")
+            << Act([](QWidget* box) { lateanswer::closeWindow(box); }) << false;
+        QTest::newRow("sign out") << Act([](QWidget* box) { lateanswer::click(box, "Sign Out"); })
+                                  << true;
     }
+    // The real alert, answered a moment after it shows. Whatever the answer, the next Sign Out
+    // asks again; a confirmed sign-out lasts into the next start.
     void signOutAsksFirst()
     {
-        QFETCH(int, answer);
+        QFETCH(std::function<void(QWidget*)>, answer);
         QFETCH(bool, signedOut);
         PageFixture fixture;
+        PromptSheet prompts;
+        fixture.prompter.forward = &prompts;
+        int shown = 0;
+        connect(&prompts, &PromptSheet::shown, this, [&](QWidget* box) {
+            ++shown;
+            answer(box);
+        });
         fixture.auth.handleAuthorization({ AppleIdCredential { QStringLiteral("u1"),
             QStringLiteral("jane@example.com"), PersonNameComponents { "Jane", "Doe" } } });
         QVERIFY(fixture.store.contains(AuthService::kProfileKey));
         auto page = makePage(fixture);
-        fixture.prompter.answer = answer;
         QTest::mouseClick(page->signOutButton(), Qt::LeftButton);
         QTRY_COMPARE(fixture.prompter.alerts.size(), 1);
         const platform::Alert& alert = fixture.prompter.alerts.first();
         QCOMPARE(alert.messageText, QStringLiteral("Sign Out"));
         QCOMPARE(alert.informativeText, QStringLiteral("Are you sure you want to sign out?"));
         QCOMPARE(alert.buttons, (QStringList { "Cancel", "Sign Out" }));
-        QTRY_VERIFY(!page->showingSignOutAlert());
+        QCOMPARE(alert.cancelButton, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->showingSignOutAlert(), 5000);
         QCOMPARE(fixture.auth.state().kind(),
             signedOut ? AuthState::Kind::signedOut : AuthState::Kind::signedIn);
         QCOMPARE(fixture.store.contains(AuthService::kProfileKey), !signedOut);
@@ -198,6 +216,14 @@ private slots:
         AuthService restarted(fixture.store, fixture.clock);
         QCOMPARE(restarted.state().kind(),
             signedOut ? AuthState::Kind::signedOut : AuthState::Kind::signedIn);
+        if (signedOut) return;
+
+        // Still signed in: Sign Out asks again, and this time the answer is yes.
+        answer = [](QWidget* box) { lateanswer::click(box, "Sign Out"); };
+        QTest::mouseClick(page->signOutButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.auth.state().kind(), AuthState::Kind::signedOut, 5000);
+        QCOMPARE(shown, 2);
+        QVERIFY(!fixture.store.contains(AuthService::kProfileKey));
     }
 
     void showingWritesNothing()

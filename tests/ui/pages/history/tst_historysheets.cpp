@@ -1,18 +1,24 @@
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
+#include "support/LateAnswer.h"
 #include "support/LogCapture.h"
+#include "support/TinyDisk.h"
 #include "support/WidgetTestMain.h"
 #include "HistoryTestData.h"
+#include "ui/app/PromptSheet.h"
 #include "ui/pages/history/ExportOptionsSheet.h"
 #include "ui/pages/history/HistoryRowView.h"
 #include "ui/pages/history/TranscriptionDetailsSheet.h"
@@ -29,6 +35,22 @@ TranscriptionResult fullRecord()
     r.wordTimestamps = QList<WordTimestamp> { { "Hello", 0.0, 0.4, 0.9 }, { "there", 0.5, 0.9, {} },
         { "world", 1.0, 1.6, 0.8 } };
     return r;
+}
+
+// Written out here, not taken from the code under test.
+QString extension(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::text:
+        return ".txt";
+    case ExportFormat::markdown:
+        return ".md";
+    case ExportFormat::json:
+        return ".json";
+    case ExportFormat::srt:
+        return ".srt";
+    }
+    return {};
 }
 
 QString readAll(const QString& path)
@@ -170,46 +192,55 @@ private slots:
         QVERIFY(empty.timestampsToggle()->isEnabled());
     }
 
-    // Each format written through the save dialog into a folder, read back, revealed; the
-    // sheet closes. An existing file of that name is replaced.
+    // Each format written through the real save dialog, answered a moment after it shows,
+    // read back and revealed; the sheet closes. An existing file of that name is replaced.
     void exportsEachFormat_data()
     {
         QTest::addColumn<ExportFormat>("format");
+        QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("starts");
-        QTest::newRow("text") << ExportFormat::text << "Transcription\n=============\nDate: ";
-        QTest::newRow("markdown") << ExportFormat::markdown << "# Transcription\n\n**Date:** ";
-        QTest::newRow("json") << ExportFormat::json << "{";
-        QTest::newRow("srt") << ExportFormat::srt
+        QTest::newRow("text") << ExportFormat::text << "Plain text (*.txt)"
+                              << "Transcription\n=============\nDate: ";
+        QTest::newRow("markdown") << ExportFormat::markdown << "Markdown text (*.md)"
+                                  << "# Transcription\n\n**Date:** ";
+        QTest::newRow("json") << ExportFormat::json << "JSON (*.json)"
+                              << "{";
+        QTest::newRow("srt") << ExportFormat::srt << "SubRip subtitles (*.srt)"
                              << "1\n00:00:00,000 --> 00:00:01,600\nHello there world\n";
     }
     void exportsEachFormat()
     {
         QFETCH(ExportFormat, format);
+        QFETCH(QString, filter);
         QFETCH(QString, starts);
         HistoryRig rig;
+        PromptSheet prompts;
+        rig.fixture.prompter.forward = &prompts;
         QTemporaryDir out;
         const auto record = fullRecord();
-        const QString path
-            = out.path() + "/" + transcriptionexport::proposedFileName(record, format);
+        const QString name = "transcription_2026-03-14_093000" + extension(format);
+        const QString path = out.path() + "/" + name;
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old contents that must go");
         old.close();
-        rig.fixture.prompter.savePath = path;
+        QStringList filters;
+        connect(&prompts, &PromptSheet::saveDialogShown, this, [&](QWidget* dialog) {
+            filters = qobject_cast<QFileDialog*>(dialog)->nameFilters();
+            lateanswer::saveAs(dialog, path);
+        });
 
         ExportOptionsSheet sheet(record, rig.fixture.prompter, rig.revealer);
         sheet.show();
         sheet.formatButton(format)->click();
         QSignalSpy finished(&sheet, &ExportOptionsSheet::exportFinished);
         QTest::mouseClick(sheet.exportButton(), Qt::LeftButton);
-        QTRY_COMPARE(finished.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
         QCOMPARE(finished.first().first().toBool(), true);
 
         QCOMPARE(rig.fixture.prompter.saveRequests.size(), 1);
-        const auto request = rig.fixture.prompter.saveRequests.first();
-        QCOMPARE(request.proposedName, transcriptionexport::proposedFileName(record, format));
-        QVERIFY(request.proposedName.startsWith("transcription_2026-03-14_093000."));
-        QCOMPARE(request.nameFilter, transcriptionexport::nameFilter(format));
+        QCOMPARE(rig.fixture.prompter.saveRequests.first().proposedName, name);
+        QCOMPARE(filters, QStringList { filter });
 
         const QString written = readAll(path);
         QVERIFY2(written.startsWith(starts), qPrintable(written));
@@ -221,6 +252,143 @@ private slots:
         QCOMPARE(rig.revealer.revealed, QStringList { QFileInfo(path).absoluteFilePath() });
         QVERIFY(!sheet.isVisible());
         QCOMPARE(sheet.result(), int(QDialog::Accepted));
+        // A second Export in another sheet asks again: nothing stayed busy.
+        ExportOptionsSheet next(record, rig.fixture.prompter, rig.revealer);
+        next.show();
+        disconnect(&prompts, nullptr, this, nullptr);
+        connect(&prompts, &PromptSheet::saveDialogShown, this,
+            [](QWidget* dialog) { lateanswer::press(dialog, Qt::Key_Escape); });
+        QSignalSpy nextFinished(&next, &ExportOptionsSheet::exportFinished);
+        QTest::keyClick(&next, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(nextFinished.size(), 1, 5000);
+        QCOMPARE(nextFinished.first().first().toBool(), false);
+        QVERIFY(next.isVisible());
+    }
+
+    void savedNameTakesTheFormatsExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("switchToSubtitles");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no extension typed") << "notes" << false << "notes.txt";
+        QTest::newRow("switched to SubRip while the dialog is open")
+            << "notes.txt" << true << "notes.srt";
+        QTest::newRow("no extension, switched") << "notes" << true << "notes.srt";
+        QTest::newRow("a dot of the user's own stays") << "notes.v2" << false << "notes.v2";
+    }
+    // The file gets the extension of the format chosen when Save is pressed, and holds that
+    // format; nothing is written under the other name.
+    void savedNameTakesTheFormatsExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, switchToSubtitles);
+        QFETCH(QString, expected);
+        HistoryRig rig;
+        PromptSheet prompts;
+        rig.fixture.prompter.forward = &prompts;
+        QTemporaryDir out;
+        ExportOptionsSheet sheet(fullRecord(), rig.fixture.prompter, rig.revealer);
+        sheet.show();
+        connect(&prompts, &PromptSheet::saveDialogShown, this, [&](QWidget* dialog) {
+            if (switchToSubtitles)
+                QTimer::singleShot(lateanswer::kDelayMs / 4, &sheet, [&] {
+                    // On the round button itself, where a user clicks.
+                    auto* subtitles = sheet.formatButton(ExportFormat::srt);
+                    QTest::mouseClick(subtitles, Qt::LeftButton, {},
+                        QPoint(subtitles->height() / 2, subtitles->height() / 2));
+                    QCOMPARE(sheet.exportFormat(), ExportFormat::srt);
+                });
+            lateanswer::saveAs(dialog, out.path() + "/" + typed);
+        });
+        QSignalSpy finished(&sheet, &ExportOptionsSheet::exportFinished);
+        QTest::mouseClick(sheet.exportButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList { expected });
+        const QString written = readAll(out.path() + "/" + expected);
+        QCOMPARE(written.startsWith("1\n00:00:00,000"), switchToSubtitles);
+        QCOMPARE(rig.revealer.revealed, QStringList { out.path() + "/" + expected });
+    }
+
+    // The format changed while the dialog was open and a file of the new name exists: the
+    // dialog asks again for that name before anything is replaced.
+    void aRenamedTargetIsAskedForAgain()
+    {
+        HistoryRig rig;
+        PromptSheet prompts;
+        rig.fixture.prompter.forward = &prompts;
+        QTemporaryDir out;
+        QFile existing(out.path() + "/notes.srt");
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("kept until confirmed");
+        existing.close();
+        ExportOptionsSheet sheet(fullRecord(), rig.fixture.prompter, rig.revealer);
+        sheet.show();
+        QStringList proposed;
+        connect(&prompts, &PromptSheet::saveDialogShown, this, [&](QWidget* dialog) {
+            proposed << qobject_cast<QFileDialog*>(dialog)->selectedFiles().value(0);
+            if (proposed.size() == 1) {
+                sheet.formatButton(ExportFormat::srt)->click();
+                lateanswer::saveAs(dialog, out.path() + "/notes.txt");
+            } else {
+                QCOMPARE(readAll(out.path() + "/notes.srt"), QString("kept until confirmed"));
+                lateanswer::saveAs(dialog, out.path() + "/notes.srt");
+            }
+        });
+        QSignalSpy finished(&sheet, &ExportOptionsSheet::exportFinished);
+        QTest::mouseClick(sheet.exportButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(proposed.size(), 2);
+        QCOMPARE(proposed.last(), out.path() + "/notes.srt");
+        QVERIFY(readAll(out.path() + "/notes.srt").startsWith("1\n00:00:00,000"));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList { "notes.srt" });
+    }
+
+    // On a full disk the old export stays as it was, one line is logged and the sheet stays
+    // open; once there is room again the same export succeeds.
+    void fullDiskKeepsTheOldFile()
+    {
+        TinyDisk disk(256 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        const QString path = disk.path() + "/transcription_2026-03-14_093000.md";
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("# The export of yesterday\n");
+        old.close();
+        disk.fill();
+
+        HistoryRig rig;
+        PromptSheet prompts;
+        rig.fixture.prompter.forward = &prompts;
+        connect(&prompts, &PromptSheet::saveDialogShown, this,
+            [&](QWidget* dialog) { lateanswer::saveAs(dialog, path); });
+        ExportOptionsSheet sheet(fullRecord(), rig.fixture.prompter, rig.revealer);
+        sheet.show();
+        sheet.formatButton(ExportFormat::markdown)->click();
+        QSignalSpy finished(&sheet, &ExportOptionsSheet::exportFinished);
+        {
+            LogCapture log;
+            QTest::mouseClick(sheet.exportButton(), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+            QCOMPARE(finished.first().first().toBool(), false);
+            const QStringList exportLines = log.lines().filter(QRegularExpression("^\\[Export\\]"));
+            QCOMPARE(exportLines.size(), 1);
+            QVERIFY2(exportLines.first().startsWith("[Export] Failed to save file: "),
+                qPrintable(exportLines.first()));
+        }
+        QCOMPARE(readAll(path), QString("# The export of yesterday\n"));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+            (QStringList { ".filler", QFileInfo(path).fileName() }));
+        QVERIFY(sheet.isVisible());
+        QVERIFY(rig.revealer.revealed.isEmpty());
+
+        disk.release();
+        QTest::mouseClick(sheet.exportButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 5000);
+        QCOMPARE(finished.last().first().toBool(), true);
+        QVERIFY(readAll(path).startsWith("# Transcription\n"));
+        QVERIFY(!sheet.isVisible());
     }
 
     // A cancelled dialog does nothing; a failed write logs one line and keeps the sheet open

@@ -58,15 +58,15 @@ private slots:
         QTest::addColumn<QString>("search");
         QTest::addColumn<SortOrder>("order");
         QTest::addColumn<QStringList>("expected");
-        // Stored newest first: A (4.0 s), B (9.5 s), C (4.0 s).
-        QTest::newRow("newest: stored order")
+        // Given out of order: C (20 min ago, 4.0 s), A (now, 4.0 s), B (10 min ago, 9.5 s).
+        QTest::newRow("newest: sorted by time, not as given")
             << "" << SortOrder::newest << QStringList { "A one", "B two", "C three" };
         QTest::newRow("oldest") << "" << SortOrder::oldest
                                 << QStringList { "C three", "B two", "A one" };
-        QTest::newRow("longest, ties keep stored order")
-            << "" << SortOrder::longest << QStringList { "B two", "A one", "C three" };
-        QTest::newRow("shortest, ties keep stored order")
-            << "" << SortOrder::shortest << QStringList { "A one", "C three", "B two" };
+        QTest::newRow("longest, ties keep the given order")
+            << "" << SortOrder::longest << QStringList { "B two", "C three", "A one" };
+        QTest::newRow("shortest, ties keep the given order")
+            << "" << SortOrder::shortest << QStringList { "C three", "A one", "B two" };
         QTest::newRow("case-insensitive") << "tWo" << SortOrder::newest << QStringList { "B two" };
         QTest::newRow("improved text is not searched")
             << "polished" << SortOrder::newest << QStringList {};
@@ -81,7 +81,7 @@ private slots:
         a.improvedText = QStringLiteral("A polished");
         auto b = historyRecord("B two", 10, 9.5);
         auto c = historyRecord("C three", 20, 4.0);
-        QCOMPARE(texts(HistoryView::filteredResults({ a, b, c }, search, order)), expected);
+        QCOMPARE(texts(HistoryView::filteredResults({ c, a, b }, search, order)), expected);
     }
 
     // An accent typed as one character finds the same letter stored as two, in any case.

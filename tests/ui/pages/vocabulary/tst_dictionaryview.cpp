@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -507,6 +508,38 @@ private slots:
         auto* reopened = qobject_cast<EditDictionaryWordSheet*>(page.sheet());
         QCOMPARE(reopened->correctionToggle()->isChecked(), expected != "-");
         QCOMPARE(reopened->soundsLikeField()->text(), expected == "-" ? QString() : expected);
+    }
+
+    void returnActsOnTheFocus_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("on Cancel") << "cancelButton" << false;
+        QTest::newRow("on the close button") << "closeButton" << false;
+        QTest::newRow("on the confirm button") << "confirmButton" << true;
+        QTest::newRow("in the word field") << "wordField" << true;
+    }
+    // Return presses the focused button; in a text field it confirms.
+    void returnActsOnTheFocus()
+    {
+        QFETCH(QString, focus);
+        QFETCH(bool, stored);
+        PageFixture fixture;
+        DictionaryView page(fixture.dictionary);
+        page.show();
+        page.showAddSheet();
+        QPointer<DictionaryWordSheet> sheet = openSheet(page);
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        QTest::keyClicks(sheet->wordField(), "Typed");
+        QWidget* target = focus == "wordField" ? static_cast<QWidget*>(sheet->wordField())
+                                               : sheet->findChild<QWidget*>(focus);
+        QVERIFY(target);
+        target->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!sheet || !sheet->isVisible());
+        QCOMPARE(
+            wordsOf(fixture.dictionary.words()), stored ? QStringList { "Typed" } : QStringList());
     }
 
     void cancellingLeavesTheStoreAlone()

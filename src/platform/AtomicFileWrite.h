@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+
+namespace platform {
+
+// Replaces the file at `path` with `bytes` as one step: the bytes go to a temporary next to
+// it, every write and the sync to disk are checked, and only then is the temporary renamed
+// over the file. On any failure the file stays as it was, the temporary is removed and the
+// reason comes back in words; nothing means the new contents are on disk.
+// `permissions`, when given, apply to the new file (a record of the user's own: 0600).
+std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes,
+    std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+
+} // namespace platform

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <functional>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+// A user's answer to an alert or a save dialog, given a moment after it shows: by then the
+// code that opened it is waiting for the answer, as it is when a person reads the question
+// first. Each function returns at once; the answer comes from a timer.
+namespace lateanswer {
+
+// Many turns of the event loop: whatever the opener does right after showing has happened.
+constexpr int kDelayMs = 80;
+
+inline void later(QWidget* dialog, std::function<void(QWidget*)> act)
+{
+    QPointer<QWidget> guard(dialog);
+    QTimer::singleShot(kDelayMs, [guard, act = std::move(act)] {
+        if (guard) act(guard);
+    });
+}
+
+inline QAbstractButton* buttonTitled(QWidget* alert, const QString& title)
+{
+    for (auto* button : alert->findChildren<QAbstractButton*>())
+        if (button->text() == title) return button;
+    return nullptr;
+}
+
+// Clicks the alert's button titled `title` with the mouse.
+inline void click(QWidget* alert, const QString& title)
+{
+    later(alert, [title](QWidget* box) {
+        if (auto* button = buttonTitled(box, title))
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            qWarning() << "no button titled" << title;
+    });
+}
+
+// Presses `key` where the keyboard focus is in the dialog.
+inline void press(QWidget* dialog, Qt::Key key)
+{
+    later(dialog, [key](QWidget* box) {
+        QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+        QTest::keyClick(target, key);
+    });
+}
+
+// Closes the dialog's window, as its title bar's close button does.
+inline void closeWindow(QWidget* dialog)
+{
+    later(dialog, [](QWidget* box) { box->close(); });
+}
+
+// Answers "replace it?" with Yes if the save dialog asks.
+inline void confirmReplaceIfAsked()
+{
+    QTimer::singleShot(kDelayMs, [] {
+        auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!question) return;
+        if (auto* yes = question->button(QMessageBox::Yes)) QTest::mouseClick(yes, Qt::LeftButton);
+    });
+}
+
+// Types `name` (a file name or a whole path) into the save dialog's name field and clicks its
+// Save button; a "replace it?" question that follows is answered Yes.
+inline void saveAs(QWidget* dialog, const QString& name)
+{
+    later(dialog, [name](QWidget* box) {
+        auto* field = box->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = box->findChild<QDialogButtonBox*>();
+        if (!field || !buttons) {
+            qWarning() << "the save dialog has no name field or buttons";
+            return;
+        }
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, name);
+        // The name field's completion list may have opened over the dialog, as it does for a
+        // user, who closes it before reaching for Save.
+        if (auto* popup = QApplication::activePopupWidget()) popup->close();
+        for (auto* button : buttons->buttons()) {
+            if (buttons->buttonRole(button) != QDialogButtonBox::AcceptRole) continue;
+            confirmReplaceIfAsked();
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+        qWarning() << "the save dialog has no Save button";
+    });
+}
+
+} // namespace lateanswer
