@@ -1,3 +1,5 @@
+#include <csignal>
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -107,6 +109,56 @@ private slots:
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
         QVERIFY2(output.contains("[AppDelegate] Initialization complete"), qPrintable(output));
+    }
+
+    // A session that ends right after starting the app (a log-out, a service manager) gets a
+    // clean exit whenever the signal lands in the start-up, not death by the default action.
+    void aTermDuringStartUpLeavesCleanly_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("pendingAtStart");
+        // Left blocked by the launcher: already pending when main begins.
+        QTest::newRow("pending at start") << 0 << true;
+        QTest::newRow("20 ms") << 20 << false;
+        QTest::newRow("80 ms") << 80 << false;
+        QTest::newRow("200 ms") << 200 << false;
+        QTest::newRow("400 ms") << 400 << false;
+    }
+    void aTermDuringStartUpLeavesCleanly()
+    {
+        QUILLMAR_REQUIRE_ENV("x11");
+        QFETCH(int, delayMs);
+        QFETCH(bool, pendingAtStart);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            AppHome home;
+            prepare(home);
+            if (QTest::currentTestFailed()) return;
+            QProcess app;
+            app.setProcessEnvironment(home.environment());
+            app.setProcessChannelMode(QProcess::MergedChannels);
+            if (pendingAtStart) {
+                app.setChildProcessModifier([] {
+                    sigset_t set;
+                    sigemptyset(&set);
+                    sigaddset(&set, SIGTERM);
+                    sigprocmask(SIG_BLOCK, &set, nullptr);
+                    raise(SIGTERM);
+                });
+            }
+            app.start(testenv::buildDir() + "/src/quillmar");
+            QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
+            if (!pendingAtStart) {
+                QTest::qWait(delayMs);
+                app.terminate();
+            }
+            const bool ended = app.waitForFinished(20000);
+            const QString output = QString::fromUtf8(app.readAll());
+            if (!ended) stop(app);
+            QVERIFY2(ended, qPrintable(output));
+            QVERIFY2(app.exitStatus() == QProcess::NormalExit,
+                qPrintable(QStringLiteral("attempt %1 died by a signal\n").arg(attempt) + output));
+            QCOMPARE(app.exitCode(), 0);
+        }
     }
 
     // One instance per session: a second start shows the running one's main window and
