@@ -1,6 +1,9 @@
 #include <csignal>
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -112,17 +115,18 @@ private slots:
     }
 
     // A session that ends right after starting the app (a log-out, a service manager) gets a
-    // clean exit whenever the signal lands in the start-up, not death by the default action.
+    // clean exit wherever the signal lands in the start-up, not death by the default action.
+    // Past the dynamic loader (nothing of ours runs there), the moments are counted from the
+    // load of Qt's X11 platform plugin, inside the application object's construction.
     void aTermDuringStartUpLeavesCleanly_data()
     {
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<bool>("pendingAtStart");
         // Left blocked by the launcher: already pending when main begins.
         QTest::newRow("pending at start") << 0 << true;
-        QTest::newRow("20 ms") << 20 << false;
-        QTest::newRow("80 ms") << 80 << false;
-        QTest::newRow("200 ms") << 200 << false;
-        QTest::newRow("400 ms") << 400 << false;
+        QTest::newRow("connecting to the display") << 0 << false;
+        QTest::newRow("display + 150 ms") << 150 << false;
+        QTest::newRow("display + 400 ms") << 400 << false;
     }
     void aTermDuringStartUpLeavesCleanly()
     {
@@ -148,7 +152,19 @@ private slots:
             app.start(testenv::buildDir() + "/src/quillmar");
             QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
             if (!pendingAtStart) {
-                QTest::qWait(delayMs);
+                QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+                QElapsedTimer waited;
+                waited.start();
+                bool loaded = false;
+                while (!loaded && waited.elapsed() < 20000 && app.state() == QProcess::Running) {
+                    if (maps.open(QIODevice::ReadOnly)) {
+                        loaded = maps.readAll().contains("libqxcb");
+                        maps.close();
+                    }
+                    if (!loaded) QThread::usleep(500);
+                }
+                QVERIFY2(loaded, "the X11 platform plugin was never loaded");
+                if (delayMs > 0) QThread::msleep(delayMs);
                 app.terminate();
             }
             const bool ended = app.waitForFinished(20000);
