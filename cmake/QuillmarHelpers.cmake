@@ -1,5 +1,27 @@
+# Qt's and the standard library's headers take most of a file's compile time here (a file with
+# one QObject takes ~4 s of CPU): each library and the tests parse them once, as a
+# precompiled header. Off under a compiler launcher (ccache caches whole compiles, and does not
+# cache ones that use a precompiled header).
+if(CMAKE_CXX_COMPILER_LAUNCHER)
+    set(_pch_default OFF)
+else()
+    set(_pch_default ON)
+endif()
+option(QUILLMAR_PCH "Precompile the Qt and standard headers" ${_pch_default})
+set(QUILLMAR_PCH_HEADERS
+    <algorithm> <chrono> <functional> <memory> <optional> <vector>
+    <QByteArray> <QDateTime> <QDir> <QFile> <QHash> <QJsonArray> <QJsonDocument> <QJsonObject>
+    <QList> <QObject> <QPointer> <QString> <QStringList> <QTimer> <QUrl> <QVariant>
+    <QCoroTask>)
+set(QUILLMAR_PCH_WIDGET_HEADERS ${QUILLMAR_PCH_HEADERS}
+    <QApplication> <QHBoxLayout> <QLabel> <QPainter> <QPushButton> <QVBoxLayout> <QWidget>)
+
 # quillmar_add_test(name SOURCES a.cpp ... [LIBS ...] [LABELS ...] [ENV_NEEDS x11 pulse dbus])
-# Tests needing the environment of scripts/test-env carry a label per service.
+# Tests needing the environment of scripts/test-env carry a label per service, and hold that
+# service's lock while they run, so the suite is correct with `ctest -j`:
+#   x11    x11_display     one focus, one pointer, the global key grabs and the clipboard
+#   pulse  test_microphone the sound server's default source and the one pipe microphone
+#   dbus   session_bus     the well-known names tests own (notifications, secrets, files)
 function(quillmar_add_test name)
     cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV_NEEDS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
@@ -8,14 +30,30 @@ function(quillmar_add_test name)
     endif()
     target_link_libraries(${name} PRIVATE ${T_LIBS} quillmar_test_support Qt6::Test)
     add_test(NAME ${name} COMMAND ${name})
+    if(QUILLMAR_PCH AND TARGET quillmar_test_support)
+        target_precompile_headers(${name} REUSE_FROM quillmar_test_support)
+    endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
+    # The test reads its needs from QUILLMAR_TEST_NEEDS, comma-separated (tests/support).
+    string(REPLACE ";" "," _needs "${T_ENV_NEEDS}")
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS};${T_ENV_NEEDS}"
-        ENVIRONMENT "QUILLMAR_TEST_NEEDS=${T_ENV_NEEDS};QUILLMAR_BUILD_DIR=${CMAKE_BINARY_DIR};QUILLMAR_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-    # There is one test microphone: tests that feed, record from or unload it take turns.
-    if("pulse" IN_LIST T_ENV_NEEDS)
-        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK test_microphone)
+        ENVIRONMENT "QUILLMAR_TEST_NEEDS=${_needs};QUILLMAR_BUILD_DIR=${CMAKE_BINARY_DIR};QUILLMAR_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    set(_locks)
+    foreach(_need IN LISTS T_ENV_NEEDS)
+        if(_need STREQUAL "x11")
+            list(APPEND _locks x11_display)
+        elseif(_need STREQUAL "pulse")
+            list(APPEND _locks test_microphone)
+        elseif(_need STREQUAL "dbus")
+            list(APPEND _locks session_bus)
+        else()
+            message(FATAL_ERROR "${name}: unknown ENV_NEEDS ${_need}")
+        endif()
+    endforeach()
+    if(_locks)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${_locks}")
     endif()
 endfunction()
 

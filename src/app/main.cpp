@@ -70,6 +70,8 @@ QCoro::Task<bool> microphoneAuthorized(Permissions& permissions)
 // The composition root: every shared service is made here, once, and handed down.
 int main(int argc, char* argv[])
 {
+    // A session may end the app while it is still starting: catch that before anything else.
+    platform::catchTerminationSignals();
     // Without a display Qt aborts with advice to reinstall; say what is missing instead.
     const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
     if ((platformName.isEmpty() || platformName.startsWith("xcb"))
@@ -167,7 +169,8 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &delegate,
         [&delegate] { delegate.showMainAppWindow(); });
 
-    const int code = QApplication::exec();
+    // A signal taken by an event loop of the start-up has already ended it.
+    const int code = platform::terminationRequested() ? 0 : QApplication::exec();
     platform::logOut(QStringLiteral("[Quillmar] Exiting"));
     return code;
 }

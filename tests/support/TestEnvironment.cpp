@@ -15,6 +15,12 @@ static bool runs(const QString& program, const QStringList& arguments)
 
 QString missing(const QString& service)
 {
+    // Run by ctest, a test holds the locks of the services its ENV_NEEDS names, and only those:
+    // one that uses another service unnamed races the tests that share it under `ctest -j`.
+    if (qEnvironmentVariableIsSet("QUILLMAR_TEST_NEEDS")
+        && !qEnvironmentVariable("QUILLMAR_TEST_NEEDS").split(',').contains(service))
+        return QStringLiteral("ENV_NEEDS in the test's CMakeLists.txt does not name ") + service
+            + QStringLiteral(", so the test runs without its lock");
     if (service == QStringLiteral("x11")) {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) return QStringLiteral("DISPLAY is not set");
         if (!runs(QStringLiteral("xdpyinfo"), {})

@@ -11,7 +11,7 @@
 #define QUILLMAR_WIDGET_TEST_MAIN(TestObject)                                                      \
     int main(int argc, char* argv[])                                                               \
     {                                                                                              \
-        if (!qEnvironmentVariable("QUILLMAR_TEST_NEEDS").split(';').contains("x11"))               \
+        if (!qEnvironmentVariable("QUILLMAR_TEST_NEEDS").split(',').contains("x11"))               \
             qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
         QApplication app(argc, argv);                                                              \
         QApplication::setStyle(new KitStyle);                                                      \

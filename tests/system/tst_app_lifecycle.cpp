@@ -1,4 +1,9 @@
+#include <csignal>
+
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -107,6 +112,69 @@ private slots:
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
         QVERIFY2(output.contains("[AppDelegate] Initialization complete"), qPrintable(output));
+    }
+
+    // A session that ends right after starting the app (a log-out, a service manager) gets a
+    // clean exit wherever the signal lands in the start-up, not death by the default action.
+    // Past the dynamic loader (nothing of ours runs there), the moments are counted from the
+    // load of Qt's X11 platform plugin, inside the application object's construction.
+    void aTermDuringStartUpLeavesCleanly_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("pendingAtStart");
+        // Left blocked by the launcher: already pending when main begins.
+        QTest::newRow("pending at start") << 0 << true;
+        QTest::newRow("connecting to the display") << 0 << false;
+        QTest::newRow("display + 150 ms") << 150 << false;
+        QTest::newRow("display + 400 ms") << 400 << false;
+    }
+    void aTermDuringStartUpLeavesCleanly()
+    {
+        QUILLMAR_REQUIRE_ENV("x11");
+        QFETCH(int, delayMs);
+        QFETCH(bool, pendingAtStart);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            AppHome home;
+            prepare(home);
+            if (QTest::currentTestFailed()) return;
+            QProcess app;
+            app.setProcessEnvironment(home.environment());
+            app.setProcessChannelMode(QProcess::MergedChannels);
+            if (pendingAtStart) {
+                app.setChildProcessModifier([] {
+                    sigset_t set;
+                    sigemptyset(&set);
+                    sigaddset(&set, SIGTERM);
+                    sigprocmask(SIG_BLOCK, &set, nullptr);
+                    raise(SIGTERM);
+                });
+            }
+            app.start(testenv::buildDir() + "/src/quillmar");
+            QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
+            if (!pendingAtStart) {
+                QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+                QElapsedTimer waited;
+                waited.start();
+                bool loaded = false;
+                while (!loaded && waited.elapsed() < 20000 && app.state() == QProcess::Running) {
+                    if (maps.open(QIODevice::ReadOnly)) {
+                        loaded = maps.readAll().contains("libqxcb");
+                        maps.close();
+                    }
+                    if (!loaded) QThread::usleep(500);
+                }
+                QVERIFY2(loaded, "the X11 platform plugin was never loaded");
+                if (delayMs > 0) QThread::msleep(delayMs);
+                app.terminate();
+            }
+            const bool ended = app.waitForFinished(20000);
+            const QString output = QString::fromUtf8(app.readAll());
+            if (!ended) stop(app);
+            QVERIFY2(ended, qPrintable(output));
+            QVERIFY2(app.exitStatus() == QProcess::NormalExit,
+                qPrintable(QStringLiteral("attempt %1 died by a signal\n").arg(attempt) + output));
+            QCOMPARE(app.exitCode(), 0);
+        }
     }
 
     // One instance per session: a second start shows the running one's main window and
