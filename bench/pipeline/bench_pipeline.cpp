@@ -1,7 +1,9 @@
-// From stopRecording to the paste call, through the real view model: the recorder's file
-// writing, whisper.cpp on a generated model with the real "tiny" dimensions, the local rules,
-// a full history of realistic entries (85 words with word timings each), the statistics, the
-// text processor and the real X clipboard. Run it under scripts/test-env (Xvfb).
+// From stopRecording to the paste's key events, through the real view model with the main
+// window attached as the app has it (a Home page and a History page, shown): the recorder's
+// file writing, whisper.cpp on a generated model with the real "tiny" dimensions, the local
+// rules, a full history of realistic entries (85 words with word timings each), the
+// statistics, the text processor, the real X clipboard and a paste target that has the
+// keyboard focus. Run it under scripts/test-env (Xvfb).
 // Prints milliseconds per step for 5 s and 30 s recordings and the total outside the
 // transcription.
 #include <algorithm>
@@ -13,7 +15,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -34,6 +36,7 @@
 #include "dictation/QuickPhrasesService.h"
 #include "dictation/TextProcessor.h"
 #include "dictation/TranscriptionViewModel.h"
+#include "dictation/TranscriptionViewModelControl.h"
 #include "dictation/WhisperService.h"
 #include "history/StatisticsService.h"
 #include "platform/Clipboard.h"
@@ -43,17 +46,26 @@
 #include "platform/UserDefaults.h"
 #include "platform/WhisperRecognizerFactory.h"
 #include "settings/UserSettings.h"
+#include "account/AdminService.h"
+#include "account/AuthService.h"
+#include "desktop/AppEvents.h"
 #include "support/FakeAccessibilityQuery.h"
+#include "support/FakeAudioQuickCheck.h"
 #include "support/FakeAudioCapture.h"
 #include "support/FakeAudioDeviceBackend.h"
 #include "support/FakeKeyGrabber.h"
 #include "support/FakeKeyInjector.h"
 #include "support/FakeNotificationCenter.h"
 #include "support/FakePermissionsBackend.h"
+#include "support/FakePrompter.h"
+#include "support/FakeSignInStatus.h"
 #include "support/FakeSystemSounds.h"
 #include "support/FakeWindowFocus.h"
 #include "support/MemorySecretStore.h"
 #include "support/TestMicrophone.h"
+#include "ui/windows/MainAppView.h"
+#include "ui/windows/MainAppWindow.h"
+#include "ui/windows/PageServices.h"
 
 namespace {
 
@@ -74,7 +86,7 @@ double median(QList<double> values)
 struct Marks
 {
     double stop = 0, processing = 0, asrStart = 0, asrEnd = 0, completed = 0, history = 0,
-           clipboard = 0;
+           clipboard = 0, keys = 0;
 };
 Marks marks;
 
@@ -130,6 +142,17 @@ public:
     QString text() const override { return platform::Clipboard::system().text(); }
 };
 
+// The paste's key events, with their moment.
+class TimedKeys : public FakeKeyInjector
+{
+public:
+    void postPasteKeys() override
+    {
+        marks.keys = now();
+        FakeKeyInjector::postPasteKeys();
+    }
+};
+
 // 85 words of plain dictation with a timing per word, as whisper.cpp gives them.
 TranscriptionResult realisticEntry(QRandomGenerator& random, int index)
 {
@@ -168,7 +191,7 @@ TranscriptionResult realisticEntry(QRandomGenerator& random, int index)
 
 int main(int argc, char* argv[])
 {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     clockStart.start();
     // The view model logs every step to stdout: the figures go to the original stdout.
     FILE* report = fdopen(dup(1), "w");
@@ -233,9 +256,10 @@ int main(int argc, char* argv[])
     FakeAccessibilityQuery accessibility;
     HotkeyService hotkeys(shortcuts, settings, accessibility);
     TimedClipboard clipboard;
+    // The user dictates into the window they type in: it keeps the keyboard focus.
     FakeWindowFocus windows;
     windows.front = platform::WindowInfo { 42, 4242, QStringLiteral("Editor") };
-    FakeKeyInjector keys;
+    TimedKeys keys;
     PasteboardService pasteboard(
         settings, store, platform::Clock::system(), clipboard, windows, keys, accessibility);
     QNetworkAccessManager network;
@@ -246,11 +270,33 @@ int main(int argc, char* argv[])
     TextProcessor textProcessor(dictionary, phrases);
     StatisticsService statistics(store, platform::Clock::system());
     FakeSystemSounds sounds;
-    TranscriptionViewModel vm(TranscriptionViewModel::Services { settings, whisper, hotkeys,
-        pasteboard, devices, notifications, saveFailures, ai, textProcessor, statistics,
-        permissions, store, platform::Clock::system(), sounds,
-        std::make_unique<AudioRecorder>(devices, deviceBackend, captures, settings, permissions,
-            platform::Clock::system(), dir.path() + "/Recordings") });
+    TranscriptionViewModelControl control(
+        std::make_unique<TranscriptionViewModel>(TranscriptionViewModel::Services { settings,
+            whisper, hotkeys, pasteboard, devices, notifications, saveFailures, ai, textProcessor,
+            statistics, permissions, store, platform::Clock::system(), sounds,
+            std::make_unique<AudioRecorder>(devices, deviceBackend, captures, settings, permissions,
+                platform::Clock::system(), dir.path() + "/Recordings") }),
+        devices);
+    TranscriptionViewModel& vm = control.viewModel();
+
+    // The main window as the app shows it, once on Home and once on History (the page the
+    // user may have open while dictating), both built in full and on screen.
+    FakePrompter prompter;
+    AppEvents events;
+    FakeSignInStatus signIn;
+    FakeAudioQuickCheck audioCheck;
+    AuthService auth(store, platform::Clock::system(), [] { return QList<QWindow*>(); });
+    AdminService admin(platform::Clock::system());
+    const PageServices pages { settings, store, platform::Clock::system(), prompter, clipboard,
+        events, devices, statistics, dictionary, phrases, pasteboard, signIn, audioCheck, auth,
+        admin, shortcuts };
+    MainAppWindow home(pages, control);
+    MainAppWindow history(pages, control);
+    history.mainAppView()->setSelectedSection(NavigationSection::history);
+    for (MainAppWindow* window : { &home, &history }) {
+        window->resize(1000, 720);
+        window->show();
+    }
 
     QObject::connect(&vm, &TranscriptionViewModel::stateChanged, [](const TranscriptionState& s) {
         if (s.isProcessing()) marks.processing = now();
@@ -274,15 +320,17 @@ int main(int argc, char* argv[])
 
     const int runs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 7;
     std::fprintf(report,
-        "pipeline: stopRecording -> paste call, real view model (median of %d, ms)\n", runs);
-    std::fprintf(report, "%-6s %9s %9s %9s %9s %9s %10s %10s %10s\n", "audio", "stop+wav", "to asr",
-        "asr", "rules", "history", "to paste", "total", "non-asr");
+        "pipeline: stopRecording -> paste keys, real view model and main window (median of %d, "
+        "ms)\n",
+        runs);
+    std::fprintf(report, "%-6s %9s %9s %9s %10s %10s %10s %10s\n", "audio", "stop+wav", "to asr",
+        "asr", "result->cb", "result->keys", "total", "non-asr");
     for (const int seconds : { 5, 30 }) {
         QList<float> samples;
         while (samples.size() < seconds * 16000)
             samples.append(sentence);
         samples.resize(seconds * 16000);
-        QList<double> wav, toAsr, asr, rules, history, toPaste, total, nonAsr;
+        QList<double> wav, toAsr, asr, toClipboard, toKeys, total, nonAsr;
         for (int run = 0; run < runs; ++run) {
             if (!runUntil([&] { return vm.state().isIdle(); }, 10000)) {
                 std::fprintf(stderr, "not idle: %s\n", qPrintable(vm.state().description()));
@@ -302,32 +350,27 @@ int main(int argc, char* argv[])
                 captures.last->deliver(samples.mid(at, 4096));
             app.processEvents();
 
-            bool pasted = false;
-            clipboard.onSet = [&] { pasted = true; };
             marks = {};
             marks.stop = now();
             auto stop = vm.stopRecording();
-            if (!runUntil([&] { return pasted; }, 60000)) {
+            if (!runUntil([&] { return marks.keys > 0; }, 60000)) {
                 std::fprintf(stderr, "nothing pasted: %s\n", qPrintable(vm.state().description()));
                 return 1;
             }
-            clipboard.onSet = nullptr;
 
             wav.append(marks.processing - marks.stop);
             toAsr.append(marks.asrStart - marks.processing);
             asr.append(marks.asrEnd - marks.asrStart);
-            rules.append(marks.completed - marks.asrEnd);
-            history.append(marks.history - marks.completed);
-            toPaste.append(marks.clipboard - marks.history);
-            total.append(marks.clipboard - marks.stop);
+            toClipboard.append(marks.clipboard - marks.asrEnd);
+            toKeys.append(marks.keys - marks.asrEnd);
+            total.append(marks.keys - marks.stop);
             nonAsr.append(total.last() - asr.last());
             // The pipeline ends with a pause before idle; the history is written meanwhile.
             runUntil([&] { return stop.isReady(); }, 10000);
         }
-        std::fprintf(report, "%-6s %9.2f %9.2f %9.1f %9.2f %9.2f %10.2f %10.1f %10.2f\n",
+        std::fprintf(report, "%-6s %9.2f %9.2f %9.1f %10.2f %10.2f %10.1f %10.2f\n",
             qPrintable(QStringLiteral("%1 s").arg(seconds)), median(wav), median(toAsr),
-            median(asr), median(rules), median(history), median(toPaste), median(total),
-            median(nonAsr));
+            median(asr), median(toClipboard), median(toKeys), median(total), median(nonAsr));
     }
     // The two outside steps on their own, for comparison.
     {
@@ -347,9 +390,10 @@ int main(int argc, char* argv[])
     }
     std::fprintf(report,
         "stop+wav: stop to processing (samples, WAV file); to asr: until whisper starts;\n"
-        "rules: whisper's end to the completed state (local rules); history: to the entry in\n"
-        "the history; to paste: to the text on the X clipboard (storing, statistics, text\n"
-        "processor); non-asr: total minus the transcription.\n");
+        "result->cb / result->keys: whisper's end to the text on the X clipboard / to the\n"
+        "paste's key events (local rules, text processor, the paste's waits, and whatever the\n"
+        "view model does before the paste starts); non-asr: stop to keys minus the\n"
+        "transcription.\n");
     std::fflush(report);
     return 0;
 }

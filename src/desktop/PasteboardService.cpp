@@ -1,5 +1,6 @@
 #include "desktop/PasteboardService.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "settings/UserSettings.h"
@@ -120,23 +121,31 @@ QCoro::Task<> PasteboardService::copyAndPaste(QString text)
     if (target) {
         logSystem(QStringLiteral("[PasteboardService] Activating app: %1")
                       .arg(nameOr(target, QStringLiteral("unknown"))));
-        m_windows.activate(*target);
-        bool frontmost = false;
-        for (int attempt = 1; attempt <= 10 && !frontmost; ++attempt) {
-            co_await m_clock.sleep(50ms);
-            // The remembered window itself, not only its application, must be in front.
-            const auto front = m_windows.frontmostWindow();
-            if (front && front->id == target->id) {
-                logSystem(
-                    QStringLiteral("[PasteboardService] App is now frontmost after %1 attempts")
-                        .arg(attempt));
+        // Users mostly dictate where they type: a target that has the keyboard focus already
+        // gets the keys at once. Otherwise they follow as soon as the focus reaches it, within
+        // the checks and the pause that a target behind other windows always had.
+        bool focused = m_windows.hasInputFocus(*target);
+        bool frontmost = focused;
+        int attempt = focused ? 1 : 0;
+        if (!focused) m_windows.activate(*target);
+        while (!frontmost && attempt < 10) {
+            ++attempt;
+            focused = co_await waitForFocus(*target, 50ms);
+            if (focused) {
                 frontmost = true;
+            } else {
+                // The remembered window itself, not only its application, must be in front.
+                const auto front = m_windows.frontmostWindow();
+                frontmost = front && front->id == target->id;
             }
         }
-        if (!frontmost)
+        if (frontmost)
+            logSystem(QStringLiteral("[PasteboardService] App is now frontmost after %1 attempts")
+                          .arg(attempt));
+        else
             logSystem(QStringLiteral("[PasteboardService] Warning: App may not be frontmost, but "
                                      "continuing with paste"));
-        co_await m_clock.sleep(200ms);
+        if (!focused) co_await waitForFocus(*target, 200ms);
     } else {
         logSystem(QStringLiteral(
             "[PasteboardService] No previous app to activate, pasting to current frontmost app"));
@@ -150,6 +159,20 @@ QCoro::Task<> PasteboardService::copyAndPaste(QString text)
     logSystem(QStringLiteral("[PasteboardService] Auto-paste completed successfully"));
     m_previousActiveApp.reset();
     setPasting(false);
+}
+
+QCoro::Task<bool> PasteboardService::waitForFocus(
+    platform::WindowInfo target, std::chrono::milliseconds budget)
+{
+    // The server is asked often: the focus usually arrives a few milliseconds after the
+    // window manager got the activation.
+    constexpr std::chrono::milliseconds kPoll { 5 };
+    if (m_windows.hasInputFocus(target)) co_return true;
+    for (std::chrono::milliseconds waited { 0 }; waited < budget; waited += kPoll) {
+        co_await m_clock.sleep(std::min(kPoll, budget - waited));
+        if (m_windows.hasInputFocus(target)) co_return true;
+    }
+    co_return false;
 }
 
 bool PasteboardService::postCommandV(bool terminal)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include <QObject>
@@ -53,6 +54,8 @@ signals:
 
 private:
     bool hasAccessibilityPermission();
+    // Waits until the keyboard focus is on `target`, at most `budget`; whether it got there.
+    QCoro::Task<bool> waitForFocus(platform::WindowInfo target, std::chrono::milliseconds budget);
     // Shift+Insert in place of Ctrl+V for a terminal.
     bool postCommandV(bool terminal);
     void setPasting(bool value);

@@ -43,6 +43,14 @@ bool DictionaryService::save()
     return m_store.setData(storageKey, DictionaryWord::encodeList(m_words));
 }
 
+void DictionaryService::saveLater()
+{
+    // The copy shares the entries; the list on this thread may change meanwhile.
+    m_store.setJsonLater(storageKey, [list = m_words]() -> std::optional<QJsonValue> {
+        return QJsonValue(DictionaryWord::toJsonList(list));
+    });
+}
+
 void DictionaryService::addWord(
     const QString& word, const std::optional<QString>& soundsLike, WordCategory category)
 {
@@ -56,7 +64,7 @@ void DictionaryService::addWord(
     entry.useCount = 0;
     m_words.append(entry);
     listChanged();
-    save();
+    saveLater();
 }
 
 void DictionaryService::updateWord(const DictionaryWord& entry)
@@ -65,7 +73,7 @@ void DictionaryService::updateWord(const DictionaryWord& entry)
         if (stored.id != entry.id) continue;
         stored = entry;
         listChanged();
-        save();
+        saveLater();
         return;
     }
 }
@@ -76,7 +84,7 @@ void DictionaryService::toggleWord(const DictionaryWord& entry)
         if (stored.id != entry.id) continue;
         stored.isEnabled = !stored.isEnabled;
         listChanged();
-        save();
+        saveLater();
         return;
     }
 }

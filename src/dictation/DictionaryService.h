@@ -32,6 +32,9 @@ public:
     void load();
     // False when the list could not be written; the stored one is then unchanged.
     bool save();
+    // Saves on the store's writer thread: the page stays responsive with a long list. The
+    // writes keep their order; a failure reaches the save-failure notice.
+    void saveLater();
     void addWord(
         const QString& word, const std::optional<QString>& soundsLike, WordCategory category);
     void updateWord(const DictionaryWord& entry);

@@ -50,10 +50,15 @@ std::optional<DictionaryWord> DictionaryWord::fromJson(const QJsonValue& value)
 
 QByteArray DictionaryWord::encodeList(const QList<DictionaryWord>& words)
 {
+    return QJsonDocument(toJsonList(words)).toJson(QJsonDocument::Compact);
+}
+
+QJsonArray DictionaryWord::toJsonList(const QList<DictionaryWord>& words)
+{
     QJsonArray array;
     for (const auto& entry : words)
         array.append(entry.toJson());
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    return array;
 }
 
 std::optional<QList<DictionaryWord>> DictionaryWord::decodeList(const QByteArray& bytes)

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMetaType>
@@ -26,6 +27,7 @@ struct DictionaryWord
     static std::optional<DictionaryWord> fromJson(const QJsonValue& value);
     // The stored form: a compact JSON array in list order. One bad element fails the list.
     static QByteArray encodeList(const QList<DictionaryWord>& words);
+    static QJsonArray toJsonList(const QList<DictionaryWord>& words);
     static std::optional<QList<DictionaryWord>> decodeList(const QByteArray& bytes);
 
     friend bool operator==(const DictionaryWord&, const DictionaryWord&) = default;

@@ -44,10 +44,15 @@ std::optional<QuickPhrase> QuickPhrase::fromJson(const QJsonValue& value)
 
 QByteArray QuickPhrase::encodeList(const QList<QuickPhrase>& phrases)
 {
+    return QJsonDocument(toJsonList(phrases)).toJson(QJsonDocument::Compact);
+}
+
+QJsonArray QuickPhrase::toJsonList(const QList<QuickPhrase>& phrases)
+{
     QJsonArray array;
     for (const auto& phrase : phrases)
         array.append(phrase.toJson());
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    return array;
 }
 
 std::optional<QList<QuickPhrase>> QuickPhrase::decodeList(const QByteArray& bytes)

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMetaType>
@@ -23,6 +24,7 @@ struct QuickPhrase
     static std::optional<QuickPhrase> fromJson(const QJsonValue& value);
     // The stored form: a compact JSON array in list order. One bad element fails the list.
     static QByteArray encodeList(const QList<QuickPhrase>& phrases);
+    static QJsonArray toJsonList(const QList<QuickPhrase>& phrases);
     static std::optional<QList<QuickPhrase>> decodeList(const QByteArray& bytes);
 
     friend bool operator==(const QuickPhrase&, const QuickPhrase&) = default;

@@ -37,6 +37,14 @@ bool QuickPhrasesService::save()
     return m_store.setData(storageKey, QuickPhrase::encodeList(m_phrases));
 }
 
+void QuickPhrasesService::saveLater()
+{
+    // The copy shares the entries; the list on this thread may change meanwhile.
+    m_store.setJsonLater(storageKey, [list = m_phrases]() -> std::optional<QJsonValue> {
+        return QJsonValue(QuickPhrase::toJsonList(list));
+    });
+}
+
 void QuickPhrasesService::loadSamples()
 {
     static const struct
@@ -68,7 +76,7 @@ void QuickPhrasesService::loadSamples()
         phrases.append(phrase);
     }
     setPhrases(phrases);
-    save();
+    saveLater();
 }
 
 void QuickPhrasesService::addPhrase(
@@ -83,7 +91,7 @@ void QuickPhrasesService::addPhrase(
     phrase.useCount = 0;
     m_phrases.append(phrase);
     listChanged();
-    save();
+    saveLater();
 }
 
 void QuickPhrasesService::updatePhrase(const QuickPhrase& phrase)
@@ -92,7 +100,7 @@ void QuickPhrasesService::updatePhrase(const QuickPhrase& phrase)
         if (stored.id != phrase.id) continue;
         stored = phrase;
         listChanged();
-        save();
+        saveLater();
         return;
     }
 }
@@ -103,7 +111,7 @@ void QuickPhrasesService::togglePhrase(const QuickPhrase& phrase)
         if (stored.id != phrase.id) continue;
         stored.isEnabled = !stored.isEnabled;
         listChanged();
-        save();
+        saveLater();
         return;
     }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numeric>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -190,12 +192,36 @@ std::optional<QJsonArray> TranscriptionResult::toJsonList(const QList<Transcript
 
 std::optional<QList<TranscriptionResult>> TranscriptionResult::decodeList(const QByteArray& bytes)
 {
+    return decodeNewest(bytes, std::numeric_limits<qsizetype>::max());
+}
+
+std::optional<QList<TranscriptionResult>> TranscriptionResult::decodeNewest(
+    const QByteArray& bytes, qsizetype limit, qsizetype* total)
+{
     QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray()) return std::nullopt;
+    const QJsonArray array = doc.array();
+    if (total) *total = array.size();
+    QList<qsizetype> kept(array.size());
+    std::iota(kept.begin(), kept.end(), 0);
+    if (array.size() > limit) {
+        // A timestamp that is not a number sorts last; decoding refuses it if it is kept.
+        QList<double> stamps;
+        stamps.reserve(array.size());
+        for (const QJsonValue& element : array) {
+            const QJsonValue stamp = element.toObject().value(QStringLiteral("timestamp"));
+            stamps.append(stamp.isDouble() ? stamp.toDouble() : -qInf());
+        }
+        std::stable_sort(kept.begin(), kept.end(),
+            [&](qsizetype a, qsizetype b) { return stamps[a] > stamps[b]; });
+        kept.resize(limit);
+        std::sort(kept.begin(), kept.end());
+    }
     QList<TranscriptionResult> results;
-    for (const QJsonValue& element : doc.array()) {
-        const auto result = TranscriptionResult::fromJson(element);
+    results.reserve(kept.size());
+    for (const qsizetype index : std::as_const(kept)) {
+        const auto result = TranscriptionResult::fromJson(array.at(index));
         if (!result) return std::nullopt;
         results.append(*result);
     }

@@ -43,6 +43,10 @@ struct TranscriptionResult
     static std::optional<QByteArray> encodeList(const QList<TranscriptionResult>& results);
     static std::optional<QJsonArray> toJsonList(const QList<TranscriptionResult>& results);
     static std::optional<QList<TranscriptionResult>> decodeList(const QByteArray& bytes);
+    // Only the `limit` newest entries of a longer list (by timestamp, in their stored order),
+    // so that the rest costs no decoding; `total` receives the list's length.
+    static std::optional<QList<TranscriptionResult>> decodeNewest(
+        const QByteArray& bytes, qsizetype limit, qsizetype* total = nullptr);
 
     friend bool operator==(const TranscriptionResult&, const TranscriptionResult&) = default;
 };

@@ -517,23 +517,25 @@ QCoro::Task<> TranscriptionViewModel::transcribe(
     result.improvedText = improved == raw ? std::nullopt : std::optional<QString>(improved);
     result.audioFileURL = audioFile;
 
-    const bool current = isCurrent();
-    if (current) {
-        setCurrentTranscription(raw);
-        setState(TranscriptionState::completed(result));
-    }
-    out(QStringLiteral("[TranscriptionViewModel] Adding to history..."));
-    addToHistory(result);
-    out(QStringLiteral("[TranscriptionViewModel] History now has %1 items").arg(m_history.size()));
     // The text of a dictation that a newer one overtook stays in the history only: pasting it
     // now would land in the middle of the new recording.
-    if (!current) {
+    if (!isCurrent()) {
+        out(QStringLiteral("[TranscriptionViewModel] Adding to history..."));
+        addToHistory(result);
+        out(QStringLiteral("[TranscriptionViewModel] History now has %1 items")
+                .arg(m_history.size()));
         m_statistics.record(raw, result.duration);
         co_return;
     }
 
-    // The text goes to the clipboard and the paste starts before the statistics are saved.
+    // The paste starts first (with the target in front, its keys are out when this returns):
+    // the views that follow the state and the history refresh after it.
     QCoro::Task<> delivery = deliverText(result);
+    setCurrentTranscription(raw);
+    setState(TranscriptionState::completed(result));
+    out(QStringLiteral("[TranscriptionViewModel] Adding to history..."));
+    addToHistory(result);
+    out(QStringLiteral("[TranscriptionViewModel] History now has %1 items").arg(m_history.size()));
     m_statistics.record(raw, result.duration);
     co_await delivery;
     if (!self) co_return;
@@ -554,8 +556,25 @@ QCoro::Task<> TranscriptionViewModel::deliverText(TranscriptionResult result)
 void TranscriptionViewModel::loadHistory()
 {
     // The next save replaces it: an unreadable history is kept aside first.
-    if (const auto history = m_store.loadData(historyKey, TranscriptionResult::decodeList))
-        setTranscriptionHistory(*history);
+    qsizetype stored = 0;
+    const auto history = m_store.loadData(historyKey, [&stored](const QByteArray& bytes) {
+        return TranscriptionResult::decodeNewest(bytes, maxHistoryCount, &stored);
+    });
+    if (!history) return;
+    if (stored > history->size()) {
+        // Only an outside edit makes it longer; the next save shortens it, so the whole record
+        // is kept aside first.
+        const QString aside = m_store.keepAside(historyKey);
+        platform::logBoth(QStringLiteral("[TranscriptionViewModel] The stored history has %1 "
+                                         "entries: keeping the newest %2%3")
+                              .arg(stored)
+                              .arg(history->size())
+                              .arg(aside.isEmpty() ? QString()
+                                                   : QStringLiteral(" (the whole record is "
+                                                                    "kept at %1)")
+                                                         .arg(aside)));
+    }
+    setTranscriptionHistory(*history);
 }
 
 bool TranscriptionViewModel::saveHistory()

@@ -175,11 +175,13 @@ StatisticsService::PersistentStats StatisticsService::load()
     return m_store.loadData(statsKey, PersistentStats::fromJson).value_or(PersistentStats());
 }
 
-bool StatisticsService::save()
+void StatisticsService::saveLater()
 {
-    const auto bytes = m_stats.toJson();
-    if (!bytes) return false;
-    return m_store.setData(statsKey, *bytes);
+    m_store.setJsonLater(statsKey, [stats = m_stats]() -> std::optional<QJsonValue> {
+        const auto bytes = stats.toJson();
+        if (!bytes) return std::nullopt;
+        return QJsonValue(QJsonDocument::fromJson(*bytes).object());
+    });
 }
 
 void StatisticsService::checkStreakOnLaunch()
@@ -187,7 +189,7 @@ void StatisticsService::checkStreakOnLaunch()
     const auto last = m_stats.lastDictationDate ? date(*m_stats.lastDictationDate) : std::nullopt;
     if (!last || last->daysTo(today()) >= 2) {
         m_stats.streakDays = 0;
-        save();
+        saveLater();
     }
 }
 
@@ -226,7 +228,7 @@ void StatisticsService::record(const QString& text, double duration)
     bucket.transcriptions += 1;
     m_stats.dailyStats.insert(key, bucket);
     updateStreak();
-    save();
+    saveLater();
     refreshPublishedValues();
     platform::logOut(QStringLiteral("[StatisticsService] Recorded: %1 words, %2s duration")
                          .arg(words)

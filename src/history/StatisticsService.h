@@ -96,7 +96,8 @@ signals:
 
 private:
     PersistentStats load();
-    bool save();
+    // On the store's writer thread: a dictation's record does not hold up the main thread.
+    void saveLater();
     void checkStreakOnLaunch();
     void updateStreak();
     void refreshPublishedValues();

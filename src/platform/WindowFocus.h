@@ -23,6 +23,8 @@ public:
     virtual bool isOwnWindow(const WindowInfo& window) = 0;
     // Asks the window manager to activate the window, above every other application.
     virtual void activate(const WindowInfo& window) = 0;
+    // Whether the keyboard focus is on the window or inside it: keys sent now reach it.
+    virtual bool hasInputFocus(const WindowInfo& window) = 0;
 
     static WindowFocus& system();
 };

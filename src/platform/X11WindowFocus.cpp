@@ -132,6 +132,34 @@ std::optional<WindowInfo> X11WindowFocus::frontmostWindow()
     return describe(window);
 }
 
+bool X11WindowFocus::hasInputFocus(const WindowInfo& window)
+{
+    if (!m_connection || window.id == 0) return false;
+    Display* display = m_connection->display();
+    const Window root = m_connection->rootWindow();
+    bool inside = false;
+    m_connection->trapErrors([&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        // The focus may sit on a child of the application's window: walk up to the root.
+        Window current = focus;
+        for (int depth = 0; depth < 64 && current > PointerRoot && current != root; ++depth) {
+            if (current == window.id) {
+                inside = true;
+                return;
+            }
+            Window rootReturn = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display, current, &rootReturn, &parent, &children, &count)) return;
+            if (children) XFree(children);
+            current = parent;
+        }
+    });
+    return inside;
+}
+
 bool X11WindowFocus::isOwnWindow(const WindowInfo& window)
 {
     if (window.pid && *window.pid == QCoreApplication::applicationPid()) return true;

@@ -17,6 +17,7 @@ public:
     std::optional<WindowInfo> frontmostWindow() override;
     bool isOwnWindow(const WindowInfo& window) override;
     void activate(const WindowInfo& window) override;
+    bool hasInputFocus(const WindowInfo& window) override;
 
 private:
     bool hasWindowManager();

@@ -1,5 +1,7 @@
 #include "settings/UserSettings.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 
 #include "settings/SettingsData.h"
@@ -24,7 +26,7 @@ UserSettings& UserSettings::shared()
     return *settings;
 }
 
-bool UserSettings::save()
+SettingsData UserSettings::record() const
 {
     SettingsData data;
     data.selectedModel = m_selectedModel;
@@ -64,9 +66,23 @@ bool UserSettings::save()
     // The API key lives in the secret store; only a key from an older record stays here
     // until the secret store has taken it.
     data.claudeAPIKey = m_legacyAPIKey;
-    const auto bytes = data.toJson();
+    return data;
+}
+
+bool UserSettings::save()
+{
+    const auto bytes = record().toJson();
     if (!bytes) return false;
     return m_store.setData(storageKey, *bytes);
+}
+
+void UserSettings::saveLater()
+{
+    m_store.setJsonLater(storageKey, [data = record()]() -> std::optional<QJsonValue> {
+        const auto bytes = data.toJson();
+        if (!bytes) return std::nullopt;
+        return QJsonValue(QJsonDocument::fromJson(*bytes).object());
+    });
 }
 
 void UserSettings::load()
@@ -208,7 +224,7 @@ void UserSettings::moveLegacyAPIKey()
         // An assignment made meanwhile has replaced the old key already.
         if (self->m_legacyAPIKey != key) return;
         self->m_legacyAPIKey.reset();
-        self->save();
+        self->saveLater();
     });
 }
 
@@ -236,7 +252,7 @@ void UserSettings::setSelectedModel(WhisperModelVariant value)
     emit objectWillChange();
     m_selectedModel = value;
     emit selectedModelChanged(m_selectedModel);
-    save();
+    saveLater();
 }
 
 void UserSettings::setAutoDownloadModel(bool value)
@@ -244,7 +260,7 @@ void UserSettings::setAutoDownloadModel(bool value)
     emit objectWillChange();
     m_autoDownloadModel = value;
     emit autoDownloadModelChanged(m_autoDownloadModel);
-    save();
+    saveLater();
 }
 
 void UserSettings::setRecordingMode(RecordingMode value)
@@ -252,7 +268,7 @@ void UserSettings::setRecordingMode(RecordingMode value)
     emit objectWillChange();
     m_recordingMode = value;
     emit recordingModeChanged(m_recordingMode);
-    save();
+    saveLater();
 }
 
 void UserSettings::setRecordingWindowStyle(RecordingWindowStyle value)
@@ -260,7 +276,7 @@ void UserSettings::setRecordingWindowStyle(RecordingWindowStyle value)
     emit objectWillChange();
     m_recordingWindowStyle = value;
     emit recordingWindowStyleChanged(m_recordingWindowStyle);
-    save();
+    saveLater();
 }
 
 void UserSettings::setSilenceDetection(bool value)
@@ -268,7 +284,7 @@ void UserSettings::setSilenceDetection(bool value)
     emit objectWillChange();
     m_silenceDetection = value;
     emit silenceDetectionChanged(m_silenceDetection);
-    save();
+    saveLater();
 }
 
 void UserSettings::setSilenceThreshold(double value)
@@ -276,7 +292,7 @@ void UserSettings::setSilenceThreshold(double value)
     emit objectWillChange();
     m_silenceThreshold = value;
     emit silenceThresholdChanged(m_silenceThreshold);
-    save();
+    saveLater();
 }
 
 void UserSettings::setSilenceDuration(double value)
@@ -284,7 +300,7 @@ void UserSettings::setSilenceDuration(double value)
     emit objectWillChange();
     m_silenceDuration = value;
     emit silenceDurationChanged(m_silenceDuration);
-    save();
+    saveLater();
 }
 
 void UserSettings::setMinRecordingDuration(double value)
@@ -292,7 +308,7 @@ void UserSettings::setMinRecordingDuration(double value)
     emit objectWillChange();
     m_minRecordingDuration = value;
     emit minRecordingDurationChanged(m_minRecordingDuration);
-    save();
+    saveLater();
 }
 
 void UserSettings::setMaxRecordingDuration(double value)
@@ -300,7 +316,7 @@ void UserSettings::setMaxRecordingDuration(double value)
     emit objectWillChange();
     m_maxRecordingDuration = value;
     emit maxRecordingDurationChanged(m_maxRecordingDuration);
-    save();
+    saveLater();
 }
 
 void UserSettings::setAutoPasteEnabled(bool value)
@@ -308,7 +324,7 @@ void UserSettings::setAutoPasteEnabled(bool value)
     emit objectWillChange();
     m_autoPasteEnabled = value;
     emit autoPasteEnabledChanged(m_autoPasteEnabled);
-    save();
+    saveLater();
 }
 
 void UserSettings::setAutoCopyToClipboard(bool value)
@@ -316,7 +332,7 @@ void UserSettings::setAutoCopyToClipboard(bool value)
     emit objectWillChange();
     m_autoCopyToClipboard = value;
     emit autoCopyToClipboardChanged(m_autoCopyToClipboard);
-    save();
+    saveLater();
 }
 
 void UserSettings::setAddTrailingSpace(bool value)
@@ -324,7 +340,7 @@ void UserSettings::setAddTrailingSpace(bool value)
     emit objectWillChange();
     m_addTrailingSpace = value;
     emit addTrailingSpaceChanged(m_addTrailingSpace);
-    save();
+    saveLater();
 }
 
 void UserSettings::setPlayCompletionSound(bool value)
@@ -332,7 +348,7 @@ void UserSettings::setPlayCompletionSound(bool value)
     emit objectWillChange();
     m_playCompletionSound = value;
     emit playCompletionSoundChanged(m_playCompletionSound);
-    save();
+    saveLater();
 }
 
 void UserSettings::setEnableSoundEffects(bool value)
@@ -340,7 +356,7 @@ void UserSettings::setEnableSoundEffects(bool value)
     emit objectWillChange();
     m_enableSoundEffects = value;
     emit enableSoundEffectsChanged(m_enableSoundEffects);
-    save();
+    saveLater();
 }
 
 void UserSettings::setSoundEffectsVolume(double value)
@@ -348,7 +364,7 @@ void UserSettings::setSoundEffectsVolume(double value)
     emit objectWillChange();
     m_soundEffectsVolume = value;
     emit soundEffectsVolumeChanged(m_soundEffectsVolume);
-    save();
+    saveLater();
 }
 
 void UserSettings::setAutoIncreaseMicVolume(bool value)
@@ -356,7 +372,7 @@ void UserSettings::setAutoIncreaseMicVolume(bool value)
     emit objectWillChange();
     m_autoIncreaseMicVolume = value;
     emit autoIncreaseMicVolumeChanged(m_autoIncreaseMicVolume);
-    save();
+    saveLater();
 }
 
 void UserSettings::setTranscriptionLanguage(TranscriptionLanguage value)
@@ -364,7 +380,7 @@ void UserSettings::setTranscriptionLanguage(TranscriptionLanguage value)
     emit objectWillChange();
     m_transcriptionLanguage = value;
     emit transcriptionLanguageChanged(m_transcriptionLanguage);
-    save();
+    saveLater();
 }
 
 void UserSettings::setTranslateToEnglish(bool value)
@@ -372,7 +388,7 @@ void UserSettings::setTranslateToEnglish(bool value)
     emit objectWillChange();
     m_translateToEnglish = value;
     emit translateToEnglishChanged(m_translateToEnglish);
-    save();
+    saveLater();
 }
 
 void UserSettings::setShowFloatingWindow(bool value)
@@ -380,7 +396,7 @@ void UserSettings::setShowFloatingWindow(bool value)
     emit objectWillChange();
     m_showFloatingWindow = value;
     emit showFloatingWindowChanged(m_showFloatingWindow);
-    save();
+    saveLater();
 }
 
 void UserSettings::setShowProcessingStats(bool value)
@@ -388,7 +404,7 @@ void UserSettings::setShowProcessingStats(bool value)
     emit objectWillChange();
     m_showProcessingStats = value;
     emit showProcessingStatsChanged(m_showProcessingStats);
-    save();
+    saveLater();
 }
 
 void UserSettings::setUseGPUAcceleration(bool value)
@@ -396,7 +412,7 @@ void UserSettings::setUseGPUAcceleration(bool value)
     emit objectWillChange();
     m_useGPUAcceleration = value;
     emit useGPUAccelerationChanged(m_useGPUAcceleration);
-    save();
+    saveLater();
 }
 
 void UserSettings::setStreamingTranscription(bool value)
@@ -404,7 +420,7 @@ void UserSettings::setStreamingTranscription(bool value)
     emit objectWillChange();
     m_streamingTranscription = value;
     emit streamingTranscriptionChanged(m_streamingTranscription);
-    save();
+    saveLater();
 }
 
 void UserSettings::setLaunchAtLogin(bool value)
@@ -412,7 +428,7 @@ void UserSettings::setLaunchAtLogin(bool value)
     emit objectWillChange();
     m_launchAtLogin = value;
     emit launchAtLoginChanged(m_launchAtLogin);
-    save();
+    saveLater();
 }
 
 void UserSettings::setShowInDock(bool value)
@@ -420,7 +436,7 @@ void UserSettings::setShowInDock(bool value)
     emit objectWillChange();
     m_showInDock = value;
     emit showInDockChanged(m_showInDock);
-    save();
+    saveLater();
 }
 
 void UserSettings::setSelectedInputDeviceID(const std::optional<QString>& value)
@@ -428,7 +444,7 @@ void UserSettings::setSelectedInputDeviceID(const std::optional<QString>& value)
     emit objectWillChange();
     m_selectedInputDeviceID = value;
     emit selectedInputDeviceIDChanged(m_selectedInputDeviceID);
-    save();
+    saveLater();
 }
 
 void UserSettings::setWritingStyle(WritingStyle value)
@@ -436,7 +452,7 @@ void UserSettings::setWritingStyle(WritingStyle value)
     emit objectWillChange();
     m_writingStyle = value;
     emit writingStyleChanged(m_writingStyle);
-    save();
+    saveLater();
 }
 
 void UserSettings::setAutoPunctuation(bool value)
@@ -444,7 +460,7 @@ void UserSettings::setAutoPunctuation(bool value)
     emit objectWillChange();
     m_autoPunctuation = value;
     emit autoPunctuationChanged(m_autoPunctuation);
-    save();
+    saveLater();
 }
 
 void UserSettings::setAutoCapitalization(bool value)
@@ -452,7 +468,7 @@ void UserSettings::setAutoCapitalization(bool value)
     emit objectWillChange();
     m_autoCapitalization = value;
     emit autoCapitalizationChanged(m_autoCapitalization);
-    save();
+    saveLater();
 }
 
 void UserSettings::setRemoveFillersWords(bool value)
@@ -460,7 +476,7 @@ void UserSettings::setRemoveFillersWords(bool value)
     emit objectWillChange();
     m_removeFillersWords = value;
     emit removeFillersWordsChanged(m_removeFillersWords);
-    save();
+    saveLater();
 }
 
 void UserSettings::setEnableGrammarCorrection(bool value)
@@ -468,7 +484,7 @@ void UserSettings::setEnableGrammarCorrection(bool value)
     emit objectWillChange();
     m_enableGrammarCorrection = value;
     emit enableGrammarCorrectionChanged(m_enableGrammarCorrection);
-    save();
+    saveLater();
 }
 
 void UserSettings::setCapitalizeSentences(bool value)
@@ -476,7 +492,7 @@ void UserSettings::setCapitalizeSentences(bool value)
     emit objectWillChange();
     m_capitalizeSentences = value;
     emit capitalizeSentencesChanged(m_capitalizeSentences);
-    save();
+    saveLater();
 }
 
 void UserSettings::setEnableAITextImprovement(bool value)
@@ -484,7 +500,7 @@ void UserSettings::setEnableAITextImprovement(bool value)
     emit objectWillChange();
     m_enableAITextImprovement = value;
     emit enableAITextImprovementChanged(m_enableAITextImprovement);
-    save();
+    saveLater();
 }
 
 void UserSettings::setAiProvider(AIProvider value)
@@ -492,7 +508,7 @@ void UserSettings::setAiProvider(AIProvider value)
     emit objectWillChange();
     m_aiProvider = value;
     emit aiProviderChanged(m_aiProvider);
-    save();
+    saveLater();
 }
 
 void UserSettings::setOllamaModel(OllamaModel value)
@@ -500,7 +516,7 @@ void UserSettings::setOllamaModel(OllamaModel value)
     emit objectWillChange();
     m_ollamaModel = value;
     emit ollamaModelChanged(m_ollamaModel);
-    save();
+    saveLater();
 }
 
 void UserSettings::setClaudeAPIKey(const std::optional<QString>& value)
@@ -512,5 +528,5 @@ void UserSettings::setClaudeAPIKey(const std::optional<QString>& value)
     // The user's assignment decides the key from now on, also over one from an older record.
     m_legacyAPIKey.reset();
     storeAPIKey();
-    save();
+    saveLater();
 }

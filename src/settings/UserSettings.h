@@ -7,6 +7,8 @@
 
 #include "settings/SettingsEnums.h"
 
+struct SettingsData;
+
 namespace platform {
 class SecretStore;
 class UserDefaults;
@@ -167,6 +169,11 @@ public:
 
     // False when the record could not be written; the stored one is then unchanged.
     bool save();
+    // Saves on the store's writer thread, as every assignment does: in order, a failure
+    // reaching the save-failure notice.
+    void saveLater();
+    // The record of the current values.
+    SettingsData record() const;
     // Applies the stored record; writes nothing.
     void load();
     void resetToDefaults();

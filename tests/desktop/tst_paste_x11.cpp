@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -54,12 +55,33 @@ struct Target
     QString output() { return QString::fromUtf8(process.readAllStandardOutput()); }
 };
 
+// The real key injection, with the moment the keys went out.
+struct TimedKeys : platform::KeyInjector
+{
+    platform::KeyInjector& real;
+    QElapsedTimer clock;
+    qint64 postedAtMs = -1;
+
+    explicit TimedKeys(platform::KeyInjector& injector)
+        : real(injector)
+    {
+        clock.start();
+    }
+    Readiness preparePasteKeys(PasteKeys keys) override { return real.preparePasteKeys(keys); }
+    void postPasteKeys() override
+    {
+        postedAtMs = clock.elapsed();
+        real.postPasteKeys();
+    }
+};
+
 // The real delivery on the test's display.
 struct Delivery : TempSettings
 {
     platform::X11Connection* x11 = platform::X11Connection::forProcess();
     platform::X11WindowFocus windows { x11 };
-    platform::X11KeyInjector keys { x11 };
+    platform::X11KeyInjector realKeys { x11 };
+    TimedKeys keys { realKeys };
     FakePrompter prompter;
     platform::SystemAccessibilityQuery accessibility { prompter };
     PasteboardService service { settings, store, platform::Clock::system(),
@@ -125,6 +147,39 @@ private slots:
         QTRY_VERIFY((typed += editor.output()).contains("TEXT:Hello from Quillmar \n"));
         QVERIFY(!other.output().contains("TEXT:"));
         QCOMPARE(platform::Clipboard::system().text(), QString("Hello from Quillmar "));
+    }
+
+    // The usual dictation: the window in front keeps the keyboard focus. The keys go out at
+    // once (fixed waits took 250 ms here), the text arrives, and a window behind it gets the
+    // keys as soon as the focus reaches it.
+    void keysGoOutAsSoonAsTheTargetHasTheFocus()
+    {
+        Delivery delivery;
+        QVERIFY(delivery.x11);
+        Target editor("Paste target focused");
+        Target other("Paste target other");
+        QVERIFY(editor.window && other.window);
+        editor.activate();
+        QTRY_COMPARE(delivery.frontId(), editor.window);
+        delivery.service.saveActiveApp();
+
+        qint64 started = delivery.keys.clock.elapsed();
+        QCoro::waitFor(delivery.service.copyAndPaste("In front"));
+        const qint64 inFront = delivery.keys.postedAtMs - started;
+        QString seen;
+        QTRY_VERIFY((seen += editor.output()).contains("TEXT:In front \n"));
+        QVERIFY2(
+            delivery.keys.postedAtMs >= 0 && inFront <= 30, qPrintable(QString::number(inFront)));
+
+        delivery.service.saveActiveApp();
+        other.activate();
+        QTRY_COMPARE(delivery.frontId(), other.window);
+        started = delivery.keys.clock.elapsed();
+        QCoro::waitFor(delivery.service.copyAndPaste("From behind"));
+        const qint64 behind = delivery.keys.postedAtMs - started;
+        QTRY_VERIFY((seen += editor.output()).contains("TEXT:In front From behind \n"));
+        QVERIFY(!other.output().contains("TEXT:"));
+        qInfo("keys after %lld ms in front, %lld ms from behind", inFront, behind);
     }
 
     // Stopping with Ctrl+Shift+Space can leave Shift held: the target must still get Ctrl+V

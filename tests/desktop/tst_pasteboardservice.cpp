@@ -164,25 +164,42 @@ private slots:
         QCOMPARE(rig.keys.pastes, 1);
     }
 
-    // The remembered window comes to the front at the third check (150 ms); Ctrl+V follows
-    // 200 ms later, and the sequence ends 150 ms after that.
-    void pasteTimingWhenTheWindowComesBack()
+    // When Ctrl+V goes out after the paste starts: at once when the remembered window has the
+    // keyboard focus, as soon as the focus reaches it otherwise, and never later than the ten
+    // 50 ms checks and the 200 ms pause allow. The sequence ends 150 ms after the keys.
+    void keysFollowTheFocus_data()
     {
+        QTest::addColumn<int>("frontAtCheck"); // 0: in front already; -1: never
+        QTest::addColumn<bool>("focusElsewhere"); // the window manager fronts it, focus stays
+        QTest::addColumn<int>("keysAtMs");
+        QTest::newRow("target has the focus") << 0 << false << 0;
+        QTest::newRow("behind, in front at the third check") << 3 << false << 150;
+        QTest::newRow("in front, focus elsewhere") << 3 << true << 350;
+        QTest::newRow("never comes back") << -1 << false << 700;
+    }
+    void keysFollowTheFocus()
+    {
+        QFETCH(int, frontAtCheck);
+        QFETCH(bool, focusElsewhere);
+        QFETCH(int, keysAtMs);
         Rig rig;
         rig.windows.front = kEditor;
         rig.service->saveActiveApp();
-        rig.windows.front = kTerminal;
-        rig.windows.checksUntilFrontmost = 3;
+        if (frontAtCheck != 0) rig.windows.front = kTerminal;
+        rig.windows.checksUntilFrontmost = frontAtCheck;
+        if (focusElsewhere) rig.windows.focus = kTerminal.id;
         QSignalSpy pasting(rig.service.get(), &PasteboardService::isPastingChanged);
 
         auto task = rig.service->copyAndPaste("Hello");
         QVERIFY(rig.service->isPasting());
-        QCOMPARE(rig.windows.activated, QList<quint64> { kEditor.id });
-        rig.clock.advance(349ms);
-        QCOMPARE(rig.keys.pastes, 0);
-        rig.clock.advance(1ms);
+        QCOMPARE(rig.windows.activated,
+            frontAtCheck == 0 ? QList<quint64>() : QList<quint64> { kEditor.id });
+        if (keysAtMs > 0) {
+            rig.clock.advance(std::chrono::milliseconds(keysAtMs - 1));
+            QCOMPARE(rig.keys.pastes, 0);
+            rig.clock.advance(1ms);
+        }
         QCOMPARE(rig.keys.pastes, 1);
-        QCOMPARE(rig.windows.frontmostQueries, 1 + 3);
         rig.clock.advance(149ms);
         QVERIFY(!task.isReady());
         rig.clock.advance(1ms);
@@ -192,8 +209,8 @@ private slots:
         QCOMPARE(pasting.size(), 2);
     }
 
-    // Ten checks 50 ms apart, then the paste goes to whatever is in front.
-    void windowThatNeverComesBack()
+    // The focus that arrives between two checks is seen within a few milliseconds.
+    void focusBetweenChecksIsTakenAtOnce()
     {
         Rig rig;
         rig.windows.front = kEditor;
@@ -201,11 +218,11 @@ private slots:
         rig.windows.front = kTerminal;
         rig.windows.checksUntilFrontmost = -1;
         auto task = rig.service->copyAndPaste("Hello");
-        rig.clock.advance(699ms);
+        rig.clock.advance(70ms);
+        rig.windows.front = kEditor; // the window manager gives it the focus now
         QCOMPARE(rig.keys.pastes, 0);
-        rig.clock.advance(1ms);
+        rig.clock.advance(5ms);
         QCOMPARE(rig.keys.pastes, 1);
-        QCOMPARE(rig.windows.frontmostQueries, 1 + 10);
         rig.clock.advance(150ms);
         QVERIFY(task.isReady());
     }

@@ -2,7 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QMap>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -113,6 +117,7 @@ private slots:
                               original = fileBytes(store.pathFor(key));
                           } });
         write(rig);
+        rig.store.waitForWrites(); // the stores write on the store's writer thread
         const QStringList aside = copiesAside(rig.store, key);
         QCOMPARE(aside.size(), 1);
         QCOMPARE(fileBytes(rig.store.folder() + "/" + aside.first()), original);
@@ -137,6 +142,7 @@ private slots:
                               disk.fill(32 * 1024);
                           } });
         write(rig);
+        rig.store.waitForWrites();
         QVERIFY(rig.store.isHeld(key));
         QCOMPARE(fileBytes(rig.store.pathFor(key)), original);
         QCOMPARE(copiesAside(rig.store, key).size(), 0);
@@ -207,6 +213,68 @@ private slots:
         QCOMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
         QVERIFY2(rig.notificationCenter.posted.first().body.contains("No space left on device"),
             qPrintable(rig.notificationCenter.posted.first().body));
+    }
+
+    // Adding a word, a text shortcut, changing a setting or counting a dictation wrote the
+    // whole record on the calling (main) thread. The writes go to the store's writer thread:
+    // while it is busy the change returns at once and nothing is on disk yet; afterwards the
+    // record holds the last change. Changes queued behind a busy writer are written once.
+    void savesLeaveTheMainThread_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<Action>("change");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("vocabulary") << DictionaryService::storageKey << Action([](DictationRig& r) {
+            for (int i = 0; i < 20; ++i)
+                r.dictionary.addWord(
+                    QString("word%1").arg(i), std::nullopt, WordCategory::technical);
+        }) << "word19";
+        QTest::newRow("text shortcuts")
+            << QuickPhrasesService::storageKey << Action([](DictationRig& r) {
+                   for (int i = 0; i < 20; ++i)
+                       r.phrases.addPhrase(
+                           QString("t%1").arg(i), QString("expansion%1").arg(i), std::nullopt);
+               })
+            << "expansion19";
+        QTest::newRow("settings") << UserSettings::storageKey << Action([](DictationRig& r) {
+            r.settings.setRecordingMode(RecordingMode::pushToTalk);
+            r.settings.setWritingStyle(WritingStyle::formal);
+        }) << R"("writingStyle":"Formal")";
+        QTest::newRow("statistics") << StatisticsService::statsKey << Action([](DictationRig& r) {
+            for (int i = 0; i < 5; ++i)
+                r.statistics.record("one two three", 1.5);
+        }) << R"("totalWords":15)";
+    }
+    void savesLeaveTheMainThread()
+    {
+        QFETCH(QString, key);
+        QFETCH(Action, change);
+        QFETCH(QString, last);
+        DictationRig rig;
+        rig.store.waitForWrites();
+        QCoreApplication::processEvents(); // the start-up writes' reports
+        const QByteArray before = fileBytes(rig.store.pathFor(key));
+        QSignalSpy written(&rig.store, &platform::UserDefaults::valueChanged);
+
+        QSemaphore gate;
+        auto release = qScopeGuard([&] { gate.release(); });
+        rig.store.setJsonLater("writerBusy", [&]() -> std::optional<QJsonValue> {
+            gate.acquire();
+            return QJsonValue(QJsonObject {});
+        });
+        change(rig);
+        QCOMPARE(fileBytes(rig.store.pathFor(key)), before);
+
+        release.dismiss();
+        gate.release();
+        rig.store.waitForWrites();
+        const QByteArray after = fileBytes(rig.store.pathFor(key));
+        QVERIFY2(after.contains(last.toUtf8()), after.constData());
+        int writes = 0;
+        QTRY_VERIFY(written.count() >= 2); // reported on the main thread, after the writes
+        for (const auto& arguments : std::as_const(written))
+            writes += arguments.first().toString() == key;
+        QCOMPARE(writes, 1);
     }
 
     // A recording that cannot be saved was only a line on standard output.

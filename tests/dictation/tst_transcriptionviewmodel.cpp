@@ -41,6 +41,7 @@
 #include "support/DictationRig.h"
 #include "support/FakeWindowFocus.h"
 #include "support/LocalHttpServer.h"
+#include "support/LogCapture.h"
 #include "support/MemorySecretStore.h"
 
 using namespace std::chrono_literals;
@@ -334,18 +335,25 @@ private slots:
         QCOMPARE(rig.sounds.played, QStringList { "Pop" });
     }
 
-    // The text is on the clipboard before the history is written, yet the entry is already in
-    // the history that the pages read; the stored history follows, whole.
-    void historyEntryComesBeforeThePasteAndIsStoredAfter()
+    // The paste comes first: with the target in front its keys are out before the completed
+    // state and the new history entry reach the views (their refresh would hold the paste up);
+    // the stored history follows, whole.
+    void pasteComesBeforeTheViewsRefresh()
     {
         Rig rig;
         rig.settings.setAutoPasteEnabled(true);
+        rig.windows.front = platform::WindowInfo { 7, 77, QStringLiteral("Editor") };
         rig.loadModel(QStringLiteral(" hello world"));
         QStringList seen;
-        QObject::connect(&rig.pasteboard, &PasteboardService::lastCopiedTextChanged,
-            [&] { seen << rig.vm->transcriptionHistory().first().text; });
+        QObject::connect(rig.vm.get(), &TranscriptionViewModel::stateChanged,
+            [&](const TranscriptionState& state) {
+                if (state.isCompleted()) seen << QString("completed, keys %1").arg(rig.keys.pastes);
+            });
+        QObject::connect(rig.vm.get(), &TranscriptionViewModel::transcriptionHistoryChanged,
+            [&] { seen << QString("history, keys %1").arg(rig.keys.pastes); });
         rig.dictate();
-        QTRY_COMPARE(seen, QStringList { "hello world" });
+        QTRY_COMPARE(seen, (QStringList { "completed, keys 1", "history, keys 1" }));
+        QCOMPARE(rig.clipboard.text(), QString("Hello world "));
         const QJsonArray stored = rig.storedHistory(); // waits for the queued write
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first().toObject().value("text").toString(), QString("hello world"));
@@ -408,26 +416,52 @@ private slots:
         QVERIFY(!rig.storedHistory().first().toObject().contains("improvedText"));
     }
 
+    // A longer stored list (only an outside edit makes one) loads as its newest hundred by
+    // date, in stored order; the whole record is kept aside before a save shortens it.
+    void historyKeepsTheNewestHundred_data()
+    {
+        QTest::addColumn<bool>("newestFirst");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("newest first, as the app stores it") << true << "0"
+                                                            << "99";
+        QTest::newRow("oldest first") << false << "20"
+                                      << "119";
+    }
     void historyKeepsTheNewestHundred()
     {
+        QFETCH(bool, newestFirst);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
         Rig rig;
         QList<TranscriptionResult> history;
         for (int i = 0; i < 120; ++i) {
             TranscriptionResult result;
             result.id = QUuid::createUuid();
             result.text = QString::number(i);
+            result.timestamp = 800000000.0 + (newestFirst ? -i : i) * 60;
             history.append(result);
         }
-        rig.store.setData(
-            TranscriptionViewModel::historyKey, *TranscriptionResult::encodeList(history));
-        rig.vm = rig.makeViewModel();
-        QCOMPARE(rig.vm->transcriptionHistory().size(), 120); // loads whole
+        const QByteArray whole = *TranscriptionResult::encodeList(history);
+        rig.store.setData(TranscriptionViewModel::historyKey, whole);
+        {
+            LogCapture out;
+            rig.vm = rig.makeViewModel();
+            QVERIFY2(out.text().contains("The stored history has 120 entries: keeping the newest "
+                                         "100 (the whole record is kept at "),
+                qPrintable(out.text()));
+        }
+        QCOMPARE(rig.vm->transcriptionHistory().size(), 100);
+        QCOMPARE(rig.vm->transcriptionHistory().first().text, first);
+        QCOMPARE(rig.vm->transcriptionHistory().last().text, last);
+        const QStringList aside
+            = QDir(rig.store.folder()).entryList({ "transcriptionHistory.corrupt-*" });
+        QCOMPARE(aside.size(), 1);
         rig.loadModel(QStringLiteral(" newest"));
         rig.dictate();
         QTRY_VERIFY(rig.vm->state().isCompleted());
         QCOMPARE(rig.vm->transcriptionHistory().size(), 100);
         QCOMPARE(rig.vm->transcriptionHistory().first().text, QString("newest"));
-        QCOMPARE(rig.vm->transcriptionHistory().last().text, QString("98"));
         QCOMPARE(rig.storedHistory().size(), 100);
         // The entry points at the WAV on disk, and survives a restart.
         const QUrl wav = *rig.vm->transcriptionHistory().first().audioFileURL;

@@ -229,6 +229,7 @@ private slots:
         settings.setRecordingMode(RecordingMode::pushToTalk);
         QTest::qWait(0);
         QCOMPARE(secrets.entries.value("claudeAPIKey"), QString("sk-ant-very-secret"));
+        store.waitForWrites(); // the record is written on the store's writer thread
         QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile file(it.next());

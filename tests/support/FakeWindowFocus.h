@@ -8,7 +8,8 @@
 
 // The desktop's windows as the test arranges them. After `activate`, the activated window
 // comes to the front once `checksUntilFrontmost` more frontmost queries have been made
-// (never when it is negative).
+// (never when it is negative). The keyboard focus follows the front window unless `focus`
+// names another one.
 class FakeWindowFocus : public platform::WindowFocus
 {
 public:
@@ -17,6 +18,8 @@ public:
     QList<quint64> activated;
     int checksUntilFrontmost = 0;
     int frontmostQueries = 0;
+    std::optional<quint64> focus;
+    int focusQueries = 0;
 
     std::optional<platform::WindowInfo> frontmostWindow() override
     {
@@ -30,6 +33,11 @@ public:
     bool isOwnWindow(const platform::WindowInfo& window) override
     {
         return ownWindows.contains(window.id);
+    }
+    bool hasInputFocus(const platform::WindowInfo& window) override
+    {
+        ++focusQueries;
+        return focus ? *focus == window.id : front && front->id == window.id;
     }
     void activate(const platform::WindowInfo& window) override
     {

@@ -6,6 +6,8 @@
 
 QStringList PageFixture::storedKeys() const
 {
+    // The stores write on the store's writer thread.
+    store.waitForWrites();
     QStringList keys;
     for (const QString& name : QDir(dir.path()).entryList({ "*.json" }, QDir::Files, QDir::Name))
         keys.append(QUrl::fromPercentEncoding(name.chopped(5).toUtf8()));
@@ -14,6 +16,7 @@ QStringList PageFixture::storedKeys() const
 
 QMap<QString, QByteArray> PageFixture::storeSnapshot() const
 {
+    store.waitForWrites();
     QMap<QString, QByteArray> files;
     for (const QString& name : QDir(dir.path()).entryList(QDir::Files, QDir::Name)) {
         QFile file(dir.filePath(name));

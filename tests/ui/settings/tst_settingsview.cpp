@@ -388,6 +388,7 @@ private slots:
         save->click();
         QCOMPARE(page.settings.claudeAPIKey(), std::optional<QString>(key)); // not trimmed
         QVERIFY(shown(view, "apiKeyConfigured"));
+        page.store.waitForWrites(); // the settings are written on the store's writer thread
         QDirIterator files(page.dir.path(), QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             QFile file(files.next());

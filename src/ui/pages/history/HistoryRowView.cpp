@@ -19,6 +19,7 @@
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyle.h"
 #include "ui/kit/Theme.h"
+#include "ui/pages/history/ClampedText.h"
 #include "ui/pages/history/ExportOptionsSheet.h"
 #include "ui/pages/history/NumberText.h"
 #include "ui/pages/history/SegmentedTextView.h"
@@ -133,7 +134,6 @@ HistoryRowView::HistoryRowView(
     : QWidget(parent)
     , m_result(result)
     , m_services(services)
-    , m_date(formattedDate(result.date(), services.clock.now()))
     , m_column(new QVBoxLayout(this))
     , m_info(new InfoStrip(this))
 {
@@ -191,7 +191,13 @@ bool HistoryRowView::hasDifferentImprovedText(const TranscriptionResult& result)
 
 QStringList HistoryRowView::infoTexts() const
 {
-    return { m_date, numberText("%.1fs", m_result.duration), displayName(m_result.modelUsed) };
+    return { formattedDate(m_result.date(), m_services.clock.now()),
+        numberText("%.1fs", m_result.duration), displayName(m_result.modelUsed) };
+}
+
+void HistoryRowView::refreshDate()
+{
+    m_info->update();
 }
 
 QToolButton* HistoryRowView::viewModeButton(TranscriptionViewMode mode) const
@@ -251,9 +257,20 @@ void HistoryRowView::rebuildContent()
     } else {
         delete m_segmented;
         m_segmented = nullptr;
-        m_text->setText(displayedText());
-        // Three lines while unselected; the whole text once selected.
-        m_text->setMaximumLines(m_selected ? 100000 : 3);
+        if (m_selected) {
+            // The whole text, wrapped by the label: one row at a time is selected.
+            m_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+            m_text->setMaximumLines(100000);
+            m_text->setText(displayedText());
+        } else {
+            // Three lines, cut here at the row's width: the label only shows them, so its
+            // height is known and a long list lays out without measuring every text again.
+            m_text->setMaximumLines(0);
+            m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+            m_text->setText(displayedText());
+            m_clampedWidth = -1;
+            clampText();
+        }
         m_text->show();
         m_column->addWidget(m_text);
     }
@@ -301,6 +318,22 @@ void HistoryRowView::rebuildContent()
     m_column->invalidate();
     updateGeometry();
     update();
+}
+
+void HistoryRowView::clampText()
+{
+    const bool plainText = !m_segmented;
+    const int width = this->width() - 2 * kPadding;
+    if (m_selected || !plainText || !testAttribute(Qt::WA_Resized) || width == m_clampedWidth)
+        return;
+    m_clampedWidth = width;
+    m_text->setText(ClampedText::clamp(displayedText(), m_text->font(), width, 3).joined());
+}
+
+void HistoryRowView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    clampText();
 }
 
 void HistoryRowView::updateSelectorLooks()

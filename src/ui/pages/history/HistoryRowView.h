@@ -43,8 +43,10 @@ public:
     QString displayedText() const;
     void copyDisplayedText();
     bool showsImprovedBadge() const;
-    // Date, length and model, as the info row shows them.
+    // Date (as of the clock's now), length and model, as the info row shows them.
     QStringList infoTexts() const;
+    // The day has changed: "Today" may have become "Yesterday".
+    void refreshDate();
 
     // The parts that exist only while selected or hovered; null otherwise.
     QWidget* viewModeSelector() const { return m_selector; }
@@ -73,6 +75,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -80,6 +83,8 @@ protected:
 
 private:
     void rebuildContent();
+    // Cuts the unselected row's text to its three lines at the row's width.
+    void clampText();
     void makeTextSelectable();
     void updateActionBar();
     void updateSelectorLooks();
@@ -87,7 +92,7 @@ private:
 
     TranscriptionResult m_result;
     HistoryServices m_services;
-    QString m_date;
+    int m_clampedWidth = -1;
     bool m_selected = false;
     bool m_hovering = false;
     TranscriptionViewMode m_viewMode = TranscriptionViewMode::improved;

@@ -15,6 +15,7 @@
 
 #include "dictation/DictationControl.h"
 #include "dictation/TranscriptionViewModel.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/Divider.h"
@@ -88,6 +89,22 @@ HistoryView::HistoryView(const HistoryServices& services, QWidget* parent)
     connect(&m_services.dictation, &DictationControl::transcriptionHistoryChanged, this,
         &HistoryView::refresh);
     refresh();
+
+    m_today = m_services.clock.now().date();
+    m_dayTicker = m_services.clock.createTicker();
+    connect(m_dayTicker.get(), &platform::Ticker::tick, this, &HistoryView::checkDay);
+    m_dayTicker->start(std::chrono::seconds(60));
+}
+
+HistoryView::~HistoryView() = default;
+
+void HistoryView::checkDay()
+{
+    const QDate today = m_services.clock.now().date();
+    if (today == m_today) return;
+    m_today = today;
+    for (auto* row : std::as_const(m_order))
+        row->refreshDate();
 }
 
 QWidget* HistoryView::buildHeader()
@@ -318,6 +335,12 @@ void HistoryView::appendRows(int newRows)
             ++built;
         }
         row->setSelected(m_selected == result.id);
+        // At the list's width from the start: its text is cut to its lines once, not again
+        // when the layout places it.
+        if (m_listContent->testAttribute(Qt::WA_Resized)) {
+            const QMargins margins = m_list->contentsMargins();
+            row->resize(m_listContent->width() - margins.left() - margins.right(), row->height());
+        }
         m_list->insertWidget(m_list->count() - 1, row);
         row->show();
         m_order.append(row);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -12,6 +14,9 @@
 #include "ui/pages/history/HistoryServices.h"
 
 class HistoryRowView;
+namespace platform {
+class Ticker;
+}
 class QComboBox;
 class QLineEdit;
 class QStackedWidget;
@@ -31,6 +36,7 @@ public:
     static QString rawValue(SortOrder order);
 
     explicit HistoryView(const HistoryServices& services, QWidget* parent = nullptr);
+    ~HistoryView() override;
 
     QString searchText() const;
     void setSearchText(const QString& text);
@@ -67,6 +73,7 @@ private:
     void refresh();
     void appendRows(int newRows);
     void saveHistory(const QList<TranscriptionResult>& history);
+    void checkDay();
 
     HistoryServices m_services;
     SortOrder m_sortOrder = SortOrder::newest;
@@ -86,4 +93,7 @@ private:
     // Records still waiting for their rows, in the order shown.
     QList<TranscriptionResult> m_pending;
     quint64 m_buildGeneration = 0;
+    // The rows' dates say "Today" and "Yesterday": they follow the day.
+    std::unique_ptr<platform::Ticker> m_dayTicker;
+    QDate m_today;
 };

@@ -87,22 +87,27 @@ TranscriptionDetailsSheet::TranscriptionDetailsSheet(const TranscriptionResult& 
     textGroup->addWidget(caption(QStringLiteral("Transcription"), this));
     auto* textCard = new CardFrame(this);
     textCard->setRadius(8);
-    textCard->body()->setContentsMargins(0, 0, 0, 0);
+    // The padding stays around the scrolled text: lines cut off at the top or bottom of the
+    // view end at the padding, never at the box's edge (the scroll bar keeps to the edge).
+    textCard->body()->setContentsMargins(12, 12, 4, 12);
     auto* scroll = new QScrollArea(textCard);
     scroll->setObjectName(QStringLiteral("transcriptScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    auto* text = new StyledLabel(result.text, TextStyle::body, NamedColor::primary);
+    auto* padded = new QWidget;
+    auto* padding = new QVBoxLayout(padded);
+    padding->setContentsMargins(0, 0, 8, 0);
+    auto* text = new StyledLabel(result.text, TextStyle::body, NamedColor::primary, padded);
     text->setObjectName(QStringLiteral("transcriptText"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setContentsMargins(12, 12, 12, 12);
-    scroll->setWidget(text);
+    padding->addWidget(text);
+    scroll->setWidget(padded);
     // setWidget() fills the widget's background; the card's colour shows through instead.
-    text->setAutoFillBackground(false);
+    padded->setAutoFillBackground(false);
     textCard->body()->addWidget(scroll);
     textCard->setMaximumHeight(200);
     textGroup->addWidget(textCard);

@@ -162,7 +162,7 @@ void QuickPhrasesView::deletePhrases(const QList<int>& positions)
         QList<QuickPhrase> phrases = m_phrases.phrases();
         phrases.removeIf([&id](const QuickPhrase& phrase) { return phrase.id == id; });
         m_phrases.setPhrases(phrases);
-        m_phrases.save();
+        m_phrases.saveLater();
     }
 }
 

@@ -169,7 +169,7 @@ void DictionaryView::deleteWords(const QList<int>& positions)
         QList<DictionaryWord> words = m_dictionary.words();
         words.removeIf([&id](const DictionaryWord& entry) { return entry.id == id; });
         m_dictionary.setWords(words);
-        m_dictionary.save();
+        m_dictionary.saveLater();
     }
 }
 

@@ -98,6 +98,40 @@ private slots:
                      .isEmpty());
     }
 
+    // The list at the window's sizes: rows cut to three lines with an ellipsis at each width.
+    void sizes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        const QList<QPair<const char*, QSize>> sizes { { "800x600", QSize(800, 600) },
+            { "minimum", QSize() }, { "1600x1000", QSize(1600, 1000) } };
+        for (const auto& [name, size] : sizes) {
+            QTest::newRow(name) << size << false;
+            QTest::newRow(qPrintable(QString(name) + "-dark")) << size << true;
+        }
+    }
+    void sizes()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        screenshot::usePalette(dark);
+        PageFixture fixture;
+        const auto records = hundredRecords();
+        fixture.dictation.setTranscriptionHistory(records);
+        fixture.dictation.setLoaded(true, WhisperModelVariant::base);
+        MainAppWindow window(fixture.services(), fixture.dictation);
+        window.resize(size.isValid() ? size : window.minimumSizeHint());
+        QVERIFY(screenshot::showPage(window, NavigationSection::history));
+        auto* page = qobject_cast<HistoryView*>(window.mainAppView()->currentPage());
+        QVERIFY(page);
+        QTRY_COMPARE(page->rows().size(), 100);
+        page->select(records[1].id);
+        const QString name = size.isValid()
+            ? QString("history-%1x%2").arg(size.width()).arg(size.height())
+            : QString("history-minimum");
+        QVERIFY(!screenshot::saveSettled(&window, screenshot::variant(name, dark)).isEmpty());
+    }
+
     void sheets_data()
     {
         QTest::addColumn<bool>("dark");

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QLabel>
 #include <QDir>
 #include <QFileDialog>
 #include <QFile>
@@ -7,6 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +19,7 @@
 #include "support/LateAnswer.h"
 #include "support/LogCapture.h"
 #include "support/TinyDisk.h"
+#include "ui/kit/CardFrame.h"
 #include "support/WidgetTestMain.h"
 #include "HistoryTestData.h"
 #include "ui/app/PromptSheet.h"
@@ -123,6 +127,56 @@ private slots:
     }
 
     // "Show in Finder" reveals a recording of ours; one outside the folder is not shown.
+    // The transcript box: the text stops at the box's padding at the top and the bottom,
+    // whether the text fits or scrolls, instead of running up to the box's edge.
+    void transcriptKeepsItsPadding_data()
+    {
+        QTest::addColumn<int>("sentences");
+        QTest::newRow("fits") << 1;
+        QTest::newRow("scrolls") << 8;
+    }
+    void transcriptKeepsItsPadding()
+    {
+        QFETCH(int, sentences);
+        HistoryRig rig;
+        const QString text = QString("Let's move the weekly sync to Thursday afternoon and send "
+                                     "the notes to the whole team before then. ")
+                                 .repeated(sentences)
+                                 .trimmed();
+        // All the details and a recording: the transcript box gets the least room.
+        auto record = historyRecord(text);
+        record.language = QStringLiteral("en");
+        record.confidence = 0.87;
+        record.audioFileURL = QUrl::fromLocalFile(rig.recordings + "/recording_1.wav");
+        TranscriptionDetailsSheet sheet(record, rig.revealer, rig.recordings);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        auto* scroll = sheet.findChild<QScrollArea*>("transcriptScroll");
+        auto* label = sheet.findChild<QLabel*>("transcriptText");
+        QVERIFY(scroll && label);
+        QCOMPARE(label->text(), text);
+        auto* box = scroll->parentWidget();
+        while (box && !qobject_cast<CardFrame*>(box))
+            box = box->parentWidget();
+        QVERIFY(box);
+        for (const bool end : { false, true }) {
+            if (end) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+            // What of the text shows: the label's text area clipped by the view, in the box's
+            // coordinates.
+            const QRect view(
+                scroll->viewport()->mapTo(box, QPoint(0, 0)), scroll->viewport()->size());
+            const QRect area = label->contentsRect();
+            const QRect shown
+                = view.intersected(QRect(label->mapTo(box, area.topLeft()), area.size()));
+            QVERIFY2(shown.top() >= 12 && box->height() - 1 - shown.bottom() >= 12,
+                qPrintable(QString("text from %1 to %2 in a box of %3")
+                               .arg(shown.top())
+                               .arg(shown.bottom())
+                               .arg(box->height())));
+        }
+    }
+
     void showInFinder()
     {
         HistoryRig rig;

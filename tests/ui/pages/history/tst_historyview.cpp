@@ -10,6 +10,7 @@
 #include "HistoryTestData.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/kit/SymbolLabel.h"
+#include "ui/pages/history/ClampedText.h"
 #include "ui/pages/history/HistoryRowView.h"
 #include "ui/pages/history/HistoryView.h"
 #include "ui/pages/history/SegmentedTextView.h"
@@ -35,6 +36,25 @@ QStringList shownTexts(const HistoryView& view)
         out << row->result().text;
     return out;
 }
+
+// Counts the paint events a widget receives while it lives.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(QWidget* widget, int& count)
+        : m_count(count)
+    {
+        if (widget) widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++m_count;
+        return false;
+    }
+
+private:
+    int& m_count;
+};
 
 std::optional<QList<TranscriptionResult>> storedHistory(PageFixture& fixture)
 {
@@ -437,6 +457,101 @@ private slots:
         for (const auto& entry : HistoryRowView::statsStrip(r))
             shown << entry.second;
         QCOMPARE(shown, values);
+    }
+
+    // A row's date said "Today, 11:36 PM" until the page was built again: after midnight
+    // the shown rows say "Yesterday" and are painted again.
+    void datesFollowTheDay()
+    {
+        HistoryRig rig;
+        rig.fixture.clock.setNow(QDateTime(QDate(2026, 3, 14), QTime(23, 59)));
+        auto record = historyRecord("late note");
+        record.timestamp
+            = TranscriptionResult::referenceSeconds(QDateTime(QDate(2026, 3, 14), QTime(23, 36)));
+        rig.fixture.dictation.setTranscriptionHistory({ record });
+        HistoryView view(rig.services());
+        view.resize(800, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto* row = view.row(record.id);
+        QCOMPARE(row->infoTexts().first(), QString("Today, 11:36 PM"));
+        int paints = 0;
+        PaintCounter counter(row->findChild<QWidget*>("infoRow"), paints);
+        QTest::qWait(50);
+        paints = 0;
+
+        rig.fixture.clock.advance(std::chrono::seconds(60));
+        QCOMPARE(row->infoTexts().first(), QString("Yesterday, 11:36 PM"));
+        QTRY_VERIFY(paints > 0);
+    }
+
+    // The three-line limit showed the top of a fourth line; the last line now ends in an
+    // ellipsis when the text goes on, and the row is exactly as tall as its lines.
+    void rowTextEndsInAnEllipsisAfterThreeLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("elided");
+        const QString sentence = "The quarterly report goes to the whole team before Friday. ";
+        QTest::newRow("long") << sentence.repeated(8) << 3 << true;
+        QTest::newRow("short") << "Ship it." << 1 << false;
+        QTest::newRow("exactly two lines of its own") << "first\nsecond" << 2 << false;
+        QTest::newRow("line breaks beyond three") << "one\ntwo\nthree\nfour" << 3 << true;
+    }
+    void rowTextEndsInAnEllipsisAfterThreeLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        QFETCH(bool, elided);
+        HistoryRig rig;
+        HistoryRowView row(historyRecord(text), rig.services());
+        for (const int width : { 520, 340 }) {
+            row.resize(width, 200);
+            row.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&row));
+            auto* label = row.textLabel();
+            const QStringList shown = label->text().split(u'\n');
+            QCOMPARE(shown.size(), lines);
+            QCOMPARE(shown.last().endsWith(QChar(0x2026)), elided);
+            const QFontMetrics metrics(label->font());
+            for (const QString& line : shown)
+                QVERIFY2(metrics.horizontalAdvance(line) <= label->width(), qPrintable(line));
+            QVERIFY(label->height() < (lines + 1) * metrics.lineSpacing());
+            QVERIFY(label->height() >= lines * metrics.lineSpacing());
+        }
+        // Selected, the whole text shows; the copy is the whole text either way.
+        row.setSelected(true);
+        QCOMPARE(row.textLabel()->text(), text);
+    }
+
+    // Building the page cut each row's text a fixed number of times, however long the list:
+    // the layout no longer measures every row's text again for each batch of new rows.
+    void buildCostGrowsWithTheRows()
+    {
+        const auto build = [](int count) {
+            HistoryRig rig;
+            QList<TranscriptionResult> list;
+            for (int i = 0; i < count; ++i)
+                list.append(historyRecord(
+                    QStringLiteral("Dictation %1 about the plans for the next quarter and the "
+                                   "budget, with enough words to wrap onto a second line.")
+                        .arg(i),
+                    i));
+            rig.fixture.dictation.setTranscriptionHistory(list);
+            const int before = ClampedText::layoutsMade();
+            HistoryView view(rig.services());
+            view.resize(800, 600);
+            view.show();
+            if (!QTest::qWaitForWindowExposed(&view)) return -1;
+            if (!QTest::qWaitFor([&] { return view.rows().size() == count; }, 60000)) return -1;
+            QTest::qWait(20);
+            return ClampedText::layoutsMade() - before;
+        };
+        const int hundred = build(100);
+        const int thousand = build(1000);
+        qInfo("text layouts: %d for 100 rows, %d for 1000 rows", hundred, thousand);
+        QVERIFY(hundred > 0 && hundred <= 3 * 100);
+        QVERIFY(thousand <= 3 * 1000);
     }
 
     void formattedDates()
