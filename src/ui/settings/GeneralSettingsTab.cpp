@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "desktop/LinuxWording.h"
 #include "settings/SettingsViewModel.h"
 #include "settings/UserSettings.h"
 #include "ui/kit/StyledLabel.h"
@@ -64,7 +65,7 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsViewModel& viewModel, QWidget* pa
     m_launchFailure->setWordWrap(true);
     m_launchFailure->hide();
     startup->rows()->addWidget(m_launchFailure);
-    m_showInDock = startup->addSwitch(QStringLiteral("Show in Dock"), QStringLiteral("showInDock"));
+    m_showInDock = startup->addSwitch(LinuxWording::text(u"Show in Dock"), QStringLiteral("showInDock"));
     column->addWidget(startup);
     column->addStretch(1);
 

@@ -262,8 +262,11 @@ QWidget* MainAppView::makePage(NavigationSection section)
         return new HistoryView({ m_dictation, m_services.store, m_services.clipboard,
             m_services.clock, m_services.prompter, platform::FileRevealer::system(),
             AudioRecorder::defaultRecordingsFolder() });
-    case NavigationSection::statistics:
-        return new StatisticsView(m_services.statistics);
+    case NavigationSection::statistics: {
+        auto* page = new StatisticsView(m_services.statistics);
+        page->setShortcut(m_dictation.mainShortcut());
+        return page;
+    }
     case NavigationSection::quickPhrases:
         return new QuickPhrasesView(m_services.quickPhrases);
     case NavigationSection::dictionary:

@@ -4,6 +4,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "desktop/LinuxWording.h"
 #include "settings/UserSettings.h"
 #include "ui/kit/CardFrame.h"
 
@@ -11,7 +12,7 @@ StartupOptionsSection::StartupOptionsSection(UserSettings& settings, QWidget* pa
     : ConfigurationSection(QStringLiteral("Startup"), QStringLiteral("power"), parent)
     , m_settings(settings)
     , m_launch(new QCheckBox(QStringLiteral("Launch Quillmar at login"), card()))
-    , m_dock(new QCheckBox(QStringLiteral("Show in Dock"), card()))
+    , m_dock(new QCheckBox(LinuxWording::text(u"Show in Dock"), card()))
 {
     setObjectName(QStringLiteral("startupOptionsSection"));
     m_launch->setObjectName(QStringLiteral("launchAtLogin"));

@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "desktop/LinuxWording.h"
 #include "dictation/DictionaryService.h"
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/Chip.h"
@@ -79,7 +80,7 @@ DictionaryView::DictionaryView(DictionaryService& dictionary, QWidget* parent)
     auto* exampleRow = new QHBoxLayout(examples);
     exampleRow->setContentsMargins(0, 0, 0, 0);
     exampleRow->setSpacing(8);
-    for (const QString& text : { QStringLiteral("Kubernetes"), QStringLiteral("mackbook → MacBook"),
+    for (const QString& text : { QStringLiteral("Kubernetes"), LinuxWording::text(u"mackbook → MacBook"),
              QStringLiteral("Dr. Patel"), QStringLiteral("GraphQL"), QStringLiteral("AI/ML") }) {
         auto* chip = new Chip(text, examples);
         chip->setOutlined(true);
