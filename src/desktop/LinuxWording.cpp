@@ -5,7 +5,7 @@
 namespace LinuxWording {
 namespace {
 
-constexpr QStringView kShortcut = u"{shortcut}";
+const QString kShortcut = QStringLiteral("{shortcut}");
 
 constexpr Entry kTable[] = {
     // The shortcut, wherever it is written out.

@@ -14,7 +14,7 @@ struct WindowInfo
     QString name; // the application's name, empty when unknown
     // The window's instance name (X11: WM_CLASS res_name), "uxterm" where the class is
     // "UXTerm"; empty when unknown.
-    QString instance;
+    QString instance {};
 };
 
 // The frontmost window and bringing a window back to the front.

@@ -109,6 +109,47 @@ private slots:
         QVERIFY2(output.contains("[AppDelegate] Initialization complete"), qPrintable(output));
     }
 
+    // On a Wayland session the shortcut and the paste reach only X11 windows: the log says so
+    // once at start, with what to do; an X11 session hears nothing of it.
+    void waylandSessionIsExplainedOnce_data()
+    {
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<int>("warnings");
+        QTest::newRow("wayland") << "wayland" << 1;
+        QTest::newRow("x11") << "x11" << 0;
+    }
+    void waylandSessionIsExplainedOnce()
+    {
+        QUILLMAR_REQUIRE_ENV("x11");
+        QFETCH(QString, session);
+        QFETCH(int, warnings);
+        AppHome home;
+        QVERIFY(home.isValid());
+        const QString why = home.placeTestModel(WhisperModelVariant::tiny, testenv::buildDir());
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        home.editSettings(
+            [](UserSettings& settings) { settings.setSelectedModel(WhisperModelVariant::tiny); });
+        home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
+        QProcessEnvironment env = home.environment();
+        env.insert("XDG_SESSION_TYPE", session);
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(testenv::buildDir() + "/src/quillmar");
+        QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
+        QString output;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += QString::fromUtf8(app.readAll())).contains("Initialization complete"),
+            20000);
+        app.terminate();
+        QVERIFY(app.waitForFinished(10000));
+        output += QString::fromUtf8(app.readAll());
+        const QString line = "[Quillmar] Wayland session: the global shortcut fires only while an "
+                             "X11 (XWayland) window has the focus";
+        QCOMPARE(int(output.count(line)), warnings);
+        if (warnings) QVERIFY(output.contains("\"GNOME on Xorg\""));
+    }
+
     // One instance per session: a second start shows the running one's main window and
     // leaves with status 0, without a second tray icon.
     void aSecondStartShowsTheFirst()

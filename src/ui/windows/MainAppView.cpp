@@ -12,6 +12,7 @@
 #include "account/SignInStatus.h"
 #include "audio/AudioDiagnostics.h"
 #include "dictation/AudioRecorder.h"
+#include "dictation/DictationControl.h"
 #include "platform/FileRevealer.h"
 #include "ui/kit/Divider.h"
 #include "ui/pages/configuration/ConfigurationView.h"

@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(TranscriptionDetailsSheet::wordCount(text), count);
     }
 
-    // "Show in Finder" reveals a recording of ours; one outside the folder is not shown.
+    // "Show in File Manager" reveals a recording of ours; one outside the folder is not shown.
     void showInFinder()
     {
         HistoryRig rig;

@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(view.emptyTitle()->text(), title);
         QCOMPARE(view.emptySymbol()->symbolName(), symbol);
         QCOMPARE(view.emptyMessage()->text(),
-            search.isEmpty() ? QStringLiteral("Press ⌃⇧Space to record your first transcription")
+            search.isEmpty() ? QStringLiteral("Press Ctrl+Shift+Space to record your first transcription")
                              : QStringLiteral("Try a different search term"));
     }
 
