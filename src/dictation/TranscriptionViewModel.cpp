@@ -415,8 +415,7 @@ void TranscriptionViewModel::notifyModelNotReady()
         return;
     }
     m_notifications.showNotification(QStringLiteral("Quillmar - Loading Model"),
-        QStringLiteral("Downloading and loading the speech model. This may take a moment."),
-        false);
+        QStringLiteral("Downloading and loading the speech model. This may take a moment."), false);
 }
 
 QCoro::Task<> TranscriptionViewModel::returnToIdleAfterError()

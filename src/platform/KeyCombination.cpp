@@ -79,7 +79,6 @@ QString KeyCombination::description() const
     return text + (key ? key->name : QStringLiteral("key %1").arg(carbonKeyCode));
 }
 
-
 QString KeyCombination::nativeText() const
 {
     const auto* key = KeyCodeTable::byCarbonKeyCode(carbonKeyCode);

@@ -161,10 +161,13 @@ private slots:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("windowClass");
-        QTest::newRow("xterm") << "xterm" << "XTerm";
-        QTest::newRow("uxterm") << "uxterm" << "UXTerm";
+        QTest::newRow("xterm") << "xterm"
+                               << "XTerm";
+        QTest::newRow("uxterm") << "uxterm"
+                                << "UXTerm";
         // Started under another class, the instance name still says xterm.
-        QTest::newRow("xterm with a class of its own") << "xterm -class Scratch" << "Scratch";
+        QTest::newRow("xterm with a class of its own") << "xterm -class Scratch"
+                                                       << "Scratch";
     }
     void terminalsGetTheTextThroughShiftInsert()
     {

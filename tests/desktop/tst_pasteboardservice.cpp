@@ -319,12 +319,18 @@ private slots:
         QTest::addColumn<QString>("windowClass");
         QTest::addColumn<QString>("instance");
         QTest::addColumn<bool>("terminal");
-        QTest::newRow("uxterm") << "UXTerm" << "uxterm" << true;
-        QTest::newRow("koi8rxterm") << "KOI8RXTerm" << "koi8rxterm" << true;
-        QTest::newRow("xterm under a class of its own") << "Scratch" << "xterm" << true;
-        QTest::newRow("rxvt-unicode") << "URxvt" << "urxvt" << true;
-        QTest::newRow("editor") << "Mousepad" << "mousepad" << false;
-        QTest::newRow("editor whose title names a terminal") << "Kwrite" << "kwrite" << false;
+        QTest::newRow("uxterm") << "UXTerm"
+                                << "uxterm" << true;
+        QTest::newRow("koi8rxterm") << "KOI8RXTerm"
+                                    << "koi8rxterm" << true;
+        QTest::newRow("xterm under a class of its own") << "Scratch"
+                                                        << "xterm" << true;
+        QTest::newRow("rxvt-unicode") << "URxvt"
+                                      << "urxvt" << true;
+        QTest::newRow("editor") << "Mousepad"
+                                << "mousepad" << false;
+        QTest::newRow("editor whose title names a terminal") << "Kwrite"
+                                                             << "kwrite" << false;
     }
     void terminalsByClassOrInstance()
     {

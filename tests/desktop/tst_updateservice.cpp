@@ -420,7 +420,8 @@ private slots:
         QVERIFY(!none.isCheckingForUpdates());
         for (const QString& line : out.lines())
             QVERIFY2(!line.contains("failed") && !line.contains("Error"), qPrintable(line));
-        QVERIFY(out.lines().contains("[UpdateService] This build has no release feed; not checking"));
+        QVERIFY(
+            out.lines().contains("[UpdateService] This build has no release feed; not checking"));
     }
 
     void invalidFeedAddress()

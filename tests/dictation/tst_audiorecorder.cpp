@@ -194,8 +194,9 @@ private slots:
         QTest::addColumn<bool>("opensMicrophoneSettings");
         QTest::addColumn<bool>("preflight");
 
-        const QString permission = "Microphone Permission Denied: Open the desktop's sound settings "
-                                   "and make sure the microphone is present and not muted.";
+        const QString permission
+            = "Microphone Permission Denied: Open the desktop's sound settings "
+              "and make sure the microphone is present and not muted.";
         QTest::newRow("microphone denied")
             << Failure::microphoneDenied << permission << "Microphone Permission Denied"
             << "Quillmar cannot access your microphone." << true << true << true;

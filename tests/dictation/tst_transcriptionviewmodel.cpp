@@ -72,28 +72,24 @@ private slots:
         QTest::addColumn<QString>("errorText");
         QTest::addColumn<QStringList>("notifications");
 
-        QTest::newRow("start without model, no load running")
-            << Scenario([](Rig& r) {
-                   r.start();
-                   QVERIFY(r.vm->isModelLoading()); // the start asked for a load; idle again
-               })
-            << Kind::idle << QString() << QStringList { "Quillmar - Loading Model" };
+        QTest::newRow("start without model, no load running") << Scenario([](Rig& r) {
+            r.start();
+            QVERIFY(r.vm->isModelLoading()); // the start asked for a load; idle again
+        }) << Kind::idle << QString() << QStringList { "Quillmar - Loading Model" };
         // One notification that says why, and the retry is on its way.
-        QTest::newRow("start after a failed load")
-            << Scenario([](Rig& r) {
-                   r.vm->startModelLoad();
-                   QTRY_COMPARE(r.recognizers.pending(), 1);
-                   r.recognizers.fail(0, QStringLiteral("host not found"));
-                   QTRY_VERIFY(!r.vm->isModelLoading());
-                   r.notificationCenter.posted.clear();
-                   r.start();
-                   QVERIFY(r.vm->isModelLoading());
-                   QTRY_COMPARE(r.recognizers.requests.size(), 2);
-                   QCOMPARE(r.notificationCenter.posted.value(0).body,
-                       QString("The speech model could not be loaded: host not found. Trying "
-                               "again now."));
-               })
-            << Kind::idle << QString() << QStringList { "Quillmar - Model Not Loaded" };
+        QTest::newRow("start after a failed load") << Scenario([](Rig& r) {
+            r.vm->startModelLoad();
+            QTRY_COMPARE(r.recognizers.pending(), 1);
+            r.recognizers.fail(0, QStringLiteral("host not found"));
+            QTRY_VERIFY(!r.vm->isModelLoading());
+            r.notificationCenter.posted.clear();
+            r.start();
+            QVERIFY(r.vm->isModelLoading());
+            QTRY_COMPARE(r.recognizers.requests.size(), 2);
+            QCOMPARE(r.notificationCenter.posted.value(0).body,
+                QString("The speech model could not be loaded: host not found. Trying "
+                        "again now."));
+        }) << Kind::idle << QString() << QStringList { "Quillmar - Model Not Loaded" };
         QTest::newRow("start without model, load running")
             << Scenario([](Rig& r) {
                    r.vm->startModelLoad();
@@ -215,12 +211,10 @@ private slots:
         }) << Kind::idle << QString() << QStringList {};
         QTest::newRow("cancel in idle") << Scenario([](Rig& r) { r.vm->cancelRecording(); })
                                         << Kind::idle << QString() << QStringList {};
-        QTest::newRow("cancel in error")
-            << Scenario([](Rig& r) {
-                   r.start();
-                   r.vm->cancelRecording();
-               })
-            << Kind::idle << QString() << QStringList { "Quillmar - Loading Model" };
+        QTest::newRow("cancel in error") << Scenario([](Rig& r) {
+            r.start();
+            r.vm->cancelRecording();
+        }) << Kind::idle << QString() << QStringList { "Quillmar - Loading Model" };
         QTest::newRow("cancel while processing: the pipeline still completes") << Scenario(
             [](Rig& r) {
                 r.stopIntoOneSecondTranscription();

@@ -123,6 +123,6 @@ private:
     double m_duration = 0;
     std::optional<QString> m_deviceName;
     // Ctrl+Shift+Space, the default.
-    platform::KeyCombination m_shortcut { 49, platform::KeyCombination::controlKey
-            | platform::KeyCombination::shiftKey };
+    platform::KeyCombination m_shortcut { 49,
+        platform::KeyCombination::controlKey | platform::KeyCombination::shiftKey };
 };

@@ -110,8 +110,8 @@ void AppDelegate::setupStateObservers()
                 updateMenu();
             },
             Qt::QueuedConnection));
-        m_cancellables.append(connect(viewModel, &DictationControl::mainShortcutChanged, this,
-            [this] {
+        m_cancellables.append(
+            connect(viewModel, &DictationControl::mainShortcutChanged, this, [this] {
                 if (!m_recordingMenuItem) return;
                 const TranscriptionState state = m_viewModel->state();
                 if (state.isProcessing()) return;

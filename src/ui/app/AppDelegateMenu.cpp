@@ -303,8 +303,7 @@ void AppDelegate::updateMenu()
 void AppDelegate::updateMenuForRecording()
 {
     setIconLook(ui::IconLook::recording);
-    if (m_recordingMenuItem)
-        m_recordingMenuItem->setText(menuTitle(recordItemTitle(true)));
+    if (m_recordingMenuItem) m_recordingMenuItem->setText(menuTitle(recordItemTitle(true)));
     if (m_statusMenuItem) m_statusMenuItem->setText(menuTitle(StatusMenuTexts::recording));
 }
 

@@ -17,8 +17,9 @@ namespace {
 constexpr int kWidth = 440;
 } // namespace
 
-MiniRecordingOverlay::MiniRecordingOverlay(DictationControl& viewModel, const QList<double>& waveformLevels,
-    std::function<void()> onStop, std::function<void()> onCancel, QWidget* parent)
+MiniRecordingOverlay::MiniRecordingOverlay(DictationControl& viewModel,
+    const QList<double>& waveformLevels, std::function<void()> onStop,
+    std::function<void()> onCancel, QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);

@@ -65,7 +65,8 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsViewModel& viewModel, QWidget* pa
     m_launchFailure->setWordWrap(true);
     m_launchFailure->hide();
     startup->rows()->addWidget(m_launchFailure);
-    m_showInDock = startup->addSwitch(LinuxWording::text(u"Show in Dock"), QStringLiteral("showInDock"));
+    m_showInDock
+        = startup->addSwitch(LinuxWording::text(u"Show in Dock"), QStringLiteral("showInDock"));
     column->addWidget(startup);
     column->addStretch(1);
 

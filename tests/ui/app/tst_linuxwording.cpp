@@ -145,7 +145,8 @@ private slots:
 
         QTemporaryDir recordings;
         FakeFileRevealer revealer;
-        TranscriptionDetailsSheet details(recordWithAudio(recordings.path()), revealer, recordings.path());
+        TranscriptionDetailsSheet details(
+            recordWithAudio(recordings.path()), revealer, recordings.path());
         QVERIFY(details.showInFinderButton());
         QUILLMAR_VERIFY_LINUX_WORDS(readableTexts(&details));
     }

@@ -231,8 +231,8 @@ StatusCard::StatusCard(DictationControl& dictation, UserSettings& settings, QWid
 void StatusCard::refresh()
 {
     m_status = status({ m_dictation.state(), m_dictation.isModelLoading(), m_dictation.isReady(),
-        m_dictation.modelLoadingProgress(), m_dictation.loadedModel(),
-        m_settings.selectedModel(), m_dictation.mainShortcut() });
+        m_dictation.modelLoadingProgress(), m_dictation.loadedModel(), m_settings.selectedModel(),
+        m_dictation.mainShortcut() });
     m_indicator->colour = m_status.colour;
     m_indicator->update();
     m_title->setText(m_status.title);

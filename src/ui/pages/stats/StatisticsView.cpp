@@ -114,8 +114,8 @@ StatisticsView::StatisticsView(StatisticsService& statistics, QWidget* parent)
     allTime->addWidget(totals);
     column->addWidget(m_allTime);
 
-    m_empty = new EmptyStateView(QStringLiteral("mic.badge.plus"), tr("Start Dictating"),
-        QString(), content);
+    m_empty = new EmptyStateView(
+        QStringLiteral("mic.badge.plus"), tr("Start Dictating"), QString(), content);
     m_empty->setObjectName(QStringLiteral("statsEmptyState"));
     setShortcut(HotkeyService::defaultCombination(HotkeyService::pushToTalk));
     m_empty->setCompact(true);

@@ -80,8 +80,9 @@ DictionaryView::DictionaryView(DictionaryService& dictionary, QWidget* parent)
     auto* exampleRow = new QHBoxLayout(examples);
     exampleRow->setContentsMargins(0, 0, 0, 0);
     exampleRow->setSpacing(8);
-    for (const QString& text : { QStringLiteral("Kubernetes"), LinuxWording::text(u"mackbook → MacBook"),
-             QStringLiteral("Dr. Patel"), QStringLiteral("GraphQL"), QStringLiteral("AI/ML") }) {
+    for (const QString& text :
+        { QStringLiteral("Kubernetes"), LinuxWording::text(u"mackbook → MacBook"),
+            QStringLiteral("Dr. Patel"), QStringLiteral("GraphQL"), QStringLiteral("AI/ML") }) {
         auto* chip = new Chip(text, examples);
         chip->setOutlined(true);
         exampleRow->addWidget(chip);
