@@ -124,12 +124,8 @@ private slots:
         QFETCH(QString, session);
         QFETCH(int, warnings);
         AppHome home;
-        QVERIFY(home.isValid());
-        const QString why = home.placeTestModel(WhisperModelVariant::tiny, testenv::buildDir());
-        QVERIFY2(why.isEmpty(), qPrintable(why));
-        home.editSettings(
-            [](UserSettings& settings) { settings.setSelectedModel(WhisperModelVariant::tiny); });
-        home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
+        prepare(home);
+        if (QTest::currentTestFailed()) return;
         QProcessEnvironment env = home.environment();
         env.insert("XDG_SESSION_TYPE", session);
         QProcess app;
@@ -141,8 +137,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             (output += QString::fromUtf8(app.readAll())).contains("Initialization complete"),
             20000);
-        app.terminate();
-        QVERIFY(app.waitForFinished(10000));
+        stop(app);
         output += QString::fromUtf8(app.readAll());
         const QString line = "[Quillmar] Wayland session: the global shortcut fires only while an "
                              "X11 (XWayland) window has the focus";

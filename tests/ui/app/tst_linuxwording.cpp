@@ -107,6 +107,19 @@ TranscriptionResult recordWithAudio(const QString& folder)
     return result;
 }
 
+// The texts of the page's "add" sheet, opened on the page the view shows for the section.
+// None when the page or its sheet is missing.
+template <class Page>
+std::optional<QStringList> addSheetTexts(MainAppView& view, NavigationSection section)
+{
+    view.setSelectedSection(section);
+    auto* page = qobject_cast<Page*>(view.currentPage());
+    if (!page) return std::nullopt;
+    page->showAddSheet();
+    if (!page->sheet()) return std::nullopt;
+    return readableTexts(page->sheet());
+}
+
 // Alt+F9 as recorded in place of the default.
 const platform::KeyCombination kRecorded { 101, platform::KeyCombination::optionKey };
 
@@ -130,18 +143,10 @@ private slots:
                 QUILLMAR_VERIFY_LINUX_WORDS(readableTexts(&view));
             }
         }
-        view.setSelectedSection(NavigationSection::dictionary);
-        auto* words = qobject_cast<DictionaryView*>(view.currentPage());
-        QVERIFY(words);
-        words->showAddSheet();
-        QVERIFY(words->sheet());
-        QUILLMAR_VERIFY_LINUX_WORDS(readableTexts(words->sheet()));
-        view.setSelectedSection(NavigationSection::quickPhrases);
-        auto* phrases = qobject_cast<QuickPhrasesView*>(view.currentPage());
-        QVERIFY(phrases);
-        phrases->showAddSheet();
-        QVERIFY(phrases->sheet());
-        QUILLMAR_VERIFY_LINUX_WORDS(readableTexts(phrases->sheet()));
+        const auto words = addSheetTexts<DictionaryView>(view, NavigationSection::dictionary);
+        const auto phrases = addSheetTexts<QuickPhrasesView>(view, NavigationSection::quickPhrases);
+        QVERIFY(words && phrases);
+        QUILLMAR_VERIFY_LINUX_WORDS(*words + *phrases);
 
         QTemporaryDir recordings;
         FakeFileRevealer revealer;
