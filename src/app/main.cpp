@@ -14,6 +14,7 @@
 #include "desktop/SaveFailureNotice.h"
 #include "desktop/Permissions.h"
 #include "desktop/UpdateService.h"
+#include "desktop/WaylandSession.h"
 #include "dictation/AIService.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/DictionaryService.h"
@@ -101,6 +102,7 @@ int main(int argc, char* argv[])
     // One instance per session: a second start shows the running one's main window.
     platform::SingleInstance instance(platform::SingleInstance::runtimeFolder());
     if (!instance.claim()) return 0;
+    WaylandSession::logStartupWarning();
 
     auto& store = platform::UserDefaults::standard();
     auto& clock = platform::Clock::system();
@@ -146,7 +148,7 @@ int main(int argc, char* argv[])
             AIService::shared(), hotkeys, platform::GlobalShortcuts::shared() });
     };
 
-    AppDelegate delegate(AppDelegate::Environment {
+    AppDelegate::Environment environment {
         pages,
         permissions,
         [&]() -> std::unique_ptr<DictationControl> {
@@ -164,7 +166,9 @@ int main(int argc, char* argv[])
         [&] { updates.checkForUpdatesIfNeeded(); },
         [&] { return updates.checkForUpdates(); },
         makeSettingsWindow,
-    });
+    };
+    environment.hasUpdateFeed = updates.hasFeed();
+    AppDelegate delegate(std::move(environment));
     delegate.applicationDidFinishLaunching();
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &delegate,
         [&delegate] { delegate.showMainAppWindow(); });

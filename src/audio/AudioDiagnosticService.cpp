@@ -11,6 +11,7 @@
 #include "platform/AudioDeviceBackend.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "desktop/LinuxWording.h"
 
 using Severity = AudioDiagnosticIssue::Severity;
 using FixAction = AudioDiagnosticIssue::FixAction;
@@ -172,8 +173,8 @@ QList<AudioDiagnosticIssue> AudioDiagnosticService::checkPermissions(
     case MicrophoneStatus::denied:
         issues.append({ Severity::critical, QStringLiteral("Microphone Permission Denied"),
             QStringLiteral("Quillmar cannot access your microphone. Recording will not work."),
-            QStringLiteral("Open System Settings > Privacy & Security > Microphone and enable "
-                           "access for Quillmar."),
+            LinuxWording::text(u"Open System Settings > Privacy & Security > Microphone and "
+                               u"enable access for Quillmar."),
             true, FixAction::openMicrophoneSettings });
         break;
     case MicrophoneStatus::restricted:
@@ -189,8 +190,8 @@ QList<AudioDiagnosticIssue> AudioDiagnosticService::checkPermissions(
         issues.append({ Severity::warning, QStringLiteral("Accessibility Permission Missing"),
             QStringLiteral("Global hotkeys and auto-paste may not work without accessibility "
                            "permission."),
-            QStringLiteral("Open System Settings > Privacy & Security > Accessibility and enable "
-                           "Quillmar."),
+            LinuxWording::text(u"Open System Settings > Privacy & Security > Accessibility and "
+                               u"enable Quillmar."),
             true, FixAction::openAccessibilitySettings });
     }
     return issues;
@@ -236,8 +237,8 @@ QList<AudioDiagnosticIssue> AudioDiagnosticService::checkEngine(const EngineStat
     case EngineStatus::Kind::invalidInputFormat:
         return { { Severity::critical, QStringLiteral("Invalid Audio Input Format"),
             QStringLiteral("The audio input device returned an invalid format (sample rate: 0)."),
-            QStringLiteral("Check microphone permissions in System Settings. The app may not have "
-                           "permission to access audio."),
+            LinuxWording::text(u"Check microphone permissions in System Settings. The app may "
+                               u"not have permission to access audio."),
             true, FixAction::openMicrophoneSettings } };
     case EngineStatus::Kind::cannotCreate:
         return { { Severity::critical, QStringLiteral("Cannot Create Audio Engine"),
@@ -263,8 +264,8 @@ QList<AudioDiagnosticIssue> AudioDiagnosticService::checkCapture(const CaptureRe
                 QStringLiteral("Audio is being captured but at very low levels (avg: ")
                     + diagnosticreport::formatOneDecimal(result.averageLevel())
                     + QStringLiteral(" dB)."),
-                QStringLiteral("Check your microphone volume in System Settings, or speak closer "
-                               "to the microphone."),
+                LinuxWording::text(u"Check your microphone volume in System Settings, or speak "
+                                   u"closer to the microphone."),
                 false, std::nullopt } };
         }
         return {};
@@ -279,8 +280,8 @@ QList<AudioDiagnosticIssue> AudioDiagnosticService::checkCapture(const CaptureRe
     case CaptureResult::Kind::noAudioCaptured:
         return { { Severity::critical, QStringLiteral("No Audio Captured"),
             QStringLiteral("The audio engine started but no audio samples were received."),
-            QStringLiteral("Your microphone may be muted or disconnected. Check System Settings > "
-                           "Sound > Input."),
+            LinuxWording::text(u"Your microphone may be muted or disconnected. Check System "
+                               u"Settings > Sound > Input."),
             false, std::nullopt } };
     }
     return {};
@@ -309,8 +310,8 @@ QCoro::Task<std::optional<AudioDiagnosticIssue>> AudioDiagnosticService::quickCh
         co_return AudioDiagnosticIssue(Severity::critical,
             QStringLiteral("Microphone Permission Denied"),
             QStringLiteral("Quillmar cannot access your microphone."),
-            QStringLiteral("Open System Settings > Privacy & Security > Microphone and enable "
-                           "Quillmar."),
+            LinuxWording::text(
+                u"Open System Settings > Privacy & Security > Microphone and enable Quillmar."),
             true, FixAction::openMicrophoneSettings);
     }
     m_devices.refreshDevices();

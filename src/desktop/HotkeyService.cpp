@@ -53,6 +53,7 @@ HotkeyService::HotkeyService(platform::GlobalShortcuts& shortcuts, UserSettings&
     connect(&m_shortcuts, &platform::GlobalShortcuts::shortcutChanged, this,
         [this](const QString& name) {
             if (name == cancelRecording) updateCancelRegistration();
+            emit combinationChanged(name);
         });
     for (const auto& name : { pushToTalk, toggleRecording, cancelRecording })
         m_shortcuts.declare(name);
@@ -106,6 +107,11 @@ void HotkeyService::resetToDefaults()
     storeDefaults();
     // The actions attached at start-up stay attached: attaching them again would run each
     // press twice.
+}
+
+KeyCombination HotkeyService::combination(const QString& name) const
+{
+    return m_shortcuts.combination(name).value_or(defaultCombination(name));
 }
 
 void HotkeyService::setDictationActive(bool active)

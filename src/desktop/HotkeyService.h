@@ -43,6 +43,10 @@ public:
 
     void resetToDefaults();
 
+    // The combination the name answers to now: the stored one, else its default. Texts that
+    // tell the user what to press show this.
+    platform::KeyCombination combination(const QString& name) const;
+
     // A bare-key cancel shortcut (Escape) would take that key from every application, so
     // it is registered only while a dictation is recording or processing. The view model
     // reports that here on every state change.
@@ -51,6 +55,8 @@ public:
 signals:
     void isHotkeyPressedChanged(bool value);
     void isPushToTalkActiveChanged(bool value);
+    // A name's combination was stored anew.
+    void combinationChanged(const QString& name);
 
 private:
     void storeDefaults();

@@ -10,6 +10,7 @@
 #include "platform/KeyInjector.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "desktop/TerminalWindows.h"
 #include "desktop/TextTruncation.h"
 
 using namespace std::chrono_literals;
@@ -23,19 +24,9 @@ QString nameOr(const std::optional<platform::WindowInfo>& window, const QString&
     return window && !window->name.isEmpty() ? window->name : fallback;
 }
 
-// Terminals read Ctrl+V as a control character; each of them pastes on Shift+Insert. The
-// window's name is its WM_CLASS class.
 bool isTerminal(const std::optional<platform::WindowInfo>& window)
 {
-    static const QStringList classes { QStringLiteral("xterm"), QStringLiteral("urxvt"),
-        QStringLiteral("rxvt"), QStringLiteral("st"), QStringLiteral("st-256color"),
-        QStringLiteral("alacritty"), QStringLiteral("kitty"), QStringLiteral("foot"),
-        QStringLiteral("footclient"), QStringLiteral("gnome-terminal"),
-        QStringLiteral("gnome-terminal-server"), QStringLiteral("konsole"),
-        QStringLiteral("xfce4-terminal"), QStringLiteral("terminator"), QStringLiteral("tilix"),
-        QStringLiteral("mate-terminal"), QStringLiteral("lxterminal"),
-        QStringLiteral("qterminal") };
-    return window && classes.contains(window->name.toLower());
+    return window && isTerminalWindow(*window);
 }
 
 } // namespace
@@ -64,6 +55,25 @@ void PasteboardService::saveActiveApp()
     m_previousActiveApp = front;
     logOut(QStringLiteral("[PasteboardService] Saved active app: ")
         + nameOr(front, QStringLiteral("none")));
+}
+
+void PasteboardService::forgetTarget()
+{
+    if (!m_previousActiveApp) return;
+    logOut(QStringLiteral("[PasteboardService] Forgot the target of the cancelled dictation: ")
+        + nameOr(m_previousActiveApp, QStringLiteral("unknown")));
+    m_previousActiveApp.reset();
+}
+
+bool PasteboardService::abandonClosedTarget(const std::optional<platform::WindowInfo>& target)
+{
+    if (!target || m_windows.exists(*target)) return false;
+    const QString name = nameOr(target, QStringLiteral("unknown"));
+    logSystem(QStringLiteral("[PasteboardService] Target window is gone, not pasting: ") + name);
+    m_previousActiveApp.reset();
+    setPasting(false);
+    emit targetWindowClosed(name);
+    return true;
 }
 
 void PasteboardService::copyToClipboard(const QString& text)
@@ -118,6 +128,7 @@ QCoro::Task<> PasteboardService::copyAndPaste(QString text)
         + QStringLiteral("..."));
 
     const auto target = m_previousActiveApp;
+    if (abandonClosedTarget(target)) co_return;
     if (target) {
         logSystem(QStringLiteral("[PasteboardService] Activating app: %1")
                       .arg(nameOr(target, QStringLiteral("unknown"))));
@@ -152,6 +163,8 @@ QCoro::Task<> PasteboardService::copyAndPaste(QString text)
         co_await m_clock.sleep(200ms);
     }
 
+    // The window may have closed during the waits.
+    if (abandonClosedTarget(target)) co_return;
     logSystem(QStringLiteral("[PasteboardService] Executing paste via XTest..."));
     postCommandV(isTerminal(target ? target : m_windows.frontmostWindow()));
     co_await m_clock.sleep(150ms);

@@ -44,6 +44,8 @@ public:
     std::optional<platform::WindowInfo> previousActiveApp() const { return m_previousActiveApp; }
 
     void saveActiveApp();
+    // A cancelled dictation's target is no one's: the next dictation must not paste there.
+    void forgetTarget();
     void copyToClipboard(const QString& text);
     // Returns when the whole sequence has ended.
     QCoro::Task<> copyAndPaste(QString text);
@@ -51,11 +53,17 @@ public:
 signals:
     void lastCopiedTextChanged(const std::optional<QString>& value);
     void isPastingChanged(bool value);
+    // The remembered window was closed before the paste: nothing was pasted and the text
+    // is on the clipboard.
+    void targetWindowClosed(const QString& name);
 
 private:
     bool hasAccessibilityPermission();
     // Waits until the keyboard focus is on `target`, at most `budget`; whether it got there.
     QCoro::Task<bool> waitForFocus(platform::WindowInfo target, std::chrono::milliseconds budget);
+    // True (and the sequence ends: logged, announced, target forgotten) when the remembered
+    // window no longer exists; pasting then would type into whatever is in front.
+    bool abandonClosedTarget(const std::optional<platform::WindowInfo>& target);
     // Shift+Insert in place of Ctrl+V for a terminal.
     bool postCommandV(bool terminal);
     void setPasting(bool value);

@@ -88,6 +88,10 @@ void UpdateService::setLastCheckDate(const std::optional<QDateTime>& date)
 
 void UpdateService::checkForUpdatesIfNeeded()
 {
+    if (!hasFeed()) {
+        logOut(QStringLiteral("[UpdateService] This build has no release feed; not checking"));
+        return;
+    }
     if (!m_store.boolean(autoCheckEnabledKey).value_or(false)) return;
     if (const auto last = lastCheckDate()) {
         const double elapsed = double(last->msecsTo(m_clock.now())) / 1000.0;
@@ -122,6 +126,10 @@ QCoro::Task<> UpdateService::checkForUpdatesInBackground()
 
 QCoro::Task<> UpdateService::checkForUpdates()
 {
+    if (!hasFeed()) {
+        logOut(QStringLiteral("[UpdateService] This build has no release feed; not checking"));
+        co_return;
+    }
     // Not a guard: a second check started meanwhile runs as well.
     setCheckingForUpdates(true);
     const FetchResult result = co_await fetchLatestRelease();

@@ -64,6 +64,8 @@ public:
     std::optional<QUrl> downloadURL() const { return m_downloadURL; }
     std::optional<QString> releaseNotes() const { return m_releaseNotes; }
     QString updateCheckURL() const { return m_updateCheckURL; }
+    // A build made without a feed address has nothing to ask: it makes no request at all.
+    bool hasFeed() const { return !m_updateCheckURL.isEmpty(); }
     QString currentVersion() const { return m_currentVersion; }
 
     // The launch-time gate: may start a background check and returns at once.

@@ -23,6 +23,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "desktop/Permissions.h"
+#include "desktop/LinuxWording.h"
 
 namespace {
 
@@ -47,8 +48,8 @@ Issue permissionDeniedIssue()
 {
     return Issue(Issue::Severity::critical, QStringLiteral("Microphone Permission Denied"),
         QStringLiteral("Quillmar cannot access your microphone."),
-        QStringLiteral(
-            "Open System Settings > Privacy & Security > Microphone and enable Quillmar."),
+        LinuxWording::text(
+            u"Open System Settings > Privacy & Security > Microphone and enable Quillmar."),
         true, Issue::FixAction::openMicrophoneSettings);
 }
 
@@ -56,8 +57,8 @@ Issue noMicrophonesIssue()
 {
     return Issue(Issue::Severity::critical, QStringLiteral("No Microphones Found"),
         QStringLiteral("No audio input devices are available."),
-        QStringLiteral("Connect a microphone or check that your built-in microphone is "
-                       "working in System Settings > Sound > Input."),
+        LinuxWording::text(u"Connect a microphone or check that your built-in microphone is "
+                           u"working in System Settings > Sound > Input."),
         false, std::nullopt);
 }
 
@@ -65,8 +66,8 @@ Issue notRespondingIssue()
 {
     return Issue(Issue::Severity::critical, QStringLiteral("Audio System Not Responding"),
         QStringLiteral("The audio system returned invalid data."),
-        QStringLiteral(
-            "Check microphone permissions. If already granted, try restarting your Mac."),
+        LinuxWording::text(
+            u"Check microphone permissions. If already granted, try restarting your Mac."),
         true, Issue::FixAction::openMicrophoneSettings);
 }
 
@@ -74,15 +75,15 @@ Issue engineFailureIssue()
 {
     return Issue(Issue::Severity::critical, QStringLiteral("Audio Engine Failure"),
         QStringLiteral("Failed to initialize the audio system."),
-        QStringLiteral("Try restarting Quillmar or your Mac."), false, std::nullopt);
+        LinuxWording::text(u"Try restarting Quillmar or your Mac."), false, std::nullopt);
 }
 
 Issue noAudioInputIssue()
 {
     return Issue(Issue::Severity::critical, QStringLiteral("No Audio Input"),
         QStringLiteral("Cannot access microphone (sample rate is 0)."),
-        QStringLiteral(
-            "Check microphone permissions in System Settings > Privacy & Security > Microphone."),
+        LinuxWording::text(
+            u"Check microphone permissions in System Settings > Privacy & Security > Microphone."),
         true, Issue::FixAction::openMicrophoneSettings);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 
+#include "platform/KeyCombination.h"
 #include "settings/SettingsEnums.h"
 #include "dictation/TranscriptionResult.h"
 #include "dictation/TranscriptionState.h"
@@ -37,6 +38,8 @@ public:
     virtual double recordingDuration() const = 0;
     // The name of the input device in use; none when no device is selected.
     virtual std::optional<QString> selectedDeviceName() const = 0;
+    // The main shortcut as the user has set it, for the texts that say what to press.
+    virtual platform::KeyCombination mainShortcut() const = 0;
     // Newest first.
     virtual QList<TranscriptionResult> transcriptionHistory() const = 0;
     // Replaces the history as the pages see it; saves nothing.
@@ -62,4 +65,5 @@ signals:
     void audioLevelChanged(float level);
     void recordingDurationChanged(double seconds);
     void selectedDeviceChanged();
+    void mainShortcutChanged();
 };

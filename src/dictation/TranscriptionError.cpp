@@ -1,5 +1,7 @@
 #include "dictation/TranscriptionError.h"
 
+#include "desktop/LinuxWording.h"
+
 QString TranscriptionError::errorDescription() const
 {
     switch (m_kind) {
@@ -12,8 +14,8 @@ QString TranscriptionError::errorDescription() const
     case Kind::microphoneNotAvailable:
         return QStringLiteral("Microphone not available");
     case Kind::microphonePermissionDenied:
-        return QStringLiteral(
-            "Microphone access denied. Please grant permission in System Settings.");
+        return LinuxWording::text(
+            u"Microphone access denied. Please grant permission in System Settings.");
     case Kind::modelNotLoaded:
         return QStringLiteral("Whisper model not loaded");
     case Kind::cancelled:

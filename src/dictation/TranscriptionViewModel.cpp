@@ -21,6 +21,7 @@
 #include "desktop/PasteboardService.h"
 #include "desktop/Permissions.h"
 #include "desktop/SaveFailureNotice.h"
+#include "desktop/LinuxWording.h"
 
 using namespace std::chrono_literals;
 
@@ -127,6 +128,12 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
             launch([self] { return self->stopRecording(); });
         });
     };
+    connect(&m_pasteboard, &PasteboardService::targetWindowClosed, this, [this] {
+        m_notifications.showNotification(QStringLiteral("Quillmar - Not Pasted"),
+            QStringLiteral("The window you dictated for was closed. The text is on the "
+                           "clipboard: paste it with Ctrl+V."),
+            true);
+    });
     out(QStringLiteral("[TranscriptionViewModel] Bindings set up"));
 
     out(QStringLiteral("[TranscriptionViewModel] Setting up hotkey callbacks..."));
@@ -279,7 +286,9 @@ void TranscriptionViewModel::modelLoadFinished(const std::optional<Transcription
         sys(QStringLiteral("[Quillmar] Model loaded successfully!"));
         setModelLoadingProgress(1.0);
         m_notifications.showNotification(QStringLiteral("Quillmar - Ready"),
-            QStringLiteral("Speech model loaded. Press ⌃⇧Space to start recording."), false);
+            LinuxWording::text(u"Speech model loaded. Press ⌃⇧Space to start recording.",
+                m_hotkeys.combination(HotkeyService::pushToTalk)),
+            false);
     } else {
         sys(QStringLiteral("[Quillmar] Model load error: %1").arg(error->errorDescription()));
         // A model kept from before the failed load still transcribes a running dictation.
@@ -347,15 +356,9 @@ QCoro::Task<> TranscriptionViewModel::startRecording()
         debugLog(
             QStringLiteral("Cannot start recording - MODEL NOT LOADED (speechPipeline is nil)"));
         setState(TranscriptionState::error(TranscriptionError::modelNotLoaded()));
-        m_notifications.showNotification(QStringLiteral("Quillmar - Model Not Ready"),
-            QStringLiteral(
-                "The speech model is still loading. Please wait a moment and try again."),
-            true);
+        notifyModelNotReady();
         if (!m_isModelLoading) {
             debugLog(QStringLiteral("Auto-triggering model load..."));
-            m_notifications.showNotification(QStringLiteral("Quillmar - Loading Model"),
-                QStringLiteral("Downloading and loading the speech model. This may take a moment."),
-                false);
             startModelLoad();
         }
         co_return;
@@ -378,11 +381,11 @@ QCoro::Task<> TranscriptionViewModel::startRecording()
         out(QStringLiteral(
             "[TranscriptionViewModel] Cannot start recording - microphone permission not granted"));
         setState(TranscriptionState::error(TranscriptionError::audioCaptureFailed(
-            QStringLiteral("Microphone permission denied. Please enable in System Settings > "
-                           "Privacy & Security > Microphone."))));
+            LinuxWording::text(u"Microphone permission denied. Please enable in System Settings > "
+                               u"Privacy & Security > Microphone."))));
         m_notifications.showNotification(QStringLiteral("Quillmar - Microphone Access Needed"),
-            QStringLiteral("Please enable microphone access in System Settings > Privacy & "
-                           "Security > Microphone."),
+            LinuxWording::text(u"Please enable microphone access in System Settings > Privacy & "
+                               u"Security > Microphone."),
             true);
         co_return;
     }
@@ -402,7 +405,33 @@ QCoro::Task<> TranscriptionViewModel::startRecording()
     out(QStringLiteral("[TranscriptionViewModel] Recording failed with TranscriptionError: ")
         + failure->errorDescription());
     setState(TranscriptionState::error(*failure));
+    // The overlay only flashes: someone who works by the shortcut alone would see nothing.
+    m_notifications.showNotification(
+        QStringLiteral("Quillmar - Recording Failed"), failure->errorDescription(), true);
     co_await returnToIdleAfterError();
+}
+
+void TranscriptionViewModel::notifyModelNotReady()
+{
+    // One notification that says what is true: still loading, failed last time (a new
+    // attempt starts now), or not loaded yet.
+    if (m_isModelLoading) {
+        m_notifications.showNotification(QStringLiteral("Quillmar - Model Not Ready"),
+            QStringLiteral(
+                "The speech model is still loading. Please wait a moment and try again."),
+            true);
+        return;
+    }
+    const auto failure = m_whisper.lastError();
+    if (failure && failure->kind() == TranscriptionError::Kind::modelLoadFailed) {
+        m_notifications.showNotification(QStringLiteral("Quillmar - Model Not Loaded"),
+            QStringLiteral("The speech model could not be loaded: %1. Trying again now.")
+                .arg(failure->detail()),
+            true);
+        return;
+    }
+    m_notifications.showNotification(QStringLiteral("Quillmar - Loading Model"),
+        QStringLiteral("Downloading and loading the speech model. This may take a moment."), false);
 }
 
 QCoro::Task<> TranscriptionViewModel::returnToIdleAfterError()
@@ -469,6 +498,7 @@ QCoro::Task<> TranscriptionViewModel::toggleRecording()
 void TranscriptionViewModel::cancelRecording()
 {
     out(QStringLiteral("[AudioRecorder] Cancelling recording..."));
+    m_pasteboard.forgetTarget();
     m_recorder->stopRecording();
     setState(TranscriptionState::idle());
     setCurrentTranscription(QString());

@@ -129,6 +129,7 @@ private:
     QCoro::Task<> transcribe(QList<float> samples, std::optional<QUrl> audioFile);
     QCoro::Task<> deliverText(TranscriptionResult result);
     QCoro::Task<> returnToIdleAfterError();
+    void notifyModelNotReady();
     void addToHistory(const TranscriptionResult& result);
     void debugLog(const QString& message);
     void setState(const TranscriptionState& state);

@@ -1,6 +1,7 @@
 #include "dictation/TranscriptionViewModelControl.h"
 
 #include "audio/AudioDeviceService.h"
+#include "desktop/HotkeyService.h"
 #include "dictation/TranscriptionViewModel.h"
 #include "dictation/WhisperService.h"
 
@@ -28,6 +29,15 @@ TranscriptionViewModelControl::TranscriptionViewModelControl(
         &DictationControl::speechServiceChanged);
     connect(&devices, &AudioDeviceService::selectedDeviceChanged, this,
         &DictationControl::selectedDeviceChanged);
+    connect(&model->hotkeyService(), &HotkeyService::combinationChanged, this,
+        [this](const QString& name) {
+            if (name == HotkeyService::pushToTalk) emit mainShortcutChanged();
+        });
+}
+
+platform::KeyCombination TranscriptionViewModelControl::mainShortcut() const
+{
+    return m_viewModel->hotkeyService().combination(HotkeyService::pushToTalk);
 }
 
 TranscriptionViewModelControl::~TranscriptionViewModelControl() = default;

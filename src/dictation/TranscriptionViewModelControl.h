@@ -29,6 +29,7 @@ public:
     float audioLevel() const override;
     double recordingDuration() const override;
     std::optional<QString> selectedDeviceName() const override;
+    platform::KeyCombination mainShortcut() const override;
     QList<TranscriptionResult> transcriptionHistory() const override;
     void setTranscriptionHistory(const QList<TranscriptionResult>& history) override;
 

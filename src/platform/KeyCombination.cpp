@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeySequence>
 
 #include "platform/KeyCodeTable.h"
 
@@ -76,6 +77,27 @@ QString KeyCombination::description() const
         if (carbonModifiers & modifier.carbon) text += QLatin1String(modifier.name) + u'+';
     const auto* key = KeyCodeTable::byCarbonKeyCode(carbonKeyCode);
     return text + (key ? key->name : QStringLiteral("key %1").arg(carbonKeyCode));
+}
+
+QString KeyCombination::nativeText() const
+{
+    const auto* key = KeyCodeTable::byCarbonKeyCode(carbonKeyCode);
+    const auto modifiers = KeyCodeTable::qtModifiers(carbonModifiers);
+    if (!key || !modifiers) return description();
+    return QKeySequence(QKeyCombination(*modifiers, Qt::Key(key->qtKey)))
+        .toString(QKeySequence::NativeText);
+}
+
+QStringList KeyCombination::nativeKeyCaps() const
+{
+    const auto* key = KeyCodeTable::byCarbonKeyCode(carbonKeyCode);
+    if (!key || !KeyCodeTable::qtModifiers(carbonModifiers)) return description().split(u'+');
+    const QString keyText = QKeySequence(key->qtKey).toString(QKeySequence::NativeText);
+    const QString whole = nativeText();
+    // The key's own name may hold a "+" ("Ctrl++"): split only what comes before it.
+    QStringList caps = whole.left(whole.size() - keyText.size()).split(u'+', Qt::SkipEmptyParts);
+    caps.append(keyText);
+    return caps;
 }
 
 } // namespace platform

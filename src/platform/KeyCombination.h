@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -36,6 +37,10 @@ struct KeyCombination
 
     // "Ctrl+Shift+Space", for log lines.
     QString description() const;
+    // The combination as the desktop writes it for people (Qt's native text).
+    QString nativeText() const;
+    // The same, one key cap per modifier and one for the key: {"Ctrl", "Shift", "Space"}.
+    QStringList nativeKeyCaps() const;
 
     friend bool operator==(const KeyCombination&, const KeyCombination&) = default;
 };

@@ -98,6 +98,7 @@ WindowInfo X11WindowFocus::describe(unsigned long window)
         XClassHint hint { nullptr, nullptr };
         if (XGetClassHint(display, window, &hint)) {
             info.name = QString::fromLocal8Bit(hint.res_class);
+            info.instance = QString::fromLocal8Bit(hint.res_name);
             if (hint.res_name) XFree(hint.res_name);
             if (hint.res_class) XFree(hint.res_class);
         }
@@ -169,6 +170,19 @@ bool X11WindowFocus::isOwnWindow(const WindowInfo& window)
             if (own->handle() && quint64(own->winId()) == window.id) return true;
     }
     return false;
+}
+
+bool X11WindowFocus::exists(const WindowInfo& window)
+{
+    if (!m_connection || window.id == 0) return false;
+    Display* display = m_connection->display();
+    Status status = 0;
+    // A destroyed window answers with BadWindow, which the trap swallows.
+    m_connection->trapErrors([&] {
+        XWindowAttributes attributes;
+        status = XGetWindowAttributes(display, window.id, &attributes);
+    });
+    return status != 0;
 }
 
 void X11WindowFocus::activate(const WindowInfo& window)

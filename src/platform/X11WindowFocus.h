@@ -16,6 +16,7 @@ public:
 
     std::optional<WindowInfo> frontmostWindow() override;
     bool isOwnWindow(const WindowInfo& window) override;
+    bool exists(const WindowInfo& window) override;
     void activate(const WindowInfo& window) override;
     bool hasInputFocus(const WindowInfo& window) override;
 

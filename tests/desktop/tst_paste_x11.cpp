@@ -1,7 +1,10 @@
 #include <QElapsedTimer>
+#include <memory>
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -207,19 +210,37 @@ private slots:
     }
 
     // A terminal takes Shift+Insert and pastes the primary selection; Ctrl+V would reach the
-    // program inside as a bare ^V.
+    // program inside as a bare ^V. uxterm (what x-terminal-emulator opens in a UTF-8 locale)
+    // has a class of its own.
+    void terminalsGetTheTextThroughShiftInsert_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("windowClass");
+        QTest::newRow("xterm") << "xterm"
+                               << "XTerm";
+        QTest::newRow("uxterm") << "uxterm"
+                                << "UXTerm";
+        // Started under another class, the instance name still says xterm.
+        QTest::newRow("xterm with a class of its own") << "xterm -class Scratch"
+                                                       << "Scratch";
+    }
     void terminalsGetTheTextThroughShiftInsert()
     {
+        QFETCH(QString, program);
+        QFETCH(QString, windowClass);
         Delivery delivery;
         QVERIFY(delivery.x11);
         const QString text = "echo dictated";
         const QString received = delivery.dir.filePath("received");
         QProcess terminal;
+        QStringList arguments = program.split(' ');
+        const QString command = arguments.takeFirst();
         // The program in the terminal reads exactly the delivered text plus the trailing space.
-        terminal.start("xterm",
-            { "-T", "Paste terminal", "-e", "sh", "-c",
-                "stty raw -echo; head -c " + QString::number(text.size() + 1) + " > \"$0\"",
-                received });
+        terminal.start(command,
+            arguments
+                + QStringList { "-T", "Paste terminal", "-e", "sh", "-c",
+                    "stty raw -echo; head -c " + QString::number(text.size() + 1) + " > \"$0\"",
+                    received });
         QVERIFY(terminal.waitForStarted());
         QProcess search;
         search.start("xdotool", { "search", "--sync", "--name", "^Paste terminal$" });
@@ -231,7 +252,7 @@ private slots:
             0);
         QTRY_COMPARE(delivery.frontId(), window);
         delivery.service.saveActiveApp();
-        QCOMPARE(delivery.service.previousActiveApp()->name, QString("XTerm"));
+        QCOMPARE(delivery.service.previousActiveApp()->name, windowClass);
 
         QCoro::waitFor(delivery.service.copyAndPaste(text));
         // The terminal asks this process for the selection: keep the event loop running.
@@ -239,6 +260,32 @@ private slots:
         QFile file(received);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()), text + " ");
+    }
+
+    // The remembered window closed before the paste: the window now in front gets nothing,
+    // the text stays on the clipboard and the service says why.
+    void aClosedTargetGetsNoPaste()
+    {
+        Delivery delivery;
+        QVERIFY(delivery.x11);
+        auto editor = std::make_unique<Target>("Paste target closed");
+        Target other("Paste target in front");
+        QVERIFY(editor->window && other.window);
+        editor->activate();
+        QTRY_COMPARE(delivery.frontId(), editor->window);
+        delivery.service.saveActiveApp();
+        editor.reset();
+        other.activate();
+        QTRY_COMPARE(delivery.frontId(), other.window);
+
+        QSignalSpy closed(&delivery.service, &PasteboardService::targetWindowClosed);
+        QCoro::waitFor(delivery.service.copyAndPaste("Not for you"));
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(platform::Clipboard::system().text(), QString("Not for you "));
+        // Give a paste, had one been sent, time to arrive.
+        QTest::qWait(500);
+        QVERIFY(!other.output().contains("TEXT:"));
+        QVERIFY(!delivery.service.isPasting());
     }
 
     void ownProcessWindowIsNotRemembered()

@@ -330,6 +330,38 @@ private slots:
         QVERIFY(out.lines().contains(line));
     }
 
+    // The xterm family and wrappers: the class or the instance name (WM_CLASS) says terminal.
+    void terminalsByClassOrInstance_data()
+    {
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<QString>("instance");
+        QTest::addColumn<bool>("terminal");
+        QTest::newRow("uxterm") << "UXTerm"
+                                << "uxterm" << true;
+        QTest::newRow("koi8rxterm") << "KOI8RXTerm"
+                                    << "koi8rxterm" << true;
+        QTest::newRow("xterm under a class of its own") << "Scratch"
+                                                        << "xterm" << true;
+        QTest::newRow("rxvt-unicode") << "URxvt"
+                                      << "urxvt" << true;
+        QTest::newRow("editor") << "Mousepad"
+                                << "mousepad" << false;
+        QTest::newRow("editor whose title names a terminal") << "Kwrite"
+                                                             << "kwrite" << false;
+    }
+    void terminalsByClassOrInstance()
+    {
+        using Keys = platform::KeyInjector::PasteKeys;
+        QFETCH(QString, windowClass);
+        QFETCH(QString, instance);
+        QFETCH(bool, terminal);
+        Rig rig;
+        rig.windows.front = WindowInfo { 7, 77, windowClass, instance };
+        rig.service->saveActiveApp();
+        rig.paste("Hello");
+        QCOMPARE(rig.keys.posted, QList<Keys> { terminal ? Keys::shiftInsert : Keys::controlV });
+    }
+
     void keyEventsCannotBeMade_data()
     {
         QTest::addColumn<platform::KeyInjector::Readiness>("readiness");

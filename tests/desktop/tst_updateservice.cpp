@@ -402,6 +402,28 @@ private slots:
         QVERIFY(rig.onlyAlert().informativeText.contains("Connection refused"));
     }
 
+    // A build made without a feed address asks no one: not at launch, not from the menu, and
+    // no error dialog either.
+    void aBuildWithoutAFeedMakesNoRequest()
+    {
+        Rig rig;
+        UpdateService none(rig.store, rig.clock, rig.prompter, rig.opener, QString(), "1.0");
+        QVERIFY(!none.hasFeed());
+        QVERIFY(rig.service->hasFeed());
+        rig.store.setBool(UpdateService::autoCheckEnabledKey, true);
+        LogCapture out;
+        none.checkForUpdatesIfNeeded();
+        QCoro::waitFor(none.checkForUpdates());
+        QTest::qWait(50);
+        QVERIFY(rig.prompter.alerts.isEmpty());
+        QVERIFY(!none.lastCheckDate());
+        QVERIFY(!none.isCheckingForUpdates());
+        for (const QString& line : out.lines())
+            QVERIFY2(!line.contains("failed") && !line.contains("Error"), qPrintable(line));
+        QVERIFY(
+            out.lines().contains("[UpdateService] This build has no release feed; not checking"));
+    }
+
     void invalidFeedAddress()
     {
         Rig rig;

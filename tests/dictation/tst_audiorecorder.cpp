@@ -194,8 +194,9 @@ private slots:
         QTest::addColumn<bool>("opensMicrophoneSettings");
         QTest::addColumn<bool>("preflight");
 
-        const QString permission = "Microphone Permission Denied: Open System Settings > Privacy & "
-                                   "Security > Microphone and enable Quillmar.";
+        const QString permission
+            = "Microphone Permission Denied: Open the desktop's sound settings "
+              "and make sure the microphone is present and not muted.";
         QTest::newRow("microphone denied")
             << Failure::microphoneDenied << permission << "Microphone Permission Denied"
             << "Quillmar cannot access your microphone." << true << true << true;
@@ -205,13 +206,13 @@ private slots:
         QTest::newRow("no devices")
             << Failure::noDevices
             << "No Microphones Found: Connect a microphone or check that your built-in microphone "
-               "is working in System Settings > Sound > Input."
+               "is working in the desktop's sound settings."
             << "No Microphones Found"
             << "No audio input devices are available." << false << false << true;
         QTest::newRow("engine test reads rate 0")
             << Failure::probeSilent
-            << "Audio System Not Responding: Check microphone permissions. If already granted, try "
-               "restarting your Mac."
+            << "Audio System Not Responding: Check the microphone in the desktop's sound settings. "
+               "If it is there, try restarting this computer."
             << "Audio System Not Responding"
             << "The audio system returned invalid data." << true << true << true;
         QTest::newRow("engine cannot be created")
@@ -319,7 +320,7 @@ private slots:
         rig.captures.failAt = 2;
         rig.start();
         QCOMPARE(rig.recorder->lastDiagnosticIssue()->remediation(),
-            QString("Try restarting Quillmar or your Mac."));
+            QString("Try restarting Quillmar or this computer."));
         rig.captures.failAt = 0;
         rig.captures.createdFor.clear();
         rig.captures.configure = [](FakeAudioCapture& c, int n) {
@@ -327,8 +328,7 @@ private slots:
         };
         rig.start();
         QCOMPARE(rig.recorder->lastDiagnosticIssue()->remediation(),
-            QString("Check microphone permissions in System Settings > Privacy & Security > "
-                    "Microphone."));
+            QString("Check the microphone in the desktop's sound settings."));
         rig.captures.createdFor.clear();
         rig.captures.configure = [](FakeAudioCapture& c, int) { c.startError = "busy"; };
         rig.start();

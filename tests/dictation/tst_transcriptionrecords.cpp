@@ -210,7 +210,7 @@ private slots:
             << TranscriptionError::microphoneNotAvailable() << "Microphone not available";
         QTest::newRow("denied")
             << TranscriptionError::microphonePermissionDenied()
-            << "Microphone access denied. Please grant permission in System Settings.";
+            << "Microphone access denied. Please allow it in the desktop's sound settings.";
         QTest::newRow("not loaded")
             << TranscriptionError::modelNotLoaded() << "Whisper model not loaded";
         QTest::newRow("cancelled") << TranscriptionError::cancelled() << "Transcription cancelled";

@@ -73,13 +73,24 @@ private slots:
         QTest::addColumn<QString>("errorText");
         QTest::addColumn<QStringList>("notifications");
 
-        QTest::newRow("start without model, no load running")
-            << Scenario([](Rig& r) {
-                   r.start();
-                   QVERIFY(r.vm->isModelLoading()); // the start asked for a load; idle again
-               })
-            << Kind::idle << QString()
-            << QStringList { "Quillmar - Model Not Ready", "Quillmar - Loading Model" };
+        QTest::newRow("start without model, no load running") << Scenario([](Rig& r) {
+            r.start();
+            QVERIFY(r.vm->isModelLoading()); // the start asked for a load; idle again
+        }) << Kind::idle << QString() << QStringList { "Quillmar - Loading Model" };
+        // One notification that says why, and the retry is on its way.
+        QTest::newRow("start after a failed load") << Scenario([](Rig& r) {
+            r.vm->startModelLoad();
+            QTRY_COMPARE(r.recognizers.pending(), 1);
+            r.recognizers.fail(0, QStringLiteral("host not found"));
+            QTRY_VERIFY(!r.vm->isModelLoading());
+            r.notificationCenter.posted.clear();
+            r.start();
+            QVERIFY(r.vm->isModelLoading());
+            QTRY_COMPARE(r.recognizers.requests.size(), 2);
+            QCOMPARE(r.notificationCenter.posted.value(0).body,
+                QString("The speech model could not be loaded: host not found. Trying "
+                        "again now."));
+        }) << Kind::idle << QString() << QStringList { "Quillmar - Model Not Loaded" };
         QTest::newRow("start without model, load running")
             << Scenario([](Rig& r) {
                    r.vm->startModelLoad();
@@ -95,8 +106,8 @@ private slots:
                    r.clock.advance(10s);
                })
             << Kind::error
-            << "Audio capture failed: Microphone permission denied. Please enable in System "
-               "Settings > Privacy & Security > Microphone."
+            << "Audio capture failed: Microphone permission denied. Please allow it in the "
+               "desktop's sound settings."
             << QStringList { "Quillmar - Microphone Access Needed" };
         QTest::newRow("microphone undecided, then refused")
             << Scenario([](Rig& r) {
@@ -107,18 +118,21 @@ private slots:
                    QCOMPARE(int(r.permissions.dialogsShown), 1);
                })
             << Kind::error
-            << "Audio capture failed: Microphone permission denied. Please enable in System "
-               "Settings > Privacy & Security > Microphone."
+            << "Audio capture failed: Microphone permission denied. Please allow it in the "
+               "desktop's sound settings."
             << QStringList { "Quillmar - Microphone Access Needed" };
+        // The overlay only flashes: the notification is what the user sees.
         QTest::newRow("recorder fails, idle 3 s later") << Scenario([](Rig& r) {
             r.loadModel();
             r.setMicrophonePresent(false);
             r.start();
             QTRY_VERIFY(r.vm->state().isError());
+            QCOMPARE(r.notificationCenter.posted.value(0).body,
+                r.vm->state().errorValue()->errorDescription());
             r.clock.advance(2999ms);
             QVERIFY(r.vm->state().isError());
             r.clock.advance(1ms);
-        }) << Kind::idle << QString() << QStringList {};
+        }) << Kind::idle << QString() << QStringList { "Quillmar - Recording Failed" };
         QTest::newRow("stop with too little audio beeps") << Scenario([](Rig& r) {
             r.loadModel();
             r.start();
@@ -156,7 +170,7 @@ private slots:
             r.start();
             QTRY_VERIFY(r.vm->state().isRecording());
             r.clock.advance(3s);
-        }) << Kind::recording << QString() << QStringList {};
+        }) << Kind::recording << QString() << QStringList { "Quillmar - Recording Failed" };
         QTest::newRow("a new recording outlives the completed return") << Scenario([](Rig& r) {
             r.loadModel();
             r.dictate();
@@ -198,13 +212,10 @@ private slots:
         }) << Kind::idle << QString() << QStringList {};
         QTest::newRow("cancel in idle") << Scenario([](Rig& r) { r.vm->cancelRecording(); })
                                         << Kind::idle << QString() << QStringList {};
-        QTest::newRow("cancel in error")
-            << Scenario([](Rig& r) {
-                   r.start();
-                   r.vm->cancelRecording();
-               })
-            << Kind::idle << QString()
-            << QStringList { "Quillmar - Model Not Ready", "Quillmar - Loading Model" };
+        QTest::newRow("cancel in error") << Scenario([](Rig& r) {
+            r.start();
+            r.vm->cancelRecording();
+        }) << Kind::idle << QString() << QStringList { "Quillmar - Loading Model" };
         QTest::newRow("cancel while processing: the pipeline still completes") << Scenario(
             [](Rig& r) {
                 r.stopIntoOneSecondTranscription();
@@ -333,6 +344,43 @@ private slots:
         QCOMPARE(rig.vm->transcriptionHistory().first().text, QString("hello world"));
         QCOMPARE(rig.statistics.totalDictatedWords(), 2);
         QCOMPARE(rig.sounds.played, QStringList { "Pop" });
+    }
+
+    // A dictation cancelled with Escape leaves no target behind: the next one, started from
+    // Quillmar's own window, does not bring the old window back to paste there.
+    void aCancelledDictationForgetsItsTarget()
+    {
+        Rig rig;
+        rig.loadModel();
+        rig.start();
+        rig.vm->cancelRecording();
+        rig.windows.front = platform::WindowInfo { 7, 77, QStringLiteral("Quillmar") };
+        rig.windows.ownWindows = { 7 };
+        rig.dictate();
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        rig.clock.advance(2s);
+        QTRY_COMPARE(rig.clipboard.text(), QString("Hello world "));
+        QVERIFY2(!rig.windows.activated.contains(42), "the cancelled dictation's window");
+    }
+
+    // The window in front at the start was closed before the text came: nothing is typed into
+    // whatever is in front now; the text waits on the clipboard and the user hears why.
+    void aClosedTargetGetsNoPaste()
+    {
+        Rig rig;
+        rig.loadModel();
+        rig.start();
+        rig.speak();
+        rig.windows.closedWindows = { 42 };
+        rig.windows.front = platform::WindowInfo { 43, 4343, QStringLiteral("Browser") };
+        rig.run(rig.vm->stopRecording());
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        rig.clock.advance(2s);
+        QTRY_COMPARE(rig.clipboard.text(), QString("Hello world "));
+        QCOMPARE(rig.keys.pastes, 0);
+        QVERIFY(rig.windows.activated.isEmpty());
+        QCOMPARE(rig.notificationTitles(), QStringList { "Quillmar - Not Pasted" });
+        QVERIFY(rig.notificationCenter.posted.first().body.contains("clipboard"));
     }
 
     // The paste comes first: with the target in front its keys are out before the completed

@@ -17,6 +17,7 @@ public:
     float audioLevel() const override { return m_audioLevel; }
     double recordingDuration() const override { return m_duration; }
     std::optional<QString> selectedDeviceName() const override { return m_deviceName; }
+    platform::KeyCombination mainShortcut() const override { return m_shortcut; }
     QList<TranscriptionResult> transcriptionHistory() const override { return m_history; }
     void setTranscriptionHistory(const QList<TranscriptionResult>& history) override
     {
@@ -97,6 +98,12 @@ public:
         emit selectedDeviceChanged();
     }
 
+    void setMainShortcut(const platform::KeyCombination& shortcut)
+    {
+        m_shortcut = shortcut;
+        emit mainShortcutChanged();
+    }
+
     int startModelLoadCalls = 0;
     int retryCalls = 0;
     int cancelModelLoadCalls = 0;
@@ -115,4 +122,7 @@ private:
     float m_audioLevel = -160.0f;
     double m_duration = 0;
     std::optional<QString> m_deviceName;
+    // Ctrl+Shift+Space, the default.
+    platform::KeyCombination m_shortcut { 49,
+        platform::KeyCombination::controlKey | platform::KeyCombination::shiftKey };
 };

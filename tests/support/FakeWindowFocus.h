@@ -15,6 +15,8 @@ class FakeWindowFocus : public platform::WindowFocus
 public:
     std::optional<platform::WindowInfo> front;
     QList<quint64> ownWindows;
+    // Windows the test has closed.
+    QList<quint64> closedWindows;
     QList<quint64> activated;
     int checksUntilFrontmost = 0;
     int frontmostQueries = 0;
@@ -38,6 +40,10 @@ public:
     {
         ++focusQueries;
         return focus ? *focus == window.id : front && front->id == window.id;
+    }
+    bool exists(const platform::WindowInfo& window) override
+    {
+        return !closedWindows.contains(window.id);
     }
     void activate(const platform::WindowInfo& window) override
     {

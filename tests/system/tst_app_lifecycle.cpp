@@ -177,6 +177,42 @@ private slots:
         }
     }
 
+    // On a Wayland session the shortcut and the paste reach only X11 windows: the log says so
+    // once at start, with what to do; an X11 session hears nothing of it.
+    void waylandSessionIsExplainedOnce_data()
+    {
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<int>("warnings");
+        QTest::newRow("wayland") << "wayland" << 1;
+        QTest::newRow("x11") << "x11" << 0;
+    }
+    void waylandSessionIsExplainedOnce()
+    {
+        QUILLMAR_REQUIRE_ENV("x11");
+        QFETCH(QString, session);
+        QFETCH(int, warnings);
+        AppHome home;
+        prepare(home);
+        if (QTest::currentTestFailed()) return;
+        QProcessEnvironment env = home.environment();
+        env.insert("XDG_SESSION_TYPE", session);
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(testenv::buildDir() + "/src/quillmar");
+        QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
+        QString output;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += QString::fromUtf8(app.readAll())).contains("Initialization complete"),
+            20000);
+        stop(app);
+        output += QString::fromUtf8(app.readAll());
+        const QString line = "[Quillmar] Wayland session: the global shortcut fires only while an "
+                             "X11 (XWayland) window has the focus";
+        QCOMPARE(int(output.count(line)), warnings);
+        if (warnings) QVERIFY(output.contains("\"GNOME on Xorg\""));
+    }
+
     // One instance per session: a second start shows the running one's main window and
     // leaves with status 0, without a second tray icon.
     void aSecondStartShowsTheFirst()

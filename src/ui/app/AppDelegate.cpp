@@ -10,6 +10,7 @@
 #include "platform/Prompter.h"
 #include "platform/UserDefaults.h"
 #include "desktop/AppEvents.h"
+#include "desktop/LinuxWording.h"
 #include "dictation/DictationControl.h"
 #include "ui/windows/MainAppWindow.h"
 #include "desktop/Permissions.h"
@@ -109,6 +110,13 @@ void AppDelegate::setupStateObservers()
                 updateMenu();
             },
             Qt::QueuedConnection));
+        m_cancellables.append(
+            connect(viewModel, &DictationControl::mainShortcutChanged, this, [this] {
+                if (!m_recordingMenuItem) return;
+                const TranscriptionState state = m_viewModel->state();
+                if (state.isProcessing()) return;
+                m_recordingMenuItem->setText(menuTitle(recordItemTitle(state.isRecording())));
+            }));
     }
     log(QStringLiteral("State observers configured"));
 }
@@ -220,8 +228,9 @@ QCoro::Task<> AppDelegate::showPermissionAlert(const QString& kind)
     alert.style = platform::Alert::Style::warning;
     alert.messageText = kind + QStringLiteral(" Permission Required");
     alert.informativeText = QStringLiteral("Quillmar needs ") + kind.toLower()
-        + QStringLiteral(" access to work properly. Please grant permission in System Settings.");
-    alert.buttons = { QStringLiteral("Open System Settings"), QStringLiteral("Later") };
+        + QStringLiteral(" access to work properly. ")
+        + LinuxWording::text(u"Please grant permission in System Settings.");
+    alert.buttons = { LinuxWording::text(u"Open System Settings"), QStringLiteral("Later") };
     alert.cancelButton = 1;
     const int answer = co_await m_env.services.prompter.showAlert(alert);
     if (answer != 0) co_return;

@@ -51,6 +51,8 @@ public:
         // Whether a tray host runs at start-up.
         std::function<bool()> isSystemTrayAvailable
             = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+        // A build without a release feed offers no update check.
+        bool hasUpdateFeed = true;
     };
 
     static inline const QString hasShownMicrophoneAlertKey
@@ -97,6 +99,8 @@ public:
     // this gives a title back as the menu shows it.
     static QString menuTitle(const QString& title);
     static QString shownTitle(const QAction* item);
+    // "Start Recording (Ctrl+Shift+Space)" with the shortcut as set.
+    QString recordItemTitle(bool recording) const;
 
     DictationControl* viewModel() const { return m_viewModel.get(); }
     QSystemTrayIcon* statusItem() const { return m_statusItem; }

@@ -5,6 +5,8 @@
 #include <QMenu>
 
 #include "settings/UserSettings.h"
+#include "desktop/HotkeyService.h"
+#include "desktop/LinuxWording.h"
 #include "platform/Log.h"
 #include "dictation/DictationControl.h"
 #include "ui/app/StatusMenuTexts.h"
@@ -23,6 +25,15 @@ constexpr const char* kTag = "tag";
 QString AppDelegate::menuTitle(const QString& title)
 {
     return QString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString AppDelegate::recordItemTitle(bool recording) const
+{
+    const auto shortcut = m_viewModel
+        ? m_viewModel->mainShortcut()
+        : HotkeyService::defaultCombination(HotkeyService::pushToTalk);
+    return LinuxWording::text(
+        recording ? StatusMenuTexts::stopRecording : StatusMenuTexts::startRecording, shortcut);
 }
 
 QString AppDelegate::shownTitle(const QAction* item)
@@ -78,14 +89,18 @@ void AppDelegate::setupMenu()
     m_menu = new QMenu;
     auto* open = m_menu->addAction(menuTitle(openApp), this, &AppDelegate::showMainAppWindowAction);
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    m_menu->addAction(
-        menuTitle(StatusMenuTexts::checkForUpdates), this, &AppDelegate::checkForUpdates);
+    if (m_env.hasUpdateFeed) {
+        m_menu->addAction(
+            menuTitle(StatusMenuTexts::checkForUpdates), this, &AppDelegate::checkForUpdates);
+    } else {
+        m_menu->addAction(menuTitle(StatusMenuTexts::noUpdateFeed))->setEnabled(false);
+    }
     m_menu->addSeparator();
     m_statusMenuItem = m_menu->addAction(menuTitle(noModelLoaded));
     m_statusMenuItem->setEnabled(false);
     m_menu->addSeparator();
     m_recordingMenuItem = m_menu->addAction(
-        menuTitle(startRecording), this, &AppDelegate::toggleRecordingMenuAction);
+        menuTitle(recordItemTitle(false)), this, &AppDelegate::toggleRecordingMenuAction);
     m_recordingMenuItem->setEnabled(m_viewModel && m_viewModel->isReady());
     m_menu->addSeparator();
     QMenu* languageMenu = buildLanguageMenu();
@@ -276,7 +291,7 @@ void AppDelegate::updateMenu()
 {
     setIconLook(ui::IconLook::idle);
     if (m_recordingMenuItem) {
-        m_recordingMenuItem->setText(menuTitle(StatusMenuTexts::startRecording));
+        m_recordingMenuItem->setText(menuTitle(recordItemTitle(false)));
         m_recordingMenuItem->setEnabled(m_viewModel && m_viewModel->isReady());
     }
     if (m_statusMenuItem) {
@@ -288,8 +303,7 @@ void AppDelegate::updateMenu()
 void AppDelegate::updateMenuForRecording()
 {
     setIconLook(ui::IconLook::recording);
-    if (m_recordingMenuItem)
-        m_recordingMenuItem->setText(menuTitle(StatusMenuTexts::stopRecording));
+    if (m_recordingMenuItem) m_recordingMenuItem->setText(menuTitle(recordItemTitle(true)));
     if (m_statusMenuItem) m_statusMenuItem->setText(menuTitle(StatusMenuTexts::recording));
 }
 

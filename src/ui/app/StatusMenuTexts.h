@@ -10,11 +10,15 @@ namespace StatusMenuTexts {
 
 inline const QString openApp = QStringLiteral("Open Quillmar");
 inline const QString checkForUpdates = QStringLiteral("Check for Updates...");
+// In place of the update check in a build made without a release feed.
+inline const QString noUpdateFeed = QStringLiteral("No Update Feed in This Build");
 inline const QString noModelLoaded = QStringLiteral("No model loaded");
 inline const QString downloadingModel = QStringLiteral("Downloading model...");
 inline const QString recording = QStringLiteral("Recording...");
 inline const QString transcribing = QStringLiteral("Transcribing...");
 inline const QString loadFailed = QStringLiteral("Load failed");
+// The record item's texts as written for another desktop; LinuxWording gives what the menu
+// shows, with the shortcut as set.
 inline const QString startRecording = QStringLiteral("Start Recording (⌃⇧Space)");
 inline const QString stopRecording = QStringLiteral("Stop Recording (⌃⇧Space)");
 inline const QString processing = QStringLiteral("Processing...");

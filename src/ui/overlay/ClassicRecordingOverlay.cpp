@@ -120,8 +120,9 @@ ClassicRecordingOverlay::ClassicRecordingOverlay(DictationControl& viewModel,
 
     // Key hints
     auto* hints = new QHBoxLayout;
-    hints->addLayout(keyHint(QStringLiteral("Space"), tr("to stop"), this,
-        { QStringLiteral("⌃"), QStringLiteral("⇧") }));
+    QStringList caps = viewModel.mainShortcut().nativeKeyCaps();
+    const QString key = caps.takeLast();
+    hints->addLayout(keyHint(key, tr("to stop"), this, caps));
     hints->addStretch(1);
     hints->addLayout(keyHint(QStringLiteral("esc"), tr("to cancel"), this));
     stack->addWidget(row(hints, QMargins(16, 0, 16, 10), this));

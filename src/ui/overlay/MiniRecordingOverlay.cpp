@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dictation/DictationControl.h"
 #include "ui/overlay/BrandedWaveformView.h"
 #include "ui/kit/KeyboardKey.h"
 #include "ui/overlay/OverlayButtons.h"
@@ -16,8 +17,9 @@ namespace {
 constexpr int kWidth = 440;
 } // namespace
 
-MiniRecordingOverlay::MiniRecordingOverlay(DictationControl&, const QList<double>& waveformLevels,
-    std::function<void()> onStop, std::function<void()> onCancel, QWidget* parent)
+MiniRecordingOverlay::MiniRecordingOverlay(DictationControl& viewModel,
+    const QList<double>& waveformLevels, std::function<void()> onStop,
+    std::function<void()> onCancel, QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -49,7 +51,8 @@ MiniRecordingOverlay::MiniRecordingOverlay(DictationControl&, const QList<double
     strip->addWidget(stop);
     auto* keys = new QHBoxLayout;
     keys->setSpacing(2);
-    for (const QString& cap : { QStringLiteral("⌃"), QStringLiteral("⇧"), QStringLiteral("Space") })
+    // The main shortcut as set, one cap per key as the desktop names it.
+    for (const QString& cap : viewModel.mainShortcut().nativeKeyCaps())
         keys->addWidget(new KeyboardKey(cap, this));
     strip->addLayout(keys);
     auto* cancel = OverlayButtons::button(tr("Cancel"), QString(), 0, QColor(),

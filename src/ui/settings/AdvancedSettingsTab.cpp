@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "desktop/LinuxWording.h"
 #include "dictation/AIService.h"
 #include "settings/SettingsViewModel.h"
 #include "settings/UserSettings.h"
@@ -29,7 +30,7 @@ QString providerDetail(AIProvider provider)
 {
     switch (provider) {
     case AIProvider::ollama:
-        return QStringLiteral("Free, runs locally on your Mac");
+        return LinuxWording::text(u"Free, runs locally on your Mac");
     case AIProvider::claude:
         return QStringLiteral("Cloud API, requires API key");
     }
@@ -109,7 +110,7 @@ AdvancedSettingsTab::AdvancedSettingsTab(
 
     auto* performance = new SettingsSection(QStringLiteral("Performance"));
     m_gpu = performance->addSwitch(
-        QStringLiteral("Use GPU acceleration (ANE)"), QStringLiteral("useGPUAcceleration"));
+        LinuxWording::text(u"Use GPU acceleration (ANE)"), QStringLiteral("useGPUAcceleration"));
     m_streaming = performance->addSwitch(
         QStringLiteral("Enable streaming transcription"), QStringLiteral("streamingTranscription"));
     column->addWidget(performance);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "settings/LaunchAtLogin.h"
+#include "desktop/LinuxWording.h"
 #include "settings/SettingsViewModel.h"
 #include "settings/UserSettings.h"
 #include "ui/kit/StyledLabel.h"
@@ -65,7 +66,8 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsViewModel& viewModel, QWidget* pa
     m_launchFailure->setWordWrap(true);
     m_launchFailure->hide();
     startup->rows()->addWidget(m_launchFailure);
-    m_showInDock = startup->addSwitch(QStringLiteral("Show in Dock"), QStringLiteral("showInDock"));
+    m_showInDock
+        = startup->addSwitch(LinuxWording::text(u"Show in Dock"), QStringLiteral("showInDock"));
     column->addWidget(startup);
     column->addStretch(1);
 

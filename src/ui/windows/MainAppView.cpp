@@ -15,6 +15,7 @@
 #include "account/SignInStatus.h"
 #include "audio/AudioDiagnostics.h"
 #include "dictation/AudioRecorder.h"
+#include "dictation/DictationControl.h"
 #include "platform/FileRevealer.h"
 #include "ui/kit/Divider.h"
 #include "ui/pages/configuration/ConfigurationView.h"
@@ -277,8 +278,11 @@ QWidget* MainAppView::makePage(NavigationSection section)
         return new HistoryView({ m_dictation, m_services.store, m_services.clipboard,
             m_services.clock, m_services.prompter, platform::FileRevealer::system(),
             AudioRecorder::defaultRecordingsFolder() });
-    case NavigationSection::statistics:
-        return new StatisticsView(m_services.statistics);
+    case NavigationSection::statistics: {
+        auto* page = new StatisticsView(m_services.statistics);
+        page->setShortcut(m_dictation.mainShortcut());
+        return page;
+    }
     case NavigationSection::quickPhrases:
         return new QuickPhrasesView(m_services.quickPhrases);
     case NavigationSection::dictionary:

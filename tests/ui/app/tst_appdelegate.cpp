@@ -71,6 +71,7 @@ private:
         int launchUpdateChecks = 0;
         int userUpdateChecks = 0;
         bool trayAvailable = true;
+        bool updateFeed = true;
         std::unique_ptr<AppDelegate> delegate;
 
         Fixture()
@@ -99,6 +100,7 @@ private:
                 },
                 [this] { return new SettingsView(settingsWindow.services()); }, testHost,
                 [this] { return trayAvailable; } };
+            env.hasUpdateFeed = updateFeed;
             delegate = std::make_unique<AppDelegate>(std::move(env));
             return *delegate;
         }
@@ -206,7 +208,7 @@ private slots:
             // Without a view model nothing loads: the wait ends at once with "Load failed".
             { "Load failed", QKeySequence(), false },
             { "---", QKeySequence(), true },
-            { "Start Recording (⌃⇧Space)", QKeySequence(), false },
+            { "Start Recording (Ctrl+Shift+Space)", QKeySequence(), false },
             { "---", QKeySequence(), true },
             { "Languages", QKeySequence(), true },
             { "Download & Load Model", QKeySequence("Ctrl+L"), true },
@@ -258,19 +260,19 @@ private slots:
         TranscriptionResult result;
         result.text = QStringLiteral("hello");
         QTest::newRow("idle") << TranscriptionState::idle() << idle << "Base (English)"
-                              << "Start Recording (⌃⇧Space)" << true << false;
+                              << "Start Recording (Ctrl+Shift+Space)" << true << false;
         QTest::newRow("recording")
             << TranscriptionState::recording() << int(ui::IconLook::recording) << "Recording..."
-            << "Stop Recording (⌃⇧Space)" << true << true;
+            << "Stop Recording (Ctrl+Shift+Space)" << true << true;
         QTest::newRow("processing") << TranscriptionState::processing()
                                     << int(ui::IconLook::processing) << "Transcribing..."
                                     << "Processing..." << false << false;
         QTest::newRow("completed")
             << TranscriptionState::completed(result) << idle << "Base (English)"
-            << "Start Recording (⌃⇧Space)" << true << false;
+            << "Start Recording (Ctrl+Shift+Space)" << true << false;
         QTest::newRow("error") << TranscriptionState::error(TranscriptionError::noAudioData())
                                << idle << "Error: No audio data recorded"
-                               << "Start Recording (⌃⇧Space)" << true << false;
+                               << "Start Recording (Ctrl+Shift+Space)" << true << false;
     }
     void stateReactions()
     {
@@ -298,6 +300,33 @@ private slots:
         QCOMPARE(AppDelegate::shownTitle(delegate.recordingMenuItem()), recordItem);
         QCOMPARE(delegate.recordingMenuItem()->isEnabled(), recordEnabled);
         QCOMPARE(bool(delegate.recordingOverlayWindow()), panelShown);
+    }
+
+    // The record item names the shortcut as recorded, at once and after every state change.
+    void recordItemNamesTheShortcutAsSet()
+    {
+        Fixture f;
+        AppDelegate& delegate = f.launch();
+        f.dictation->setMainShortcut({ 101, platform::KeyCombination::optionKey });
+        QCOMPARE(AppDelegate::shownTitle(delegate.recordingMenuItem()),
+            QString("Start Recording (Alt+F9)"));
+        f.dictation->setState(TranscriptionState::recording());
+        f.settle();
+        QCOMPARE(AppDelegate::shownTitle(delegate.recordingMenuItem()),
+            QString("Stop Recording (Alt+F9)"));
+    }
+
+    // A build without a release feed says so where the update check would be.
+    void noFeedNoUpdateCheck()
+    {
+        Fixture f;
+        f.updateFeed = false;
+        AppDelegate& delegate = f.launch();
+        QAction* item = delegate.menu()->actions().at(1);
+        QCOMPARE(AppDelegate::shownTitle(item), QString("No Update Feed in This Build"));
+        QVERIFY(!item->isEnabled());
+        item->trigger();
+        QCOMPARE(f.userUpdateChecks, 0);
     }
 
     void speechServiceChangesKeepTheDictationsLook()
@@ -574,9 +603,9 @@ private slots:
         const platform::Alert& alert = f.prompter.alerts.first();
         QCOMPARE(alert.messageText, QString("Microphone Permission Required"));
         QCOMPARE(alert.informativeText,
-            QString("Quillmar needs microphone access to work properly. Please grant "
-                    "permission in System Settings."));
-        QCOMPARE(alert.buttons, QStringList({ "Open System Settings", "Later" }));
+            QString("Quillmar needs microphone access to work properly. Please allow it in the "
+                    "desktop's sound settings."));
+        QCOMPARE(alert.buttons, QStringList({ "Open Sound Settings", "Later" }));
         QCOMPARE(alert.cancelButton, 1);
         QCOMPARE(f.permissions.opened.size(), 1);
         QVERIFY(f.permissions.opened.first() == platform::SettingsPane::microphone);

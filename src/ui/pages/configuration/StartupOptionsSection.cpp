@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "settings/LaunchAtLogin.h"
+#include "desktop/LinuxWording.h"
 #include "settings/UserSettings.h"
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/StyledLabel.h"
@@ -16,7 +17,7 @@ StartupOptionsSection::StartupOptionsSection(
     , m_launchAtLogin(launchAtLogin)
     , m_launch(new QCheckBox(QStringLiteral("Launch Quillmar at login"), card()))
     , m_launchFailure(new StyledLabel(QString(), TextStyle::caption, NamedColor::red, card()))
-    , m_dock(new QCheckBox(QStringLiteral("Show in Dock"), card()))
+    , m_dock(new QCheckBox(LinuxWording::text(u"Show in Dock"), card()))
 {
     setObjectName(QStringLiteral("startupOptionsSection"));
     m_launch->setObjectName(QStringLiteral("launchAtLogin"));

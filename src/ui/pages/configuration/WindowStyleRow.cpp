@@ -1,5 +1,7 @@
 #include "ui/pages/configuration/WindowStyleRow.h"
 
+#include "desktop/LinuxWording.h"
+
 QString WindowStyleRow::symbol(RecordingWindowStyle style)
 {
     switch (style) {
@@ -21,7 +23,7 @@ QString WindowStyleRow::description(RecordingWindowStyle style)
     case RecordingWindowStyle::mini:
         return QStringLiteral("Compact waveform-only overlay");
     case RecordingWindowStyle::none:
-        return QStringLiteral("No overlay (menu bar only)");
+        return LinuxWording::text(u"No overlay (menu bar only)");
     }
     return {};
 }

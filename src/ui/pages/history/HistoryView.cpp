@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "desktop/LinuxWording.h"
 #include "dictation/DictationControl.h"
 #include "dictation/TranscriptionViewModel.h"
 #include "platform/Clock.h"
@@ -88,6 +89,10 @@ HistoryView::HistoryView(const HistoryServices& services, QWidget* parent)
 
     connect(&m_services.dictation, &DictationControl::transcriptionHistoryChanged, this,
         &HistoryView::refresh);
+    // Only the empty page names the shortcut.
+    connect(&m_services.dictation, &DictationControl::mainShortcutChanged, this, [this] {
+        if (m_stack->currentIndex() == 0) refresh();
+    });
     refresh();
 
     m_today = m_services.clock.now().date();
@@ -312,7 +317,8 @@ void HistoryView::refresh()
             searching ? QStringLiteral("No Results") : QStringLiteral("No Transcriptions Yet"));
         m_emptyMessage->setText(searching
                 ? QStringLiteral("Try a different search term")
-                : QStringLiteral("Press ⌃⇧Space to record your first transcription"));
+                : LinuxWording::text(u"Press ⌃⇧Space to record your first transcription",
+                    m_services.dictation.mainShortcut()));
         m_stack->setCurrentIndex(0);
     } else {
         m_stack->setCurrentIndex(1);

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "desktop/LinuxWording.h"
 #include "history/AudioPlayerManager.h"
 #include "platform/DateStyle.h"
 #include "platform/FileRevealer.h"
@@ -144,7 +145,7 @@ TranscriptionDetailsSheet::TranscriptionDetailsSheet(const TranscriptionResult& 
         name->setObjectName(QStringLiteral("audioFileName"));
         row->addWidget(name);
         row->addStretch(1);
-        m_showInFinder = new QPushButton(QStringLiteral("Show in Finder"), this);
+        m_showInFinder = new QPushButton(LinuxWording::text(u"Show in Finder"), this);
         m_showInFinder->setObjectName(QStringLiteral("showInFinderButton"));
         m_showInFinder->setFlat(true);
         m_showInFinder->setAutoDefault(false); // Return closes the sheet

@@ -20,7 +20,7 @@ HomeView::HomeView(DictationControl& dictation, AudioDeviceService& devices, Use
     layout->addWidget(page);
     m_status = new StatusCard(dictation, settings, page->content());
     m_actions = new QuickActionsCard(dictation, store, page->content());
-    m_recording = new RecordingInfoCard(devices, settings, audioCheck, page->content());
+    m_recording = new RecordingInfoCard(dictation, devices, settings, audioCheck, page->content());
     m_recent = new RecentActivityCard(dictation, pasteboard, page->content());
     page->column()->addWidget(m_status);
     page->column()->addWidget(m_actions);

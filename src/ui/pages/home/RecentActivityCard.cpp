@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "desktop/LinuxWording.h"
 #include "desktop/PasteboardService.h"
 #include "dictation/DictationControl.h"
 #include "ui/kit/StyledLabel.h"
@@ -16,8 +17,7 @@ RecentActivityCard::RecentActivityCard(
     , m_count(new StyledLabel(QString(), TextStyle::caption, NamedColor::secondary, this))
     , m_rows(new QWidget(this))
     , m_rowsLayout(new QVBoxLayout(m_rows))
-    , m_empty(new StyledLabel(QStringLiteral("No transcriptions yet. Press ⌃⇧Space to record."),
-          TextStyle::subheadline, NamedColor::secondary, this))
+    , m_empty(new StyledLabel(QString(), TextStyle::subheadline, NamedColor::secondary, this))
 {
     setObjectName(QStringLiteral("recentActivityCard"));
     auto* header = new QHBoxLayout;
@@ -38,6 +38,12 @@ RecentActivityCard::RecentActivityCard(
     body()->addWidget(m_empty);
     connect(&m_dictation, &DictationControl::transcriptionHistoryChanged, this,
         &RecentActivityCard::refresh);
+    const auto showShortcut = [this] {
+        m_empty->setText(LinuxWording::text(
+            u"No transcriptions yet. Press ⌃⇧Space to record.", m_dictation.mainShortcut()));
+    };
+    connect(&m_dictation, &DictationControl::mainShortcutChanged, this, showShortcut);
+    showShortcut();
     refresh();
 }
 

@@ -6,13 +6,16 @@
 #include <QVBoxLayout>
 
 #include "audio/AudioDeviceService.h"
+#include "desktop/LinuxWording.h"
+#include "dictation/DictationControl.h"
 #include "settings/UserSettings.h"
 #include "ui/pages/home/AudioHealthStatusRow.h"
 #include "ui/pages/home/InfoRow.h"
 
-RecordingInfoCard::RecordingInfoCard(
-    AudioDeviceService& devices, UserSettings& settings, AudioQuickCheck& check, QWidget* parent)
+RecordingInfoCard::RecordingInfoCard(DictationControl& dictation, AudioDeviceService& devices,
+    UserSettings& settings, AudioQuickCheck& check, QWidget* parent)
     : CardFrame(QStringLiteral("Recording Settings"), parent)
+    , m_dictation(dictation)
     , m_devices(devices)
     , m_settings(settings)
 {
@@ -33,6 +36,8 @@ RecordingInfoCard::RecordingInfoCard(
         &m_devices, &AudioDeviceService::selectedDeviceChanged, this, &RecordingInfoCard::refresh);
     connect(&m_settings, &UserSettings::recordingModeChanged, this, &RecordingInfoCard::refresh);
     connect(
+        &m_dictation, &DictationControl::mainShortcutChanged, this, &RecordingInfoCard::refresh);
+    connect(
         &m_settings, &UserSettings::maxRecordingDurationChanged, this, &RecordingInfoCard::refresh);
     refresh();
 }
@@ -50,8 +55,11 @@ void RecordingInfoCard::refresh()
 {
     const auto& device = m_devices.selectedDevice();
     m_rows[0]->setValue(device ? device->name : QStringLiteral("Not selected"));
-    // The fixed text, whatever shortcut and mode are configured.
-    m_rows[1]->setValue(QStringLiteral("⌃⇧Space (press to toggle)"));
+    // The shortcut as set, and what pressing it does in the mode set.
+    const auto shortcut = m_dictation.mainShortcut();
+    m_rows[1]->setValue(m_settings.recordingMode() == RecordingMode::pushToTalk
+            ? shortcut.nativeText() + QStringLiteral(" (hold to talk)")
+            : LinuxWording::text(u"⌃⇧Space (press to toggle)", shortcut));
     m_rows[2]->setValue(rawValue(m_settings.recordingMode()));
     m_rows[3]->setValue(maxDurationText(m_settings.maxRecordingDuration()));
 }

@@ -5,6 +5,7 @@
 class AudioDeviceService;
 class AudioHealthStatusRow;
 class AudioQuickCheck;
+class DictationControl;
 class InfoRow;
 class UserSettings;
 
@@ -14,8 +15,8 @@ class RecordingInfoCard : public CardFrame
 {
     Q_OBJECT
 public:
-    RecordingInfoCard(AudioDeviceService& devices, UserSettings& settings, AudioQuickCheck& check,
-        QWidget* parent = nullptr);
+    RecordingInfoCard(DictationControl& dictation, AudioDeviceService& devices,
+        UserSettings& settings, AudioQuickCheck& check, QWidget* parent = nullptr);
 
     // "300s" for 300 seconds, "90s" for 90.9: whole seconds, cut toward zero.
     static QString maxDurationText(double seconds);
@@ -26,6 +27,7 @@ public:
 private:
     void refresh();
 
+    DictationControl& m_dictation;
     AudioDeviceService& m_devices;
     UserSettings& m_settings;
     QList<InfoRow*> m_rows;

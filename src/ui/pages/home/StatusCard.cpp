@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "desktop/LinuxWording.h"
 #include "dictation/DictationControl.h"
 #include "settings/UserSettings.h"
 #include "ui/kit/BusySpinner.h"
@@ -97,7 +98,7 @@ StatusCard::Status StatusCard::status(const Inputs& in)
     } else if (in.isReady) {
         out.colour = NamedColor::teal;
         out.title = QStringLiteral("Ready");
-        out.subtitle = QStringLiteral("Press ⌃⇧Space to start recording");
+        out.subtitle = LinuxWording::text(u"Press ⌃⇧Space to start recording", in.shortcut);
     } else if (in.isModelLoading) {
         out.colour = NamedColor::blue;
         out.title = QStringLiteral("Loading Model");
@@ -222,6 +223,7 @@ StatusCard::StatusCard(DictationControl& dictation, UserSettings& settings, QWid
     connect(
         &m_dictation, &DictationControl::modelLoadingProgressChanged, this, &StatusCard::refresh);
     connect(&m_dictation, &DictationControl::speechServiceChanged, this, &StatusCard::refresh);
+    connect(&m_dictation, &DictationControl::mainShortcutChanged, this, &StatusCard::refresh);
     connect(&m_settings, &UserSettings::selectedModelChanged, this, &StatusCard::refresh);
     refresh();
 }
@@ -229,8 +231,8 @@ StatusCard::StatusCard(DictationControl& dictation, UserSettings& settings, QWid
 void StatusCard::refresh()
 {
     m_status = status({ m_dictation.state(), m_dictation.isModelLoading(), m_dictation.isReady(),
-        m_dictation.modelLoadingProgress(), m_dictation.loadedModel(),
-        m_settings.selectedModel() });
+        m_dictation.modelLoadingProgress(), m_dictation.loadedModel(), m_settings.selectedModel(),
+        m_dictation.mainShortcut() });
     m_indicator->colour = m_status.colour;
     m_indicator->update();
     m_title->setText(m_status.title);

@@ -7,6 +7,7 @@
 #include "dictation/TranscriptionState.h"
 #include "settings/SettingsEnums.h"
 #include "ui/kit/CardFrame.h"
+#include "platform/KeyCombination.h"
 
 class BusySpinner;
 class DictationControl;
@@ -33,6 +34,9 @@ public:
         double modelLoadingProgress = 0;
         std::optional<WhisperModelVariant> loadedModel;
         WhisperModelVariant selectedModel = WhisperModelVariant::base;
+        // The main shortcut as set; Ctrl+Shift+Space unless told.
+        platform::KeyCombination shortcut { 49,
+            platform::KeyCombination::controlKey | platform::KeyCombination::shiftKey };
     };
     // What the card shows for those inputs.
     struct Status

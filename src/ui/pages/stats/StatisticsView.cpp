@@ -16,6 +16,8 @@
 #include "ui/pages/stats/StatTile.h"
 #include "ui/pages/stats/StatsText.h"
 #include "ui/pages/stats/StreakBanner.h"
+#include "desktop/HotkeyService.h"
+#include "desktop/LinuxWording.h"
 
 namespace {
 
@@ -112,10 +114,10 @@ StatisticsView::StatisticsView(StatisticsService& statistics, QWidget* parent)
     allTime->addWidget(totals);
     column->addWidget(m_allTime);
 
-    m_empty = new EmptyStateView(QStringLiteral("mic.badge.plus"), tr("Start Dictating"),
-        tr("Press ⌃⇧Space to record your first transcription and start tracking your stats."),
-        content);
+    m_empty = new EmptyStateView(
+        QStringLiteral("mic.badge.plus"), tr("Start Dictating"), QString(), content);
     m_empty->setObjectName(QStringLiteral("statsEmptyState"));
+    setShortcut(HotkeyService::defaultCombination(HotkeyService::pushToTalk));
     m_empty->setCompact(true);
     m_empty->setSymbolPoints(40);
     m_empty->layout()->setContentsMargins(40, 40, 40, 40);
@@ -168,4 +170,12 @@ void StatisticsView::refresh()
     m_allTimeSessions->setValue(statstext::count(m_statistics.totalTranscriptions()));
 
     m_empty->setVisible(m_statistics.totalTranscriptions() == 0);
+}
+
+void StatisticsView::setShortcut(const platform::KeyCombination& shortcut)
+{
+    m_empty->setContent(QStringLiteral("mic.badge.plus"), tr("Start Dictating"),
+        LinuxWording::text(
+            u"Press ⌃⇧Space to record your first transcription and start tracking your stats.",
+            shortcut));
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "history/StatisticsService.h"
+#include "platform/KeyCombination.h"
 
 class AllTimeStat;
 class CardFrame;
@@ -20,6 +21,9 @@ class StatisticsView : public QWidget
     Q_OBJECT
 public:
     explicit StatisticsView(StatisticsService& statistics, QWidget* parent = nullptr);
+
+    // The main shortcut the invitation names; Ctrl+Shift+Space until told.
+    void setShortcut(const platform::KeyCombination& shortcut);
 
     StatsPeriod selectedPeriod() const { return m_period; }
     void setSelectedPeriod(StatsPeriod period);

@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "desktop/LinuxWording.h"
 #include "dictation/DictionaryService.h"
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/Chip.h"
@@ -71,8 +72,9 @@ DictionaryView::DictionaryView(DictionaryService& dictionary, QWidget* parent)
     auto* examples = new QWidget(info);
     examples->setObjectName(QStringLiteral("vocabularyExamples"));
     auto* exampleRow = chipFlow(examples, QMargins());
-    for (const QString& text : { QStringLiteral("Kubernetes"), QStringLiteral("mackbook → MacBook"),
-             QStringLiteral("Dr. Patel"), QStringLiteral("GraphQL"), QStringLiteral("AI/ML") }) {
+    for (const QString& text :
+        { QStringLiteral("Kubernetes"), LinuxWording::text(u"mackbook → MacBook"),
+            QStringLiteral("Dr. Patel"), QStringLiteral("GraphQL"), QStringLiteral("AI/ML") }) {
         auto* chip = new Chip(text, examples);
         chip->setOutlined(true);
         exampleRow->addWidget(chip);

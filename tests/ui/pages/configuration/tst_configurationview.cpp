@@ -87,7 +87,7 @@ private slots:
             (QStringList {
                 "Classic|Full recording overlay with all controls|rectangle.expand.vertical",
                 "Mini|Compact waveform-only overlay|rectangle.compress.vertical|selected",
-                "None|No overlay (menu bar only)|menubar.rectangle" }));
+                "None|No overlay (tray icon only)|menubar.rectangle" }));
         // A divider between two rows, none under the last.
         QCOMPARE(page->recordingModeSection()->findChildren<Divider*>().size(), 2);
         QCOMPARE(page->windowStyleSection()->findChildren<Divider*>().size(), 2);

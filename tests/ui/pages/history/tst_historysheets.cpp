@@ -126,7 +126,6 @@ private slots:
         QCOMPARE(TranscriptionDetailsSheet::wordCount(text), count);
     }
 
-    // "Show in Finder" reveals a recording of ours; one outside the folder is not shown.
     // The transcript box: the text stops at the box's padding at the top and the bottom,
     // whether the text fits or scrolls, instead of running up to the box's edge.
     void transcriptKeepsItsPadding_data()
@@ -177,6 +176,7 @@ private slots:
         }
     }
 
+    // "Show in File Manager" reveals a recording of ours; one outside the folder is not shown.
     void showInFinder()
     {
         HistoryRig rig;

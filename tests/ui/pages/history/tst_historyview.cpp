@@ -158,8 +158,9 @@ private slots:
         QCOMPARE(view.emptyTitle()->text(), title);
         QCOMPARE(view.emptySymbol()->symbolName(), symbol);
         QCOMPARE(view.emptyMessage()->text(),
-            search.isEmpty() ? QStringLiteral("Press ⌃⇧Space to record your first transcription")
-                             : QStringLiteral("Try a different search term"));
+            search.isEmpty()
+                ? QStringLiteral("Press Ctrl+Shift+Space to record your first transcription")
+                : QStringLiteral("Try a different search term"));
     }
 
     // Typing filters at once; the field's clear button empties it and hides itself.

@@ -112,21 +112,21 @@ private slots:
                                      << "";
         QTest::newRow("ready") << StatusCard::Inputs { S::idle(), false, true, 1, base, en }
                                << NamedColor::teal << "Ready"
-                               << "Press ⌃⇧Space to start recording"
+                               << "Press Ctrl+Shift+Space to start recording"
                                << "F"
                                << ""
                                << "Base (Multilingual)";
         QTest::newRow("completed reads as ready")
             << StatusCard::Inputs { S::completed(TranscriptionResult()), false, true, 1, base, en }
             << NamedColor::teal << "Ready"
-            << "Press ⌃⇧Space to start recording"
+            << "Press Ctrl+Shift+Space to start recording"
             << "F"
             << ""
             << "Base (Multilingual)";
         QTest::newRow("ready without a named variant")
             << StatusCard::Inputs { S::idle(), false, true, 1, none, en } << NamedColor::teal
             << "Ready"
-            << "Press ⌃⇧Space to start recording"
+            << "Press Ctrl+Shift+Space to start recording"
             << "F"
             << ""
             << "No model loaded";
@@ -379,7 +379,7 @@ private slots:
         for (int i = 0; i < 4; ++i)
             rows << card->row(i)->label() + '=' + card->row(i)->value();
         QCOMPARE(rows,
-            QStringList({ "Microphone=Not selected", "Hotkey=⌃⇧Space (press to toggle)",
+            QStringList({ "Microphone=Not selected", "Hotkey=Ctrl+Shift+Space (press to toggle)",
                 "Mode=Toggle", "Max Duration=90s" }));
         fixture.settings.setRecordingMode(RecordingMode::voiceActivated);
         fixture.settings.setMaxRecordingDuration(300);

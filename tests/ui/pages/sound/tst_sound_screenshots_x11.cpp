@@ -58,14 +58,14 @@ private:
             result.issues = {
                 AudioDiagnosticIssue(Severity::critical, "No Audio Captured",
                     "The audio engine started but no audio samples were received.",
-                    "Your microphone may be muted or disconnected. Check System Settings > Sound "
-                    "> Input.",
+                    "Your microphone may be muted or disconnected. Check the input in the "
+                    "desktop's sound settings.",
                     false, std::nullopt),
                 AudioDiagnosticIssue(Severity::warning, "Accessibility Permission Missing",
                     "Global hotkeys and auto-paste may not work without accessibility "
                     "permission.",
-                    "Open System Settings > Privacy & Security > Accessibility and enable "
-                    "Quillmar.",
+                    "Log into an X11 session (for example \"GNOME on Xorg\"): global shortcuts "
+                    "and auto-paste need X11 with the XTEST extension.",
                     true, AudioDiagnosticIssue::FixAction::openAccessibilitySettings),
             };
             if (state == "no-devices") {

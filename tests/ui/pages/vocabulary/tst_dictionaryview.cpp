@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(page.emptyState()->messageLabel()->text(),
             QString("Add words that Quillmar should recognize correctly"));
         QCOMPARE(page.exampleChips().size(), 5);
-        QCOMPARE(page.exampleChips().at(1)->text(), QString("mackbook → MacBook"));
+        QCOMPARE(page.exampleChips().at(1)->text(), QString("postgres → PostgreSQL"));
     }
 
     // The chip row appears whole with the first word, and wraps when every category is in
@@ -448,7 +448,7 @@ private slots:
         sheet->correctionToggle()->setChecked(true);
         QVERIFY(!sheet->soundsLikeGroup()->isHidden());
         QCOMPARE(sheet->wordCaption()->text(), QString("Replace with..."));
-        QCOMPARE(sheet->wordField()->placeholderText(), QString("e.g., MacBook"));
+        QCOMPARE(sheet->wordField()->placeholderText(), QString("e.g., PostgreSQL"));
         sheet->categoryPicker()->setCurrentIndex(0);
         sheet->wordField()->setText("Ada");
         sheet->confirmButton()->click();
