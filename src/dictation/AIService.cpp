@@ -121,8 +121,8 @@ QCoro::Task<AIService::HttpOutcome> AIService::send(
     // 4xx or 5xx; but a body cut off or garbled on its way is no answer, status or not.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    const bool statusError = status.isValid() && status.toInt() >= 400
-        && error >= QNetworkReply::ContentAccessDenied;
+    const bool statusError
+        = status.isValid() && status.toInt() >= 400 && error >= QNetworkReply::ContentAccessDenied;
     if (timedOut) {
         outcome.transportError = kTimedOut;
     } else if (sizeLimit->exceeded()) {

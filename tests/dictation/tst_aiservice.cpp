@@ -369,8 +369,8 @@ private slots:
                                    << "Ollama check failed: The request timed out.";
         QTest::newRow("2 MB") << raw(200, QByteArray(2 << 20, ' '))
                               << "Ollama check failed: The reply is larger than 1 MB.";
-        QTest::newRow("another server") << raw(404, "not found")
-                                        << "Ollama check failed: HTTP error: 404";
+        QTest::newRow("another server")
+            << raw(404, "not found") << "Ollama check failed: HTTP error: 404";
         QTest::newRow("closed mid-body")
             << Response { 200, "{\"models\": [", {}, Response::Behaviour::dropAfterHeaders, 100 }
             << "Ollama check failed: Connection closed";
