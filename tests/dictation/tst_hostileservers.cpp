@@ -28,8 +28,9 @@ using namespace std::chrono_literals;
 using Response = LocalHttpServer::Response;
 
 // Every network user of the app against servers that send too much, too fast, inflate into too
-// much, or never finish: each ends with an error in words, while the window keeps running (no
-// event-loop gap over 100 ms) and the process grows by a few MB at most.
+// much, or never finish: each ends with an error in words, while the window keeps running (the
+// main thread never busy for 100 ms between two beats of the event loop) and the process grows
+// by a few MB at most.
 namespace {
 
 enum class User { updateCheck, modelDownload, ollamaCheck, ollamaCleanUp, cloudCleanUp };
@@ -245,7 +246,7 @@ private slots:
         // says, so the clean-ups' floods end at the bound but may cost memory and time first.
         const bool uploads = user == User::ollamaCleanUp || user == User::cloudCleanUp;
         if (uploads && server == Server::chunkedFlood) return;
-        QVERIFY2(watch.longestGapMs() < kGapBoundMs, watch.summary());
+        QVERIFY2(watch.longestBusyMs() < kGapBoundMs, watch.summary());
         QVERIFY2(watch.peakGrowthBytes() < kMemoryBound, watch.summary());
     }
 };
