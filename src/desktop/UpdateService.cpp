@@ -160,6 +160,7 @@ QCoro::Task<UpdateService::FetchResult> UpdateService::fetchLatestRelease()
     request.setAttribute(
         QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    platform::ReplySizeLimit::askUncompressed(request);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         m_network.get(request), [](QNetworkReply* r) { r->deleteLater(); });
 
@@ -167,7 +168,7 @@ QCoro::Task<UpdateService::FetchResult> UpdateService::fetchLatestRelease()
     bool timedOut = false;
     const auto deadline = m_clock.createTicker();
     QNetworkReply* raw = reply.get();
-    const auto* sizeLimit = new platform::ReplySizeLimit(raw);
+    auto* sizeLimit = new platform::ReplySizeLimit(raw);
     connect(deadline.get(), &platform::Ticker::tick, raw, [raw, &timedOut] {
         timedOut = true;
         raw->abort();
@@ -199,8 +200,14 @@ QCoro::Task<UpdateService::FetchResult> UpdateService::fetchLatestRelease()
         co_return FetchResult { std::nullopt,
             UpdateError::transport(errorCodeName(reply->error()), reply->errorString()) };
 
+    const platform::DecodedContent content = sizeLimit->body();
+    if (!content.body)
+        co_return FetchResult { std::nullopt,
+            UpdateError::transport(content.tooLarge ? QStringLiteral("ReplyTooLargeError")
+                                                    : QStringLiteral("UnknownContentError"),
+                content.error) };
     QString decodeError;
-    const auto release = AppRelease::fromJson(reply->readAll(), &decodeError);
+    const auto release = AppRelease::fromJson(*content.body, &decodeError);
     if (!release) co_return FetchResult { std::nullopt, UpdateError::decoding(decodeError) };
 
     const bool newer = isNewer(release->version, m_currentVersion);

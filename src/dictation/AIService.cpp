@@ -98,11 +98,12 @@ QUrl AIService::claudeEndpoint() const
 QCoro::Task<AIService::HttpOutcome> AIService::send(
     QNetworkRequest request, std::optional<QByteArray> body, std::chrono::milliseconds timeout)
 {
+    platform::ReplySizeLimit::askUncompressed(request);
     QNetworkReply* reply = body ? m_network.post(request, *body) : m_network.get(request);
     // Owned by the service: if the service goes first, the reply goes with it and this
     // coroutine is never resumed on a dead object.
     reply->setParent(this);
-    const auto* sizeLimit = new platform::ReplySizeLimit(reply);
+    auto* sizeLimit = new platform::ReplySizeLimit(reply);
     // A total time-out: the request is aborted at the deadline even while data trickles in.
     bool timedOut = false;
     platform::Ticker* deadline = m_clock.createTicker(reply).release();
@@ -116,18 +117,30 @@ QCoro::Task<AIService::HttpOutcome> AIService::send(
     deadline->stop();
 
     HttpOutcome outcome;
-    // An HTTP status means the server answered, whatever QNetworkReply::error() says
-    // about a 4xx or 5xx; no status means the request never got an answer.
+    // An HTTP status means the server answered, whatever QNetworkReply::error() says about a
+    // 4xx or 5xx; but a body cut off or garbled on its way is no answer, status or not.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool statusError
+        = status.isValid() && status.toInt() >= 400 && error >= QNetworkReply::ContentAccessDenied;
     if (timedOut) {
         outcome.transportError = kTimedOut;
     } else if (sizeLimit->exceeded()) {
         outcome.transportError = sizeLimit->description();
-    } else if (status.isValid()) {
-        outcome.status = status.toInt();
-        outcome.body = reply->readAll();
-    } else {
+    } else if (error != QNetworkReply::NoError && !statusError) {
         outcome.transportError = reply->errorString();
+        outcome.nothingAnswered = error == QNetworkReply::ConnectionRefusedError
+            || error == QNetworkReply::HostNotFoundError;
+    } else if (!status.isValid()) {
+        outcome.transportError = reply->errorString();
+    } else {
+        platform::DecodedContent content = sizeLimit->body();
+        if (content.body) {
+            outcome.status = status.toInt();
+            outcome.body = *content.body;
+        } else {
+            outcome.transportError = content.error;
+        }
     }
     reply->deleteLater();
     co_return outcome;
@@ -140,13 +153,17 @@ QCoro::Task<> AIService::checkOllamaAvailability()
     if (!outcome.status) {
         platform::logOut(
             QStringLiteral("[AIService] Ollama not available: ") + outcome.transportError);
+        // Nothing listening is "not running"; anything else is said as it is.
+        m_ollamaProblem = outcome.nothingAnswered ? QString() : outcome.transportError;
         setOllamaAvailable(false);
         co_return;
     }
     if (*outcome.status != 200) {
+        m_ollamaProblem = AIError::httpError(*outcome.status).errorDescription();
         setOllamaAvailable(false);
         co_return;
     }
+    m_ollamaProblem.clear();
     setOllamaAvailable(true);
 
     QJsonParseError parseError {};
@@ -201,7 +218,10 @@ QCoro::Task<AIService::Reply> AIService::improveWithOllama(QString text)
 {
     // The last check may predate the server's start: look once more before giving up.
     if (!m_isOllamaAvailable) co_await checkOllamaAvailability();
-    if (!m_isOllamaAvailable) co_return failure(AIError::ollamaNotRunning());
+    if (!m_isOllamaAvailable) {
+        if (m_ollamaProblem.isEmpty()) co_return failure(AIError::ollamaNotRunning());
+        co_return failure(QStringLiteral("Ollama check failed: ") + m_ollamaProblem);
+    }
 
     QNetworkRequest request(ollamaEndpoint());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));

@@ -97,6 +97,8 @@ private:
         std::optional<int> status;
         QByteArray body;
         QString transportError;
+        // Nothing listens at the address (refused, no such host).
+        bool nothingAnswered = false;
     };
     // A GET without a body, a POST with one.
     QCoro::Task<HttpOutcome> send(
@@ -113,5 +115,8 @@ private:
     bool m_isProcessing = false;
     std::optional<QString> m_lastError;
     bool m_isOllamaAvailable = false;
+    // Why the last availability check failed when something did answer; empty when nothing
+    // listens (Ollama is not running) or the check passed.
+    QString m_ollamaProblem;
     QStringList m_availableModels;
 };

@@ -48,6 +48,17 @@ QString minutesSeconds(double seconds)
     return QString::asprintf("%02lld:%02lld", whole / 60, whole % 60);
 }
 
+// Subtitle text as cue lines: a blank line would end the cue, so line breaks of any kind are
+// kept only between lines that hold something.
+QString subtitleText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    QStringList lines;
+    for (const QString& line : text.split(u'\n'))
+        if (!line.trimmed().isEmpty()) lines << line;
+    return lines.join(u'\n');
+}
+
 bool allFinite(const TranscriptionResult& result, bool withWords)
 {
     if (!std::isfinite(result.duration) || !std::isfinite(result.processingTime)) return false;
@@ -188,7 +199,7 @@ QString exportAsSRT(const TranscriptionResult& result)
 {
     if (!result.wordTimestamps || result.wordTimestamps->isEmpty()) {
         return QStringLiteral("1\n00:00:00,000 --> ") + srtTimestamp(result.duration)
-            + QLatin1Char('\n') + result.text;
+            + QLatin1Char('\n') + subtitleText(result.text);
     }
     const auto& words = *result.wordTimestamps;
     QStringList cues;
@@ -215,6 +226,8 @@ QString build(ExportFormat format, const TranscriptionResult& result, bool inclu
 
 QString srtTimestamp(double seconds)
 {
+    // A subtitle cannot start before the recording: a negative time (or none) is the start.
+    if (!(seconds > 0)) seconds = 0;
     const qint64 whole = wholeSeconds(seconds);
     const double fraction = std::isfinite(seconds) ? std::fmod(seconds, 1.0) : 0.0;
     const int millis = int(std::trunc(fraction * 1000.0));
@@ -230,7 +243,7 @@ QString srtCue(int index, const QList<WordTimestamp>& words)
         texts << word.word;
     return QString::number(index) + QLatin1Char('\n') + srtTimestamp(words.first().start)
         + QStringLiteral(" --> ") + srtTimestamp(words.last().end) + QLatin1Char('\n')
-        + texts.join(QLatin1Char(' ')) + QLatin1Char('\n');
+        + subtitleText(texts.join(QLatin1Char(' '))) + QLatin1Char('\n');
 }
 
 } // namespace transcriptionexport

@@ -152,6 +152,8 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
     request.setTransferTimeout(kStallTimeoutMs);
     request.setHeader(
         QNetworkRequest::UserAgentHeader, QStringLiteral("Quillmar/" QUILLMAR_VERSION));
+    // The file as it is: Qt would inflate a compressed one on the main thread.
+    request.setRawHeader("Accept-Encoding", "identity");
 
     logOut(QStringLiteral("[ModelDownloader] Downloading ") + url.toString());
     QNetworkReply* reply = m_network.get(request);
@@ -167,6 +169,9 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
 
     auto checkHead = [&] {
         headChecked = true;
+        // Again, now that the request surely runs: Qt drops a size set before its network
+        // thread has taken the request up.
+        reply->setReadBufferSize(kReadBufferBytes);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status != 200) {
             failure
@@ -175,6 +180,11 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
                       .arg(status)
                       .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
                       .trimmed();
+        } else if (const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed();
+                   !encoding.isEmpty() && encoding.toLower() != "identity") {
+            failure = QStringLiteral("The download of %1 failed: the server sent it compressed "
+                                     "(%2)")
+                          .arg(fileName, QString::fromLatin1(encoding));
         } else {
             bool known = false;
             expected = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
@@ -184,8 +194,9 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
                 failure = QStringLiteral("Not enough disk space to download %1: %2 needed, %3 free")
                               .arg(fileName, megabytes(expected), megabytes(free));
         }
-        // An error page is short and ends by itself; a file that cannot fit must not arrive.
-        if (status == 200 && !failure.isEmpty()) reply->abort();
+        // Nothing more of this reply is read: an error page could go on without end, and a file
+        // that cannot fit must not arrive.
+        if (!failure.isEmpty()) reply->abort();
     };
     auto drain = [&] {
         if (!headChecked) checkHead();

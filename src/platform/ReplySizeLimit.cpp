@@ -1,24 +1,43 @@
 #include "platform/ReplySizeLimit.h"
 
 #include <QNetworkReply>
+#include <QNetworkRequest>
 
 namespace platform {
+
+namespace {
+
+// Qt reads this much past the bound, so that a reply over it shows as over it.
+constexpr qint64 kReadSlack = 64 * 1024;
+
+} // namespace
+
+void ReplySizeLimit::askUncompressed(QNetworkRequest& request)
+{
+    // Setting the header ourselves also turns off Qt's own inflation.
+    request.setRawHeader("Accept-Encoding", "identity");
+}
 
 ReplySizeLimit::ReplySizeLimit(QNetworkReply* reply, qint64 maxBytes)
     : QObject(reply)
     , m_reply(reply)
     , m_maxBytes(maxBytes)
 {
+    reply->setReadBufferSize(maxBytes + kReadSlack);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+        // Again, now that the request surely runs: Qt drops a size set before its network
+        // thread has taken the request up.
+        m_reply->setReadBufferSize(m_maxBytes + kReadSlack);
         bool known = false;
         const qint64 announced
             = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         if (known) check(announced);
     });
-    // Bytes on the wire, and bytes waiting to be read after decompression.
     connect(reply, &QNetworkReply::downloadProgress, this,
         [this](qint64 received, qint64) { check(received); });
-    connect(reply, &QNetworkReply::readyRead, this, [this] { check(m_reply->bytesAvailable()); });
+    // Taken out of the reply as it comes: a full read buffer would stop the transfer short of
+    // the bound, and a freed one lets Qt read on.
+    connect(reply, &QNetworkReply::readyRead, this, [this] { take(); });
 }
 
 QString ReplySizeLimit::description() const
@@ -27,6 +46,26 @@ QString ReplySizeLimit::description() const
     return megabytes > 0 && m_maxBytes % (1024 * 1024) == 0
         ? QStringLiteral("The reply is larger than %1 MB.").arg(megabytes)
         : QStringLiteral("The reply is larger than %1 bytes.").arg(m_maxBytes);
+}
+
+DecodedContent ReplySizeLimit::body()
+{
+    take();
+    if (m_exceeded) return { std::nullopt, description(), true };
+    DecodedContent content
+        = decodeContent(m_reply->rawHeader("Content-Encoding"), m_received, m_maxBytes);
+    if (content.tooLarge) {
+        m_exceeded = true;
+        content.error = description();
+    }
+    return content;
+}
+
+void ReplySizeLimit::take()
+{
+    if (m_exceeded || !m_reply->isOpen()) return;
+    m_received += m_reply->readAll();
+    check(m_received.size());
 }
 
 void ReplySizeLimit::check(qint64 size)

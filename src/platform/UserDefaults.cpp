@@ -298,12 +298,22 @@ bool UserDefaults::setDate(const QString& key, const QDateTime& value)
     return write(key, QStringLiteral("date"), value.toUTC().toString(Qt::ISODateWithMs));
 }
 
-void UserDefaults::remove(const QString& key)
+bool UserDefaults::remove(const QString& key)
 {
-    if (refuseIfHeld(key)) return;
+    if (refuseIfHeld(key)) return false;
     waitForWrites(key);
     m_keptAside.remove(key);
-    if (QFile::remove(pathFor(key))) emit valueChanged(key);
+    QFile file(pathFor(key));
+    if (!file.exists()) return true;
+    if (file.remove()) {
+        emit valueChanged(key);
+        return true;
+    }
+    // The value stays stored and comes back at the next start: as loud as a failed write.
+    const QString reason = file.errorString();
+    logOut(QStringLiteral("[UserDefaults] Could not remove %1: %2").arg(key, reason));
+    emit writeFailed(key, reason);
+    return false;
 }
 
 void UserDefaults::keepUnreadable(const QString& key) const
@@ -314,6 +324,13 @@ void UserDefaults::keepUnreadable(const QString& key) const
 
 bool UserDefaults::copyAside(const QString& key) const
 {
+    // Each start reads the same damaged record again: one copy of it is enough.
+    if (const QString kept = existingCopy(key); !kept.isEmpty()) {
+        logOut(QStringLiteral("[UserDefaults] The stored value of %1 could not be read; a copy "
+                              "is kept at %2")
+                   .arg(key, kept));
+        return true;
+    }
     const QString aside = keepAside(key);
     if (aside.isEmpty()) {
         m_held.insert(key);
@@ -326,6 +343,22 @@ bool UserDefaults::copyAside(const QString& key) const
                           "at %2")
                .arg(key, aside));
     return true;
+}
+
+QString UserDefaults::existingCopy(const QString& key) const
+{
+    waitForWrites(key);
+    QFile source(pathFor(key));
+    if (!source.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = source.readAll();
+    const QString prefix = fileNameFor(key).chopped(5) + QStringLiteral(".corrupt-");
+    QDirIterator it(m_folder, { prefix + u'*' }, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        QFile copy(it.next());
+        if (copy.size() != bytes.size() || !copy.open(QIODevice::ReadOnly)) continue;
+        if (copy.readAll() == bytes) return copy.fileName();
+    }
+    return {};
 }
 
 QString UserDefaults::keepAside(const QString& key) const

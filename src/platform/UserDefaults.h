@@ -59,7 +59,8 @@ public:
     bool setNumber(const QString& key, double value);
     std::optional<QDateTime> date(const QString& key) const;
     bool setDate(const QString& key, const QDateTime& value);
-    void remove(const QString& key);
+    // False (and writeFailed) when the stored value could not be removed.
+    bool remove(const QString& key);
 
     // Copies the stored file to "<key>.corrupt-<UTC time>" so that a value that failed to
     // decode survives the overwrite that follows. Returns the copy's path, or empty.
@@ -114,6 +115,8 @@ private:
     bool refuseIfHeld(const QString& key);
     void keepUnreadable(const QString& key) const;
     bool copyAside(const QString& key) const;
+    // A copy aside holding exactly what is stored under the key now, or empty.
+    QString existingCopy(const QString& key) const;
     void removeStaleTemporaries();
 
     QString m_folder;

@@ -33,9 +33,11 @@ bool XdgAutostartEntry::isRegistered() const
 
 std::optional<QString> XdgAutostartEntry::execValue(const QString& executable)
 {
-    if (executable.isEmpty() || executable.contains(QLatin1Char('\n'))
-        || executable.contains(QLatin1Char('\r')))
-        return std::nullopt;
+    if (executable.isEmpty()) return std::nullopt;
+    // A desktop entry's values carry no control characters (a tab, a line break, ...): written
+    // raw, they make the file invalid; escaped, not every session reads them back the same.
+    for (const QChar c : executable)
+        if (c.category() == QChar::Other_Control) return std::nullopt;
     // Quoted as one argument, then escaped once more as a desktop entry string; '%' would
     // otherwise start a field code.
     QString quoted;

@@ -19,7 +19,7 @@ public:
     std::optional<QString> setRegistered(bool registered) override;
 
     // The Exec value that starts exactly this program, whatever its path holds; none for a
-    // path a desktop entry cannot carry (a line break).
+    // path a desktop entry cannot carry (a control character: a line break, a tab, ...).
     static std::optional<QString> execValue(const QString& executable);
 
 private:

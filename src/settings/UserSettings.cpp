@@ -197,16 +197,26 @@ void UserSettings::resetToDefaults()
 
 void UserSettings::storeAPIKey()
 {
-    const auto warn = [](bool ok, const QString& error) {
+    QPointer<UserSettings> self(this);
+    const bool storing = m_claudeAPIKey && !m_claudeAPIKey->isEmpty();
+    const auto done = [self, storing](bool ok, const QString& error) {
         if (!ok)
             platform::logOut(QStringLiteral("[UserSettings] Secret store unavailable (%1): the "
                                             "Claude API key is kept for this session only")
                                  .arg(error));
+        if (self) self->setAPIKeySessionOnly(storing && !ok);
     };
-    if (m_claudeAPIKey && !m_claudeAPIKey->isEmpty())
-        m_secrets.write(claudeAPIKeySecretName, *m_claudeAPIKey, warn);
+    if (storing)
+        m_secrets.write(claudeAPIKeySecretName, *m_claudeAPIKey, done);
     else
-        m_secrets.remove(claudeAPIKeySecretName, warn);
+        m_secrets.remove(claudeAPIKeySecretName, done);
+}
+
+void UserSettings::setAPIKeySessionOnly(bool value)
+{
+    if (m_apiKeySessionOnly == value) return;
+    m_apiKeySessionOnly = value;
+    emit apiKeySessionOnlyChanged();
 }
 
 void UserSettings::moveLegacyAPIKey()

@@ -180,6 +180,9 @@ public:
 
     // True once the secret store has answered the first read of the API key.
     bool secretsLoaded() const { return m_secretsLoaded; }
+    // True while the key in use could not be put in the secret store (none is running): it
+    // is kept for this session only.
+    bool apiKeySessionOnly() const { return m_apiKeySessionOnly; }
 
 signals:
     // Fires before any setting changes.
@@ -220,9 +223,11 @@ signals:
     void ollamaModelChanged(OllamaModel value);
     void claudeAPIKeyChanged(const std::optional<QString>& value);
     void secretsLoadedChanged();
+    void apiKeySessionOnlyChanged();
 
 private:
     void storeAPIKey();
+    void setAPIKeySessionOnly(bool value);
     void loadAPIKeyFromSecrets();
     void moveLegacyAPIKey();
     // Sets a member from the stored record: notifies like a setter, but saves nothing.
@@ -237,6 +242,7 @@ private:
     platform::UserDefaults& m_store;
     platform::SecretStore& m_secrets;
     bool m_secretsLoaded = false;
+    bool m_apiKeySessionOnly = false;
     bool m_apiKeyAssigned = false;
     // A key found in an older record, kept in the record until the secret store has it.
     std::optional<QString> m_legacyAPIKey;

@@ -370,7 +370,7 @@ private slots:
     {
         QTest::addColumn<bool>("announced");
         QTest::newRow("2 MB with its length") << true;
-        QTest::newRow("32 MB without a length") << false;
+        QTest::newRow("300 MB chunked, without a length") << false;
     }
     void oversizedFeedIsRefused()
     {
@@ -382,7 +382,7 @@ private slots:
             rig.response.body += QByteArray((2 << 20) - rig.response.body.size(), ' ');
         } else {
             rig.response.behaviour = LocalHttpServer::Response::Behaviour::flood;
-            rig.response.announcedLength = 32 << 20;
+            rig.response.announcedLength = 300LL << 20;
         }
         LogCapture out;
         rig.userCheck();

@@ -305,8 +305,8 @@ private slots:
         const Response sound = json(200, QJsonObject { { "response", "From Ollama." } });
         QTest::newRow("2 MB with its length")
             << oversized(sound, 2 << 20, true) << "The reply is larger than 1 MB.";
-        QTest::newRow("32 MB without a length")
-            << oversized(sound, 32 << 20, false) << "The reply is larger than 1 MB.";
+        QTest::newRow("300 MB chunked, without a length")
+            << oversized(sound, 300LL << 20, false) << "The reply is larger than 1 MB.";
     }
     void ollamaFailures()
     {
@@ -320,6 +320,77 @@ private slots:
         QCOMPARE(service.lastError(), std::optional<QString>(error));
         QVERIFY(!service.isProcessing());
         QCOMPARE(out.lines(), QStringList { "[AIService] Error: " + error });
+    }
+
+    // A transfer that failed is no answer, whatever status came first: the user reads what
+    // failed, not the JSON reader's complaint about half a body.
+    void failedTransfersAreNotRead_data()
+    {
+        QTest::addColumn<bool>("claude");
+        QTest::addColumn<Response>("response");
+        QTest::addColumn<QString>("error");
+        const Response cut { 200, "{\"content\": [{\"text\": \"Hel", {},
+            Response::Behaviour::dropAfterHeaders, 500 };
+        const Response garbled { 200, "this is no gzip", { { "Content-Encoding", "gzip" } } };
+        const Response unknown { 200, "{}", { { "Content-Encoding", "br" } } };
+        const QString closed = QStringLiteral("Connection closed");
+        const QString notGzip = QStringLiteral("Decompression failed: incorrect header check");
+        QTest::newRow("Claude, cut mid-body") << true << cut << closed;
+        QTest::newRow("Claude, damaged gzip") << true << garbled << notGzip;
+        QTest::newRow("Claude, unknown encoding")
+            << true << unknown
+            << "Decompression failed: the reply is encoded as \"br\", which cannot be read";
+        QTest::newRow("Ollama, cut mid-body") << false << cut << closed;
+        QTest::newRow("Ollama, damaged gzip") << false << garbled << notGzip;
+    }
+    void failedTransfersAreNotRead()
+    {
+        QFETCH(bool, claude);
+        QFETCH(Response, response);
+        QFETCH(QString, error);
+        Fixture fx;
+        fx.ollama.route("POST", "/api/generate", [&](const auto&) { return response; });
+        fx.claude.route("POST", "/v1/messages", [&](const auto&) { return response; });
+        if (claude) fx.useClaude(kKey);
+        AIService& service = fx.startWithOllama();
+        QCOMPARE(fx.clean(kTranscript), kLocal);
+        QCOMPARE(service.lastError(), std::optional<QString>(error));
+    }
+
+    // "Not running" is kept for nothing listening; a check that reached something says what
+    // went wrong there.
+    void failedCheckSaysWhatFailed_data()
+    {
+        QTest::addColumn<Response>("response");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("nothing listening")
+            << Response {} << "Ollama is not running. Start it with 'ollama serve'";
+        QTest::newRow("timed out") << Response { 200, {}, {}, Response::Behaviour::neverAnswer }
+                                   << "Ollama check failed: The request timed out.";
+        QTest::newRow("2 MB") << raw(200, QByteArray(2 << 20, ' '))
+                              << "Ollama check failed: The reply is larger than 1 MB.";
+        QTest::newRow("another server")
+            << raw(404, "not found") << "Ollama check failed: HTTP error: 404";
+        QTest::newRow("closed mid-body")
+            << Response { 200, "{\"models\": [", {}, Response::Behaviour::dropAfterHeaders, 100 }
+            << "Ollama check failed: Connection closed";
+    }
+    void failedCheckSaysWhatFailed()
+    {
+        QFETCH(Response, response);
+        QFETCH(QString, error);
+        Fixture fx;
+        if (QTest::currentDataTag() == QByteArray("nothing listening")) fx.ollama.close();
+        fx.ollama.route("GET", "/api/tags", [&](const auto&) { return response; });
+        AIService& service = fx.build();
+        auto task = service.processText(kTranscript);
+        if (response.behaviour == Response::Behaviour::neverAnswer) {
+            QTRY_COMPARE(fx.ollama.requests.size(), 1);
+            fx.clock.advance(AIService::availabilityTimeout);
+        }
+        QCOMPARE(QCoro::waitFor(task), kLocal);
+        QCOMPARE(service.lastError(), std::optional<QString>(error));
+        QVERIFY(!service.isOllamaAvailable());
     }
 
     void ollamaConnectionDropped()
@@ -466,8 +537,8 @@ private slots:
                 { "content", QJsonArray { QJsonObject { { "text", "From Claude." } } } } });
         QTest::newRow("2 MB with its length")
             << oversized(sound, 2 << 20, true) << "The reply is larger than 1 MB.";
-        QTest::newRow("32 MB without a length")
-            << oversized(sound, 32 << 20, false) << "The reply is larger than 1 MB.";
+        QTest::newRow("300 MB chunked, without a length")
+            << oversized(sound, 300LL << 20, false) << "The reply is larger than 1 MB.";
     }
     void claudeFailures()
     {

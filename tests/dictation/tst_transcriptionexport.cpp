@@ -95,6 +95,22 @@ private slots:
         QVERIFY(!srtTimestamp(1e300).isEmpty());
     }
 
+    // A blank line ends a SubRip cue, and a time before the start is no time: a transcript or
+    // a word with blank lines, or a negative time from a damaged record, keeps every cue whole.
+    void srtCuesStayWhole()
+    {
+        TranscriptionResult text = record();
+        text.text = QStringLiteral("First line\r\n\r\nSecond line\n");
+        QCOMPARE(exportAsSRT(text),
+            QStringLiteral("1\n00:00:00,000 --> ") + srtTimestamp(text.duration)
+                + "\nFirst line\nSecond line");
+        QCOMPARE(srtTimestamp(-1.25), QStringLiteral("00:00:00,000"));
+        TranscriptionResult damaged = record();
+        damaged.wordTimestamps = QList<WordTimestamp> { { "A\n\n", -2.5, -1.0, std::nullopt },
+            { "B", 0.5, 1.0, std::nullopt } };
+        QCOMPARE(exportAsSRT(damaged), QStringLiteral("1\n00:00:00,000 --> 00:00:01,000\nA\n B\n"));
+    }
+
     void srt_data()
     {
         QTest::addColumn<TranscriptionResult>("result");

@@ -342,6 +342,15 @@ private slots:
         };
         QVERIFY(!load());
         QVERIFY(!load()); // a second read makes no second copy
+        // Nor do the next starts, which find the same damaged record again.
+        for (int start = 0; start < 2; ++start) {
+            platform::UserDefaults restarted(dir.path());
+            QVERIFY(!(asString ? restarted
+                                     .loadString("record",
+                                         [](const QString&) { return std::optional<QString>(); })
+                                     .has_value()
+                               : restarted.loadData("record", decodeOk).has_value()));
+        }
         const QStringList aside = QDir(dir.path()).entryList({ "record.corrupt-*" }, QDir::Files);
         QCOMPARE(aside.size(), 1);
         QCOMPARE(fileBytes(dir.path() + "/" + aside.first()), file);
@@ -350,6 +359,44 @@ private slots:
         QVERIFY(store.loadData("record", decodeOk));
         QVERIFY(!store.loadData("absent", decodeOk));
         QCOMPARE(QDir(dir.path()).entryList({ "*.corrupt-*" }, QDir::Files).size(), 1);
+    }
+
+    // A record damaged anew (other bytes) is copied again: each damaged content once.
+    void newDamageGetsItsOwnCopy()
+    {
+        QTemporaryDir dir;
+        for (const QByteArray& damaged : { QByteArray(R"({"type":"number","value":1})"),
+                 QByteArray(R"({"type":"number","value":1})"),
+                 QByteArray(R"({"type":"number","value":2})") }) {
+            platform::UserDefaults store(dir.path());
+            writeFile(store.pathFor("record"), damaged);
+            QVERIFY(!store.loadData("record", decodeOk));
+        }
+        QCOMPARE(QDir(dir.path()).entryList({ "record.corrupt-*" }, QDir::Files).size(), 2);
+    }
+
+    // A value that cannot be removed stays stored and would come back at the next start: the
+    // removal says so, as a failed write does.
+    void failedRemovalIsReported()
+    {
+        TinyDisk disk(64 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        platform::UserDefaults store(disk.path() + "/defaults");
+        QVERIFY(store.setData("record", R"({"ok":true})"));
+        QVERIFY(disk.setReadOnly(true));
+        QSignalSpy failed(&store, &platform::UserDefaults::writeFailed);
+        QSignalSpy changed(&store, &platform::UserDefaults::valueChanged);
+        store.remove("record");
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().at(0).toString(), QString("record"));
+        QVERIFY(!failed.first().at(1).toString().isEmpty());
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(disk.setReadOnly(false));
+        QVERIFY(store.loadData("record", decodeOk));
+        store.remove("record");
+        store.remove("record"); // nothing stored: nothing to fail
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(!store.contains("record"));
     }
 
     // When the copy aside fails (here: the disk has room for the new record but not for a

@@ -36,12 +36,27 @@ private slots:
         QCOMPARE(XdgAutostartEntry::execValue(path).value_or(QStringLiteral("<none>")), exec);
     }
 
-    void pathWithLineBreakIsRefused()
+    // A desktop entry's values carry no control characters: such a path is refused and no
+    // file is written (a tab written raw made the whole entry invalid).
+    void pathWithControlCharacterIsRefused_data()
     {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("line feed") << QStringLiteral("/tmp/a\nExec=evil");
+        QTest::newRow("carriage return") << QStringLiteral("/tmp/a\rb/quillmar");
+        QTest::newRow("tab") << QStringLiteral("/opt/a\tb/quillmar");
+        QTest::newRow("escape") << QStringLiteral("/opt/a\x1b[31m/quillmar");
+        QTest::newRow("delete") << QStringLiteral("/opt/a\x7f/quillmar");
+        QTest::newRow("next line (C1)") << (QStringLiteral("/opt/a") + QChar(0x85) + "/quillmar");
+    }
+    void pathWithControlCharacterIsRefused()
+    {
+        QFETCH(QString, path);
         QTemporaryDir dir;
-        XdgAutostartEntry entry(dir.path(), QStringLiteral("/tmp/a\nExec=evil"));
-        QVERIFY(entry.setRegistered(true).has_value());
+        XdgAutostartEntry entry(dir.path(), path);
+        QCOMPARE(entry.setRegistered(true),
+            std::optional<QString>("The program's path cannot be started from a login item"));
         QVERIFY(!entry.isRegistered());
+        QCOMPARE(XdgAutostartEntry::execValue(path), std::nullopt);
     }
 
     // The entry a session reads: written, valid, then removed; removing twice is fine.

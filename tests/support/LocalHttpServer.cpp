@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <zlib.h>
+
 #include <QTcpSocket>
 
 LocalHttpServer::LocalHttpServer(QObject* parent)
@@ -81,7 +83,7 @@ void LocalHttpServer::serve(QTcpSocket* socket)
     for (const auto& [name, value] : response.headers)
         out += name + ": " + value + "\r\n";
     if (response.behaviour == Response::Behaviour::flood) {
-        socket->write(out + "Connection: close\r\n\r\n");
+        socket->write(out + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
         flood(socket, response.body, response.announcedLength);
         return;
     }
@@ -101,19 +103,51 @@ void LocalHttpServer::serve(QTcpSocket* socket)
 
 void LocalHttpServer::flood(QTcpSocket* socket, const QByteArray& body, qint64 total)
 {
+    auto chunked = [](const QByteArray& data) {
+        return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+    };
     // Written as the client takes it, so the server itself never holds more than a chunk.
     const QByteArray filler(64 * 1024, ' ');
     auto sent = std::make_shared<qint64>(body.size());
-    socket->write(body);
-    auto pump = [socket, filler, sent, total] {
+    auto ended = std::make_shared<bool>(false);
+    if (!body.isEmpty()) socket->write(chunked(body));
+    auto pump = [socket, filler, sent, ended, total, chunked] {
         while (socket->state() == QAbstractSocket::ConnectedState
             && socket->bytesToWrite() < 4 * filler.size() && *sent < total) {
             const QByteArray chunk = filler.left(qMin<qint64>(filler.size(), total - *sent));
-            socket->write(chunk);
+            socket->write(chunked(chunk));
             *sent += chunk.size();
+        }
+        if (*sent >= total && !*ended) {
+            *ended = true;
+            socket->write("0\r\n\r\n");
         }
         if (*sent >= total && socket->bytesToWrite() == 0) socket->disconnectFromHost();
     };
     connect(socket, &QTcpSocket::bytesWritten, socket, pump);
     pump();
+}
+
+QByteArray LocalHttpServer::gzipBomb(qint64 inflatedSize)
+{
+    z_stream stream {};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    QByteArray input(1 << 20, ' ');
+    QByteArray output;
+    QByteArray buffer(1 << 16, '\0');
+    for (qint64 done = 0; done < inflatedSize;) {
+        const qint64 piece = qMin<qint64>(input.size(), inflatedSize - done);
+        done += piece;
+        stream.next_in = reinterpret_cast<Bytef*>(input.data());
+        stream.avail_in = uInt(piece);
+        const int flush = done >= inflatedSize ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            stream.avail_out = uInt(buffer.size());
+            deflate(&stream, flush);
+            output.append(buffer.constData(), buffer.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return output;
 }

@@ -23,8 +23,9 @@ public:
     };
     struct Response
     {
-        // flood: no length is announced; after the body, spaces follow until announcedLength
-        // bytes are out (a server that sends far more than any real answer).
+        // flood: sent chunked, with no length; after the body, spaces follow until
+        // announcedLength bytes are out, as fast as the client takes them (a server that sends
+        // far more than any real answer).
         // holdOpen: the head and body are sent, then the connection stays open without more
         // (a server that stalls or trickles).
         enum class Behaviour {
@@ -43,6 +44,9 @@ public:
         qint64 announcedLength = -1;
     };
     using Handler = std::function<Response(const Request&)>;
+
+    // A gzip body of `inflatedSize` spaces: a few hundred KB that inflate to far more.
+    static QByteArray gzipBomb(qint64 inflatedSize);
 
     explicit LocalHttpServer(QObject* parent = nullptr);
     bool listen(); // on 127.0.0.1, a free port

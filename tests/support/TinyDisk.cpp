@@ -41,6 +41,15 @@ TinyDisk::~TinyDisk()
     if (m_mounted) ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
 }
 
+bool TinyDisk::setReadOnly(bool readOnly)
+{
+    if (!m_mounted) return false;
+    unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV;
+    if (readOnly) flags |= MS_RDONLY;
+    return ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", flags, nullptr)
+        == 0;
+}
+
 qint64 TinyDisk::freeBytes() const
 {
     struct statvfs info

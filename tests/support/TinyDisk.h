@@ -23,6 +23,9 @@ public:
     void fill(qint64 spare = 0);
     // Removes the filler: the disk has room again.
     void release();
+    // Remounts the disk read-only (or writable again): nothing on it can change, not even for
+    // root. False when the remount fails.
+    bool setReadOnly(bool readOnly);
 
 private:
     QTemporaryDir m_dir;

@@ -180,6 +180,7 @@ AdvancedSettingsTab::AdvancedSettingsTab(
     connect(&settings, &UserSettings::aiProviderChanged, this, refreshHere);
     connect(&settings, &UserSettings::ollamaModelChanged, this, refreshHere);
     connect(&settings, &UserSettings::claudeAPIKeyChanged, this, refreshHere);
+    connect(&settings, &UserSettings::apiKeySessionOnlyChanged, this, refreshHere);
     connect(&aiService, &AIService::isOllamaAvailableChanged, this, refreshHere);
 }
 
@@ -277,6 +278,20 @@ QWidget* AdvancedSettingsTab::makeClaudePanel()
     configured->addStretch(1);
     column->addWidget(m_keyConfigured);
 
+    // Without a secret store the key cannot be kept: the user must know it goes at quit.
+    m_keySessionOnly = new QWidget;
+    m_keySessionOnly->setObjectName(QStringLiteral("apiKeySessionOnly"));
+    auto* sessionOnly = new QHBoxLayout(m_keySessionOnly);
+    sessionOnly->setContentsMargins(0, 0, 0, 0);
+    sessionOnly->addWidget(
+        new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 11, NamedColor::orange));
+    auto* sessionOnlyText = new StyledLabel(
+        QStringLiteral("No secret store is running: the key is kept only until Quillmar quits."),
+        TextStyle::caption, NamedColor::secondary);
+    sessionOnlyText->setWordWrap(true);
+    sessionOnly->addWidget(sessionOnlyText, 1);
+    column->addWidget(m_keySessionOnly);
+
     connect(m_keyField, &QLineEdit::textChanged, this, [this] { refreshSaveKey(); });
     connect(m_eye, &QToolButton::clicked, this, [this] {
         m_showAPIKey = !m_showAPIKey;
@@ -356,6 +371,8 @@ void AdvancedSettingsTab::refresh()
         Theme::color(NamedColor::secondary)));
     refreshSaveKey();
     m_keyConfigured->setVisible(settings.claudeAPIKey().has_value());
+    m_keySessionOnly->setVisible(
+        settings.claudeAPIKey().has_value() && settings.apiKeySessionOnly());
 
     const QSignalBlocker gpuBlock(m_gpu);
     m_gpu->setChecked(settings.useGPUAcceleration());

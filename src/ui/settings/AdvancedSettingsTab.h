@@ -58,6 +58,7 @@ private:
     QToolButton* m_eye;
     QPushButton* m_saveKey;
     QWidget* m_keyConfigured;
+    QWidget* m_keySessionOnly;
     QCheckBox* m_gpu;
     QCheckBox* m_streaming;
     QCheckBox* m_silence;

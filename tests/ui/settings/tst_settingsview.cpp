@@ -242,7 +242,8 @@ private slots:
             << QStringList { "claudePanel", "apiKeyConfigured" };
         QTest::newRow("Claude, no key")
             << true << AIProvider::claude << false << QStringList { "claudePanel" }
-            << QStringList { "ollamaPanel", "apiKeyConfigured", "silenceThreshold" };
+            << QStringList { "ollamaPanel", "apiKeyConfigured", "apiKeySessionOnly",
+                   "silenceThreshold" };
     }
     void advancedVisibility()
     {
@@ -405,6 +406,34 @@ private slots:
         QCOMPARE(page.settings.claudeAPIKey(), std::nullopt);
         QVERIFY(!shown(view, "apiKeyConfigured"));
         QVERIFY(!save->isEnabled());
+    }
+
+    // With no secret store running, a saved key lives for this session only: the tab says so
+    // next to "API key configured", and stops saying it once the store takes the key.
+    void sessionOnlyKeyIsShown()
+    {
+        PageFixture page;
+        page.settings.setEnableAITextImprovement(true);
+        page.settings.setAiProvider(AIProvider::claude);
+        page.secrets.available = false;
+        SettingsWindowRig rig(page);
+        SettingsView view(rig.services());
+        view.show();
+        showTab(view, "Advanced");
+        find<QLineEdit>(view, "apiKeyInput")->setText(QStringLiteral("sk-ant-test-0123456789"));
+        find<QPushButton>(view, "saveAPIKey")->click();
+        QVERIFY(shown(view, "apiKeyConfigured"));
+        QTRY_VERIFY(shown(view, "apiKeySessionOnly"));
+        QVERIFY(view.findChild<QWidget*>("apiKeySessionOnly")
+                    ->findChildren<QLabel*>()
+                    .last()
+                    ->text()
+                    .contains("kept only until Quillmar quits"));
+
+        page.secrets.available = true;
+        find<QPushButton>(view, "saveAPIKey")->click();
+        QTRY_VERIFY(!shown(view, "apiKeySessionOnly"));
+        QVERIFY(shown(view, "apiKeyConfigured"));
     }
 
     void unsavedKeyIsReplacedWhenTheTabComesBack()

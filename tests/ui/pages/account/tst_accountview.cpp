@@ -1,6 +1,11 @@
+#include <sys/mount.h>
+
 #include <QPushButton>
 #include <QTest>
 
+#include "desktop/NotificationService.h"
+#include "desktop/SaveFailureNotice.h"
+#include "support/FakeNotificationCenter.h"
 #include "support/LateAnswer.h"
 #include "support/PageFixture.h"
 #include "support/WidgetTestMain.h"
@@ -224,6 +229,37 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(fixture.auth.state().kind(), AuthState::Kind::signedOut, 5000);
         QCOMPARE(shown, 2);
         QVERIFY(!fixture.store.contains(AuthService::kProfileKey));
+    }
+
+    // A sign-out whose removal of the stored profile fails is told like any failed save: the
+    // next start would sign the user back in.
+    void failedSignOutIsReported()
+    {
+        PageFixture fixture;
+        FakeNotificationCenter center;
+        NotificationService notifications(center, [] {});
+        SaveFailureNotice saveFailures(notifications);
+        saveFailures.watch(fixture.store);
+        fixture.auth.handleAuthorization({ AppleIdCredential { QStringLiteral("u1"),
+            QStringLiteral("jane@example.com"), PersonNameComponents { "Jane", "Doe" } } });
+        fixture.store.waitForWrites();
+        // The store's folder turns read-only under the running app (a remounted home).
+        const QByteArray folder = QFile::encodeName(fixture.dir.path());
+        QVERIFY2(::mount(folder, folder, nullptr, MS_BIND, nullptr) == 0, "needs root");
+        const bool readOnly
+            = ::mount(nullptr, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        auto page = makePage(fixture);
+        fixture.prompter.answer = 1;
+        QTest::mouseClick(page->signOutButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->showingSignOutAlert());
+        ::umount2(folder, MNT_DETACH);
+        QVERIFY(readOnly);
+
+        QCOMPARE(center.posted.size(), 1);
+        QCOMPARE(center.posted.first().title, SaveFailureNotice::title);
+        QVERIFY2(center.posted.first().body.contains("Read-only file system"),
+            qPrintable(center.posted.first().body));
+        QVERIFY(fixture.store.contains(AuthService::kProfileKey));
     }
 
     void showingWritesNothing()
