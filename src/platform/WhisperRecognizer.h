@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -22,7 +24,7 @@ public:
     struct LoadOptions
     {
         bool useGPU = true;
-        // 0: defaultThreadCount().
+        // 0: chosen per call from the cores idle at that moment (see IdleCores).
         int threads = 0;
     };
 
@@ -45,8 +47,14 @@ public:
     QCoro::Task<RecognitionOutcome> transcribe(
         QList<float> samples, DecodingOptions options) override;
 
+    // The fixed thread count; 0 when each call chooses its own.
     int threadCount() const { return m_threads; }
-    static int defaultThreadCount();
+    // The threads the last call ran with.
+    int lastThreadCount() const { return m_lastThreadCount; }
+    // The window over which a call measures the idle cores. ggml's workers wait for each
+    // other at every operation: one more thread than there are idle cores makes the
+    // others wait for it each time it is descheduled.
+    static constexpr std::chrono::milliseconds kIdleWindow { 50 };
 
     // A decoded text token: its bytes, its times in centiseconds and its probability.
     struct Token
@@ -63,9 +71,11 @@ public:
 
 private:
     WhisperRecognizer(whisper_context* context, int threads);
+    int threadsForThisCall();
 
     whisper_context* m_context;
     int m_threads;
+    std::atomic<int> m_lastThreadCount = 0;
     std::mutex m_mutex;
 };
 
