@@ -12,7 +12,7 @@
 #include <QCoroFuture>
 #include <whisper.h>
 
-#include "platform/IdleCores.h"
+#include "platform/CpuTopology.h"
 #include "platform/WhisperModelFile.h"
 
 namespace platform {
@@ -45,7 +45,10 @@ constexpr int kSampleRate = 16000;
 
 int WhisperRecognizer::threadsForThisCall()
 {
-    const int threads = m_threads > 0 ? m_threads : IdleCores::threadsNow(kIdleWindow);
+    // Measured with bench/busy once the workers no longer spin (ThreadWaitPolicy): every
+    // physical core is fastest at every background load, 1.5-7.8x faster than one thread per
+    // idle core, which gives a single thread on a busy machine.
+    const int threads = m_threads > 0 ? m_threads : physicalCoreCount();
     m_lastThreadCount = threads;
     return threads;
 }

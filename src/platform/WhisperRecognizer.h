@@ -24,7 +24,7 @@ public:
     struct LoadOptions
     {
         bool useGPU = true;
-        // 0: chosen per call from the cores idle at that moment (see IdleCores).
+        // 0: one per physical core of the process's CPUs.
         int threads = 0;
     };
 
