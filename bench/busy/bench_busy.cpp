@@ -8,6 +8,7 @@
 //
 // Usage: bench_busy [--rounds N] [--model tiny|base] [--max-threads N] [--levels a,b,c]
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +29,6 @@
 #include "TestModelWriter.h"
 #include "dictation/WhisperService.h"
 #include "platform/Clock.h"
-#include "platform/IdleCores.h"
 #include "platform/ModelDownloader.h"
 #include "platform/ThreadWaitPolicy.h"
 #include "platform/WhisperRecognizer.h"
@@ -78,6 +78,13 @@ double median(QList<double> values)
     return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+int allowedCpus()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+}
+
 QString loadAverage()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
@@ -103,7 +110,7 @@ struct Config
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int cores = int(platform::IdleCores::allowedCpus().size());
+    const int cores = allowedCpus();
     int rounds = 3, maxThreads = 8;
     QString size = QStringLiteral("base");
     QList<int> levels { 0, cores / 2, cores, cores * 3 / 2 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -51,10 +50,6 @@ public:
     int threadCount() const { return m_threads; }
     // The threads the last call ran with.
     int lastThreadCount() const { return m_lastThreadCount; }
-    // The window over which a call measures the idle cores. ggml's workers wait for each
-    // other at every operation: one more thread than there are idle cores makes the
-    // others wait for it each time it is descheduled.
-    static constexpr std::chrono::milliseconds kIdleWindow { 50 };
 
     // A decoded text token: its bytes, its times in centiseconds and its probability.
     struct Token
