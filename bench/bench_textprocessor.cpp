@@ -1,13 +1,16 @@
-// Times TextProcessor::process on a 1,000-word dictation with 200 vocabulary entries and
-// 50 text shortcuts, every switch on, and prints microseconds per call.
+// Times TextProcessor::process on a realistic 1,000-word dictation (400 distinct words, 20
+// vocabulary hits) with 200 vocabulary entries and 50 text shortcuts, every switch on, and prints
+// microseconds per call.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -29,25 +32,72 @@ public:
     void remove(const QString&, DoneCallback) override { }
 };
 
-QString dictation(int words, QRandomGenerator& random)
+// A made-up word of two to four syllables; the same seed gives the same words.
+QString madeUpWord(QRandomGenerator& random)
+{
+    static const QStringList syllables { "ka", "lo", "ri", "men", "tor", "sa", "vel", "di", "pra",
+        "nu", "ost", "gre", "fi", "dan", "bel", "qui", "ro", "tes", "mar", "lin", "co", "spe" };
+    QString word;
+    for (int i = 0, n = 2 + int(random.bounded(3)); i < n; ++i)
+        word += syllables[random.bounded(qsizetype(syllables.size()))];
+    return word;
+}
+
+// A 1,000-word dictation with a realistic spread: 400 distinct words, the common ones often
+// (a Zipf-like draw), fillers now and then, a sentence end every 8-16 words, and 20 words
+// the vocabulary corrects, each a different entry.
+QString dictation(const QStringList& vocabularyHits, QRandomGenerator& random)
 {
     static const QStringList common { "the", "meeting", "is", "moved", "to", "friday", "and", "we",
         "should", "check", "budget", "numbers", "before", "then", "i", "think", "dont", "lets",
         "go", "with", "plan", "because", "team", "needs", "more", "time", "for", "review", "so",
-        "that", "everyone", "agrees", "on", "next", "steps", "im", "sure", "it", "will", "work" };
-    static const QStringList spice { "um", "uh", "like", "you know", "basically", "kind of like",
-        "fyi", "asap", "brand7", "term42", "the the", "gonna" };
-    QStringList out;
-    int count = 0;
-    while (count < words) {
-        const bool extra = random.bounded(10) == 0;
-        const QString word = extra ? spice[random.bounded(qsizetype(spice.size()))]
-                                   : common[random.bounded(qsizetype(common.size()))];
-        out << word;
-        count += int(word.count(u' ')) + 1;
-        if (random.bounded(12) == 0) out.last() += QStringLiteral(".");
+        "that", "everyone", "agrees", "on", "next", "steps", "im", "sure", "it", "will", "work",
+        "gonna", "a", "of", "in", "you", "this", "have", "be", "not", "are" };
+    static const QStringList fillers { "um", "uh", "like", "you know", "basically", "kind of like",
+        "the the" };
+    constexpr int kWords = 1000, kDistinct = 400, kFillers = 40;
+    QStringList chosenFillers;
+    int fillerWords = 0;
+    for (int i = 0; i < kFillers; ++i) {
+        chosenFillers << fillers[random.bounded(qsizetype(fillers.size()))];
+        fillerWords += int(chosenFillers.last().count(u' ')) + 1;
     }
-    return out.join(u' ');
+    // The distinct words of the whole text: the drawn ones, the fillers' and the hits.
+    QSet<QString> seen(vocabularyHits.begin(), vocabularyHits.end());
+    for (const QString& filler : chosenFillers)
+        for (const QString& part : filler.split(u' '))
+            seen.insert(part);
+    QStringList distinct;
+    for (const QString& word : common) {
+        distinct << word;
+        seen.insert(word);
+    }
+    while (seen.size() < kDistinct) {
+        const QString word = madeUpWord(random);
+        if (seen.contains(word)) continue;
+        seen.insert(word);
+        distinct << word;
+    }
+    // Every drawn word once, the rest by rank (weight 1 / rank).
+    QStringList words = distinct;
+    std::vector<double> cumulative;
+    double total = 0;
+    for (int rank = 1; rank <= int(distinct.size()); ++rank)
+        cumulative.push_back(total += 1.0 / rank);
+    while (words.size() < kWords - fillerWords - vocabularyHits.size()) {
+        const double at = random.generateDouble() * total;
+        const auto rank = std::lower_bound(cumulative.begin(), cumulative.end(), at);
+        words << distinct[int(rank - cumulative.begin())];
+    }
+    words << chosenFillers << vocabularyHits;
+    std::shuffle(words.begin(), words.end(), std::mt19937(random.generate()));
+    int untilEnd = 8 + int(random.bounded(9));
+    for (QString& word : words) {
+        if (--untilEnd > 0) continue;
+        word += random.bounded(6) == 0 ? QStringLiteral("?") : QStringLiteral(".");
+        untilEnd = 8 + int(random.bounded(9));
+    }
+    return words.join(u' ');
 }
 
 struct Figures
@@ -95,16 +145,18 @@ int main(int argc, char** argv)
     settings.setWritingStyle(WritingStyle::casual);
     settings.setAddTrailingSpace(true);
 
+    QRandomGenerator random(20260314);
     DictionaryService dictionary(store);
     QList<DictionaryWord> words;
+    QStringList hits;
     for (int i = 0; i < 200; ++i) {
         DictionaryWord entry;
         entry.id = QUuid::createUuid();
         entry.word = QStringLiteral("Term%1").arg(i);
-        entry.soundsLike
-            = i % 2 ? QStringLiteral("term%1").arg(i) : QStringLiteral("brand%1").arg(i / 2);
+        entry.soundsLike = QStringLiteral("zo") + madeUpWord(random); // never a text word
         entry.category = WordCategory::technical;
         entry.isCorrection = true;
+        if (i % 10 == 0) hits << *entry.soundsLike;
         words << entry;
     }
     dictionary.setWords(words);
@@ -120,12 +172,15 @@ int main(int argc, char** argv)
     phrases.setPhrases(shortcuts);
     const TextProcessor processor(dictionary, phrases);
 
-    QRandomGenerator random(20260314);
-    const QString text = dictation(1000, random);
+    const QString text = dictation(hits, random);
     const int runs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200;
-    std::printf("TextProcessor::process: %lld characters, 1000 words, %lld vocabulary entries, "
-                "%lld shortcuts, %d runs\n",
-        qlonglong(text.size()), qlonglong(dictionary.words().size()),
+    QSet<QString> distinct;
+    for (QString word : text.toLower().split(u' '))
+        distinct.insert(word.remove(u'.').remove(u'?'));
+    std::printf("TextProcessor::process: %lld characters, %lld words (%lld distinct), %lld "
+                "vocabulary hits of %lld entries, %lld shortcuts, %d runs\n",
+        qlonglong(text.size()), qlonglong(text.count(u' ') + 1), qlonglong(distinct.size()),
+        qlonglong(hits.size()), qlonglong(dictionary.words().size()),
         qlonglong(phrases.phrases().size()), runs);
 
     // The first call compiles every pattern; later calls reuse them.

@@ -46,6 +46,17 @@ set(_saved_log_level "${CMAKE_MESSAGE_LOG_LEVEL}")
 if(NOT CMAKE_MESSAGE_LOG_LEVEL)
     set(CMAKE_MESSAGE_LOG_LEVEL NOTICE)
 endif()
+# libgomp reads its waiting policy (OMP_WAIT_POLICY, GOMP_SPINCOUNT) in its constructor. As a
+# shared library it is initialised before any code of ours can set them; linked statically,
+# its constructor runs after the prioritised one of platform/ThreadWaitPolicy. ggml's search
+# for OpenMP takes the library named here.
+execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=libgomp.a
+                OUTPUT_VARIABLE _gomp_static OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT IS_ABSOLUTE "${_gomp_static}" OR NOT EXISTS "${_gomp_static}")
+    message(FATAL_ERROR "libgomp.a is needed (gcc's own package has it)")
+endif()
+set(OpenMP_gomp_LIBRARY "${_gomp_static}" CACHE FILEPATH "libgomp, linked statically" FORCE)
+
 # Debug ggml is ~17x slower: always compile it optimised, whatever the app's build type.
 foreach(_lang C CXX)
     set(_saved_${_lang} "${CMAKE_${_lang}_FLAGS}")

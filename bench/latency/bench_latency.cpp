@@ -2,7 +2,11 @@
 // real application with a generated model of the real base size, 5 s of espeak-ng speech
 // written into the test microphone while the push-to-talk shortcut is held, `xdotool keyup`,
 // and a text window that prints its text. Beside it, what a script-based dictation tool does
-// with the same clip: whisper-cli started for the dictation, then `xdotool type`.
+// with the same clip: whisper-cli started for the dictation with the app's decoding work
+// (greedy, timestamps and token timestamps on, the app's thread count and waiting policy),
+// then `xdotool type`, whose time (12 ms per character) is reported apart.
+// Needs the test environment's sound server (PULSE_SERVER) and its pipe microphone: run it
+// after `source scripts/test-env`.
 // Usage: bench_latency [runs]
 
 #include <algorithm>
@@ -17,6 +21,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include "platform/CpuTopology.h"
+#include "platform/ThreadWaitPolicy.h"
 #include "platform/UserDefaults.h"
 #include "settings/UserSettings.h"
 #include "support/AppHome.h"
@@ -79,9 +85,11 @@ private:
     QList<std::pair<double, qsizetype>> m_arrivals;
 };
 
-bool run(const QString& program, const QStringList& arguments, QByteArray* out = nullptr)
+bool run(const QString& program, const QStringList& arguments, QByteArray* out = nullptr,
+    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(env);
     process.start(program, arguments);
     if (!process.waitForFinished(120000)) {
         process.kill();
@@ -107,8 +115,10 @@ int main(int argc, char* argv[])
     const QString build
         = qEnvironmentVariable("QUILLMAR_BUILD_DIR", QStringLiteral(QUILLMAR_BENCH_BUILD_DIR));
     const QString fifo = qEnvironmentVariable("QUILLMAR_TEST_MIC_FIFO");
-    if (fifo.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
-        return fail("run under scripts/test-env (X display and test microphone)");
+    if (fifo.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY")
+        || qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        return fail("run after `source scripts/test-env` (X display, PULSE_SERVER and the test "
+                    "microphone)");
 
     AppHome home;
     if (const QString why = home.placeTestModel(WhisperModelVariant::base, build, "base");
@@ -152,7 +162,14 @@ int main(int argc, char* argv[])
         return fail("the model did not load", app.output());
     run("xdotool", { "windowactivate", "--sync", QString::fromLatin1(windowId) });
 
-    QList<double> toStop, toProcessing, toCompleted, toText, total, cliRun, cliType, cliTotal;
+    // whisper-cli is linked with the same static OpenMP runtime but without the app's setting.
+    QProcessEnvironment cliEnv = QProcessEnvironment::systemEnvironment();
+    if (!cliEnv.contains("OMP_WAIT_POLICY") && !cliEnv.contains("GOMP_SPINCOUNT"))
+        cliEnv.insert("GOMP_SPINCOUNT", platform::ThreadWaitPolicy::kSpinCount);
+    const QString threads = QString::number(platform::physicalCoreCount());
+
+    QList<double> toStop, toProcessing, toCompleted, toText, total, cliRun, cliType, cliTotal,
+        typedChars;
     for (int i = 0; i < runs; ++i) {
         const qsizetype from = app.mark();
         run("xdotool", { "keydown", "ctrl+shift+space" });
@@ -177,16 +194,22 @@ int main(int argc, char* argv[])
         total.append(text - release);
         if (app.waitFor("[AppDelegate] -> IDLE", from, 20000) < 0) return fail("not idle");
 
-        // The script's way: a fresh whisper-cli per dictation, then typing.
+        // The script's way: a fresh whisper-cli per dictation, then typing. Full JSON output
+        // turns on token timestamps, as the app's word timings do.
         const double start = now();
         QByteArray out;
         if (!run(QStringLiteral(QUILLMAR_WHISPER_CLI),
-                { "-m", home.modelPath(WhisperModelVariant::base), "-t", "4", "-l", "en", "-bs",
-                    "1", "-nt", "-np", "-f", clip },
-                &out))
+                { "-m", home.modelPath(WhisperModelVariant::base), "-t", threads, "-l", "en", "-bs",
+                    "1", "-np", "-ojf", "-of", home.path() + "/cli", "-f", clip },
+                &out, cliEnv))
             return fail("whisper-cli failed");
         const double transcribed = now();
-        const QString words = QString::fromUtf8(out).simplified();
+        // "[00:00:00.000 --> 00:00:05.000]   text" per segment.
+        QStringList segments;
+        for (const QString& line : QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts))
+            segments.append(line.mid(line.indexOf(']') + 1).trimmed());
+        const QString words = segments.join(' ').simplified();
+        typedChars.append(double(std::max<qsizetype>(1, words.size())));
         const qsizetype before = window.mark();
         run("xdotool", { "type", "--", words.isEmpty() ? QStringLiteral("x") : words });
         const double shown = window.waitFor("[TextWindow] text: ", before);
@@ -201,12 +224,16 @@ int main(int argc, char* argv[])
     std::printf("  Quillmar:   release->stop %.1f, stop->processing %.1f, transcription+rules "
                 "%.1f, completed->text %.1f, total %.1f\n",
         median(toStop), median(toProcessing), median(toCompleted), median(toText), median(total));
-    std::printf("  script:     whisper-cli (start, load, transcribe) %.1f, xdotool type %.1f, "
-                "total %.1f\n",
-        median(cliRun), median(cliType), median(cliTotal));
-    QList<double> ratios;
-    for (qsizetype i = 0; i < total.size(); ++i)
-        ratios.append(total[i] / cliTotal[i]);
-    std::printf("  ratio Quillmar / script, per run: median %.2f\n", median(ratios));
+    std::printf("  script:     whisper-cli -t %s (start, load, transcribe) %.1f; apart: xdotool "
+                "type %.1f for %.0f characters, total with typing %.1f\n",
+        qPrintable(threads), median(cliRun), median(cliType), median(typedChars), median(cliTotal));
+    QList<double> ratios, typingRatios;
+    for (qsizetype i = 0; i < total.size(); ++i) {
+        ratios.append(total[i] / cliRun[i]);
+        typingRatios.append(total[i] / cliTotal[i]);
+    }
+    std::printf("  ratio Quillmar / script per run, median: %.2f against whisper-cli alone, %.2f "
+                "with its typing\n",
+        median(ratios), median(typingRatios));
     return 0;
 }

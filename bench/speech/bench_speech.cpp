@@ -31,6 +31,7 @@
 #include "settings/UserSettings.h"
 #include "dictation/WhisperService.h"
 #include "platform/Clock.h"
+#include "platform/CpuTopology.h"
 #include "platform/ModelDownloader.h"
 #include "platform/UserDefaults.h"
 #include "platform/WhisperRecognizer.h"
@@ -159,7 +160,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     int runs = 5;
-    int threads = platform::WhisperRecognizer::defaultThreadCount();
+    // whisper-cli needs a fixed count: the one the app chooses.
+    int threads = platform::physicalCoreCount();
     QString size = QStringLiteral("tiny");
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {

@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
@@ -61,8 +61,6 @@ bool hasViewableWindow(Display* display, Window window, pid_t pid, Atom pidAtom)
 struct ProcStat
 {
     double cpuSeconds = 0;
-    // Per thread: each time a thread blocks it is woken again later.
-    QHash<QString, long> switchesByThread;
     long rssKilobytes = 0;
 };
 
@@ -74,12 +72,46 @@ long field(const QByteArray& status, const char* name)
     return 0;
 }
 
-// Wake-ups of every thread between two readings; a thread that came meanwhile counts whole.
-long wakeupsBetween(const ProcStat& before, const ProcStat& after)
+QHash<QString, long> switchesByThread(qint64 pid)
 {
+    QHash<QString, long> switches;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile thread(tasks + u'/' + tid + QStringLiteral("/status"));
+        if (thread.open(QIODevice::ReadOnly))
+            switches.insert(tid, field(thread.readAll(), "voluntary_ctxt_switches:"));
+    }
+    return switches;
+}
+
+// Voluntary switches of every thread over `seconds`, read every 100 ms: summing two readings
+// would lose the threads that exit in between (and give a negative count when a thread id is
+// reused). A thread that exits loses at most its last 100 ms; a reused id starts over.
+long wakeupsDuring(qint64 pid, int seconds, QHash<QString, long>* threads)
+{
+    QHash<QString, long> first, last;
     long total = 0;
-    for (auto it = after.switchesByThread.cbegin(); it != after.switchesByThread.cend(); ++it)
-        total += it.value() - before.switchesByThread.value(it.key(), 0);
+    QElapsedTimer clock;
+    clock.start();
+    for (bool initial = true;; initial = false) {
+        const QHash<QString, long> now = switchesByThread(pid);
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            if (!last.contains(it.key())) {
+                first.insert(it.key(), initial ? it.value() : 0);
+            } else if (it.value() < last.value(it.key())) {
+                total += last.value(it.key()) - first.value(it.key());
+                first.insert(it.key(), 0);
+            }
+            last.insert(it.key(), it.value());
+        }
+        if (clock.elapsed() >= seconds * 1000) {
+            *threads = now;
+            break;
+        }
+        QThread::msleep(100);
+    }
+    for (auto it = last.cbegin(); it != last.cend(); ++it)
+        total += it.value() - first.value(it.key());
     return total;
 }
 
@@ -98,12 +130,6 @@ ProcStat readStat(qint64 pid)
     }
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (status.open(QIODevice::ReadOnly)) stat.rssKilobytes = field(status.readAll(), "VmRSS:");
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile thread(tasks + u'/' + tid + QStringLiteral("/status"));
-        if (thread.open(QIODevice::ReadOnly))
-            stat.switchesByThread.insert(tid, field(thread.readAll(), "voluntary_ctxt_switches:"));
-    }
     return stat;
 }
 
@@ -160,12 +186,13 @@ Run runOnce(const QString& buildDir, Display* display, const QString& size)
     QThread::msleep(1000);
     app.readAll();
     const ProcStat before = readStat(app.processId());
-    QThread::sleep(10);
+    // Each time a thread blocks it is woken again later.
+    QHash<QString, long> threads;
+    run.idleWakeups = wakeupsDuring(app.processId(), 10, &threads);
     const ProcStat after = readStat(app.processId());
     run.idleCpuMs = (after.cpuSeconds - before.cpuSeconds) * 1000.0;
-    run.idleWakeups = wakeupsBetween(before, after);
     run.idleRssMb = double(after.rssKilobytes) / 1024.0;
-    run.threads = int(after.switchesByThread.size());
+    run.threads = int(threads.size());
     app.terminate();
     app.waitForFinished(10000);
     return run;

@@ -1,8 +1,10 @@
 // Every page of the main window is built afresh on each selection, so building, laying out
-// and painting it must fit in one frame. This selects each page in turn over realistic data
-// (100 history entries, 200 vocabulary words, 50 text shortcuts) and prints the median and
-// the slowest time from the selection to the painted window.
-// Usage: bench_ui [runs per page]
+// and painting it must fit in one frame. Over realistic data (100 history entries, 200
+// vocabulary words, 50 text shortcuts) this prints, per page, the median and the slowest
+// time from the selection to the painted window, and from opening a fresh window on that
+// page to the painted window (the first round of those also pays for the process's cold
+// caches: fonts, icons, styles).
+// Usage: bench_ui [runs per page] [fresh windows per page]
 // A page lands here with one line in `pages` below (and its own data in fill(), if any).
 
 #include <algorithm>
@@ -77,6 +79,28 @@ double median(QList<double> values)
     return values[values.size() / 2];
 }
 
+double slowest(const QList<double>& values)
+{
+    return *std::max_element(values.begin(), values.end());
+}
+
+// A new main window opened on `section`: construction to painted window, in ms.
+double openFresh(PageFixture& fixture, NavigationSection section)
+{
+    QElapsedTimer timer;
+    timer.start();
+    MainAppView view(fixture.services(), fixture.dictation);
+    view.setSelectedSection(section);
+    view.resize(1000, 700);
+    view.show();
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    view.repaint();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    view.hide();
+    QApplication::processEvents();
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -84,13 +108,10 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
+    const int freshRuns = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
 
     PageFixture fixture;
     fill(fixture);
-    MainAppView view(fixture.services(), fixture.dictation);
-    view.resize(1000, 700);
-    view.show();
-    QApplication::processEvents();
 
     const QList<NavigationSection> pages = {
         NavigationSection::home,
@@ -106,9 +127,22 @@ int main(int argc, char* argv[])
         NavigationSection::admin,
     };
 
-    std::printf("%-16s %10s %10s  (ms, %d runs, selection to painted window)\n", "page", "median",
-        "slowest", runs);
-    for (const NavigationSection section : pages) {
+    // Fresh windows first, before any page has warmed the process; the pages take turns in
+    // each round.
+    QList<QList<double>> fresh(pages.size());
+    for (int run = 0; run < freshRuns; ++run)
+        for (qsizetype i = 0; i < pages.size(); ++i)
+            fresh[i].append(openFresh(fixture, pages[i]));
+
+    MainAppView view(fixture.services(), fixture.dictation);
+    view.resize(1000, 700);
+    view.show();
+    QApplication::processEvents();
+
+    std::printf("%-16s %10s %10s %12s %10s  (ms; %d selections, %d fresh windows per page)\n",
+        "page", "selection", "slowest", "fresh window", "slowest", runs, freshRuns);
+    for (qsizetype page = 0; page < pages.size(); ++page) {
+        const NavigationSection section = pages[page];
         QList<double> times;
         for (int run = 0; run < runs; ++run) {
             // Away first, so the selection builds the page anew.
@@ -124,9 +158,9 @@ int main(int argc, char* argv[])
             QApplication::processEvents();
         }
         const double middle = median(times);
-        std::printf("%-16s %10.2f %10.2f%s\n", qPrintable(rawValue(section)), middle,
-            *std::max_element(times.begin(), times.end()),
-            middle > kFrameMs ? "  over one frame" : "");
+        std::printf("%-16s %10.2f %10.2f %12.2f %10.2f%s\n", qPrintable(rawValue(section)), middle,
+            slowest(times), median(fresh[page]), slowest(fresh[page]),
+            middle > kFrameMs ? "  selection over one frame" : "");
     }
     return 0;
 }

@@ -70,6 +70,19 @@ public:
         const QString folded = text.toString().toCaseFolded();
         qsizetype start = -1;
         for (qsizetype i = 0; i < folded.size();) {
+            const char16_t unit = folded[i].unicode();
+            // ASCII, the usual case, without the Unicode tables.
+            if (unit < 128) {
+                const bool word = (unit >= u'a' && unit <= u'z') || (unit >= u'0' && unit <= u'9')
+                    || unit == u'_' || (unit >= u'A' && unit <= u'Z');
+                if (word && start < 0) start = i;
+                if (!word && start >= 0) {
+                    mark(QStringView(folded).sliced(start, i - start));
+                    start = -1;
+                }
+                ++i;
+                continue;
+            }
             const qsizetype next = i + (folded[i].isHighSurrogate() ? 2 : 1);
             const bool word = isWordCharacter(codePointAt(folded, i));
             if (word && start < 0) start = i;

@@ -240,10 +240,29 @@ QString TextProcessor::capitalizeSentences(const QString& text)
     QString result;
     result.reserve(text.size());
     bool capitalizeNext = true;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    // Two ASCII characters are always two grapheme clusters (CR LF aside, which is neither a
+    // letter nor a sentence end): the ASCII run before the first other character needs no
+    // boundary finder. Its last character may start a cluster with what follows.
+    qsizetype ascii = 0;
+    while (ascii < text.size() && text[ascii].unicode() < 128)
+        ++ascii;
+    if (ascii < text.size()) ascii = std::max<qsizetype>(0, ascii - 1);
+    for (qsizetype i = 0; i < ascii; ++i) {
+        char16_t c = text[i].unicode();
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (capitalizeNext && letter) {
+            if (c >= u'a') c = char16_t(c - u'a' + u'A');
+            capitalizeNext = false;
+        }
+        result += QChar(c);
+        if (c == u'.' || c == u'!' || c == u'?') capitalizeNext = true;
+    }
+    if (ascii == text.size()) return result;
+    const QString rest = text.mid(ascii);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, rest);
     qsizetype start = 0;
     for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
-        const QStringView cluster = QStringView(text).mid(start, end - start);
+        const QStringView cluster = QStringView(rest).mid(start, end - start);
         start = end;
         if (capitalizeNext && isAlphabetic(firstCodePoint(cluster))) {
             // The upper-case form may be longer than the letter ("ß" gives "SS").

@@ -43,13 +43,14 @@ constexpr int kSampleRate = 16000;
 
 } // namespace
 
-int WhisperRecognizer::defaultThreadCount()
+int WhisperRecognizer::threadsForThisCall()
 {
-    // ggml's workers spin at every barrier: when one of them is descheduled by another busy
-    // process, the others burn the time it needs (a base transcription of 0.7 s took 12-28 s
-    // with 4 threads and over 30 s with 6 or 8 on a loaded 8-core machine, 1.5-6 s with 2).
-    // One core stays free for the main thread, the audio and the desktop, and at most 4 run.
-    return std::clamp(physicalCoreCount() - 1, 1, 4);
+    // Measured with bench/busy once the workers no longer spin (ThreadWaitPolicy): every
+    // physical core is fastest at every background load, 1.5-7.8x faster than one thread per
+    // idle core, which gives a single thread on a busy machine.
+    const int threads = m_threads > 0 ? m_threads : physicalCoreCount();
+    m_lastThreadCount = threads;
+    return threads;
 }
 
 std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(
@@ -77,8 +78,8 @@ std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(
                                      : QStringLiteral(" (%1)").arg(QString::fromUtf8(t_lastError)));
         return {};
     }
-    const int threads = options.threads > 0 ? options.threads : defaultThreadCount();
-    return std::shared_ptr<WhisperRecognizer>(new WhisperRecognizer(context, threads));
+    return std::shared_ptr<WhisperRecognizer>(
+        new WhisperRecognizer(context, std::max(0, options.threads)));
 }
 
 WhisperRecognizer::WhisperRecognizer(whisper_context* context, int threads)
@@ -96,7 +97,7 @@ bool WhisperRecognizer::warmUp(const CancelToken* token, QString* error)
     std::lock_guard lock(m_mutex);
     const std::vector<float> silence(kSampleRate, 0.0f);
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    params.n_threads = m_threads;
+    params.n_threads = threadsForThisCall();
     params.print_progress = false;
     params.print_timestamps = false;
     params.no_timestamps = true;
@@ -145,7 +146,7 @@ RecognitionOutcome WhisperRecognizer::transcribeNow(
 {
     std::lock_guard lock(m_mutex);
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    params.n_threads = m_threads;
+    params.n_threads = threadsForThisCall();
     params.print_progress = options.verbose;
     params.print_realtime = false;
     params.print_timestamps = options.verbose;

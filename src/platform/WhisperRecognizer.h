@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -22,7 +23,7 @@ public:
     struct LoadOptions
     {
         bool useGPU = true;
-        // 0: defaultThreadCount().
+        // 0: one per physical core of the process's CPUs.
         int threads = 0;
     };
 
@@ -45,8 +46,10 @@ public:
     QCoro::Task<RecognitionOutcome> transcribe(
         QList<float> samples, DecodingOptions options) override;
 
+    // The fixed thread count; 0 when each call chooses its own.
     int threadCount() const { return m_threads; }
-    static int defaultThreadCount();
+    // The threads the last call ran with.
+    int lastThreadCount() const { return m_lastThreadCount; }
 
     // A decoded text token: its bytes, its times in centiseconds and its probability.
     struct Token
@@ -63,9 +66,11 @@ public:
 
 private:
     WhisperRecognizer(whisper_context* context, int threads);
+    int threadsForThisCall();
 
     whisper_context* m_context;
     int m_threads;
+    std::atomic<int> m_lastThreadCount = 0;
     std::mutex m_mutex;
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/Log.h"
 #include "platform/WhisperModelFile.h"
+#include "platform/ThreadWaitPolicy.h"
 #include "platform/WhisperRecognizer.h"
 
 namespace platform {
@@ -84,9 +85,12 @@ QCoro::Task<RecognizerCreation> WhisperRecognizerFactory::create(
     });
     const Loaded result = co_await work;
     if (!result.recognizer) co_return RecognizerCreation { nullptr, result.error };
-    logOut(QStringLiteral("[WhisperRecognizer] Loaded %1 with %2 threads")
-               .arg(path)
-               .arg(result.recognizer->threadCount()));
+    const int threads = result.recognizer->threadCount();
+    logOut(QStringLiteral("[WhisperRecognizer] Loaded %1 with %2 (%3)")
+               .arg(path,
+                   threads > 0 ? QStringLiteral("%1 threads").arg(threads)
+                               : QStringLiteral("a thread per physical core"),
+                   ThreadWaitPolicy::inEffect()));
     co_return RecognizerCreation { result.recognizer, {} };
 }
 

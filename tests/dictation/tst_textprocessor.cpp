@@ -258,6 +258,14 @@ private slots:
                                           << "SStraße. Élan";
         QTest::newRow("combining accent") << QString::fromUtf8("e\u0301cole. e\u0301te")
                                           << QString::fromUtf8("E\u0301cole. E\u0301te");
+        // The ASCII run before the first other character goes without the boundary finder;
+        // its last character may form one cluster with what follows.
+        QTest::newRow("accent after an ASCII run")
+            << QString::fromUtf8("done. e\u0301te") << QString::fromUtf8("Done. E\u0301te");
+        QTest::newRow("marked full stop ends no sentence") << QString::fromUtf8(
+            "end.\u0301 next. e\u0301") << QString::fromUtf8("End.\u0301 next. E\u0301");
+        QTest::newRow("line ends") << "one.\r\ntwo.\nthree"
+                                   << "One.\r\nTwo.\nThree";
         QTest::newRow("letter outside the BMP")
             << QString::fromUtf8("\U00010428 x") << QString::fromUtf8("\U00010400 x");
         QTest::newRow("empty") << ""
