@@ -82,12 +82,12 @@ inline void saveAs(QWidget* dialog, const QString& name)
             qWarning() << "the save dialog has no name field or buttons";
             return;
         }
+        // The name field's completion list would open over the dialog at its own pace and
+        // take the click meant for Save; a user closes it first, the test goes without it.
+        field->setCompleter(nullptr);
         field->setFocus();
         field->selectAll();
         QTest::keyClicks(field, name);
-        // The name field's completion list may have opened over the dialog, as it does for a
-        // user, who closes it before reaching for Save.
-        if (auto* popup = QApplication::activePopupWidget()) popup->close();
         for (auto* button : buttons->buttons()) {
             if (buttons->buttonRole(button) != QDialogButtonBox::AcceptRole) continue;
             confirmReplaceIfAsked();
