@@ -101,11 +101,12 @@ DictionaryWordSheet* openWordSheet(DictionaryView& vocabulary)
 {
     vocabulary.resize(800, 600);
     vocabulary.show();
-    QTest::qWaitForWindowExposed(&vocabulary);
+    if (!QTest::qWaitForWindowExposed(&vocabulary)) return nullptr;
     vocabulary.addButton()->click();
     auto* sheet = qobject_cast<DictionaryWordSheet*>(vocabulary.sheet());
+    if (!sheet) return nullptr;
     sheet->show();
-    QTest::qWaitForWindowExposed(sheet);
+    if (!QTest::qWaitForWindowExposed(sheet)) return nullptr;
     QTest::qWait(20);
     return sheet;
 }
@@ -137,6 +138,7 @@ private slots:
 
         DictionaryView vocabulary(fixture.dictionary);
         auto* wordSheet = openWordSheet(vocabulary);
+        QVERIFY(wordSheet);
         QVERIFY2(
             outlineContrast(wordSheet->correctionToggle(), indicator(wordSheet->correctionToggle()))
                 >= 3.0,
@@ -198,6 +200,7 @@ private slots:
 
         DictionaryView vocabulary(fixture.dictionary);
         DictionaryWordSheet* sheet = openWordSheet(vocabulary);
+        QVERIFY(sheet);
         QVERIFY2(textContrast(vocabulary.addButton()) >= 4.5, "Add Word");
         QVERIFY(!sheet->confirmButton()->isEnabled());
         QVERIFY2(textContrast(sheet->confirmButton()) >= 4.5, "disabled confirm button");
