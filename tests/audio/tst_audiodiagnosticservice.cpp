@@ -262,8 +262,8 @@ private slots:
         QTest::newRow("Microphone Permission Denied")
             << permission(MicrophoneStatus::denied, true)
             << "Quillmar cannot access your microphone. Recording will not work."
-            << "Open System Settings > Privacy & Security > Microphone and enable access for "
-               "Quillmar.";
+            << "Open the desktop's sound settings and make sure the microphone is present and "
+               "not muted.";
         QTest::newRow("Microphone Access Restricted")
             << permission(MicrophoneStatus::restricted, true)
             << "Microphone access is restricted by a device policy."
@@ -271,7 +271,8 @@ private slots:
         QTest::newRow("Accessibility Permission Missing")
             << permission(MicrophoneStatus::authorized, false)
             << "Global hotkeys and auto-paste may not work without accessibility permission."
-            << "Open System Settings > Privacy & Security > Accessibility and enable Quillmar.";
+            << "Log into an X11 session (for example \"GNOME on Xorg\"): global shortcuts and "
+               "auto-paste need X11 with the XTEST extension.";
         const auto usb = device("usb", "USB Microphone", true);
         QTest::newRow("Cannot Check Audio Devices")
             << only(AudioDiagnosticService::checkDevices(std::nullopt))
@@ -295,8 +296,8 @@ private slots:
         QTest::newRow("Invalid Audio Input Format")
             << only(AudioDiagnosticService::checkEngine(EngineStatus::invalidInputFormat()))
             << "The audio input device returned an invalid format (sample rate: 0)."
-            << "Check microphone permissions in System Settings. The app may not have "
-               "permission to access audio.";
+            << "Check the microphone in the desktop's sound settings. The sound server may not "
+               "offer it to Quillmar.";
         QTest::newRow("Cannot Create Audio Engine")
             << only(AudioDiagnosticService::checkEngine(EngineStatus::cannotCreate()))
             << "Failed to initialize the audio system."
@@ -309,8 +310,8 @@ private slots:
         QTest::newRow("Very Low Audio Level")
             << only(AudioDiagnosticService::checkCapture(CaptureResult::success(-70.0f, -50.0f)))
             << "Audio is being captured but at very low levels (avg: -70.0 dB)."
-            << "Check your microphone volume in System Settings, or speak closer to the "
-               "microphone.";
+            << "Check your microphone volume in the desktop's sound settings, or speak closer "
+               "to the microphone.";
         QTest::newRow("Audio Capture Test Failed")
             << only(AudioDiagnosticService::checkCapture(CaptureResult::failed("gone")))
             << "Failed to capture test audio: gone"
@@ -318,8 +319,8 @@ private slots:
         QTest::newRow("No Audio Captured")
             << only(AudioDiagnosticService::checkCapture(CaptureResult::noAudioCaptured()))
             << "The audio engine started but no audio samples were received."
-            << "Your microphone may be muted or disconnected. Check System Settings > Sound > "
-               "Input.";
+            << "Your microphone may be muted or disconnected. Check the input in the desktop's "
+               "sound settings.";
 
         // The quick check words its findings its own way.
         Rig denied;
@@ -327,7 +328,8 @@ private slots:
         QTest::newRow("quick: Microphone Permission Denied")
             << await(denied.service.quickCheck()).value_or(only({}))
             << "Quillmar cannot access your microphone."
-            << "Open System Settings > Privacy & Security > Microphone and enable Quillmar.";
+            << "Open the desktop's sound settings and make sure the microphone is present and "
+               "not muted.";
         Rig silent;
         silent.backend.sourceList.clear();
         QTest::newRow("quick: No Audio Input Devices")

@@ -594,7 +594,7 @@ private slots:
         PromptSheet prompts;
         f.prompter.forward = &prompts;
         connect(&prompts, &PromptSheet::shown, this,
-            [](QWidget* box) { lateanswer::click(box, "Open System Settings"); });
+            [](QWidget* box) { lateanswer::click(box, "Open Sound Settings"); });
         AppDelegate& delegate = f.make();
         bool checked = false;
         QCoro::connect(delegate.checkPermissions(), this, [&] { checked = true; });
