@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "support/StoreWrites.h"
 #include "desktop/HotkeyService.h"
 #include "support/PageFixture.h"
 #include "support/WidgetTestMain.h"
@@ -105,9 +106,11 @@ private slots:
         QCOMPARE(pushToTalk->symbolLabel()->color(), NamedColor::blue);
         QVERIFY(!page->recordingModeSection()->rows()[1]->isSelected());
 
+        settleWrites(fixture.store);
         QSignalSpy saves(&fixture.store, &platform::UserDefaults::valueChanged);
         auto* mini = page->windowStyleSection()->rows()[1];
         click(mini);
+        settleWrites(fixture.store);
         QCOMPARE(saves.count(), 1);
         QVERIFY(mini->isSelected());
         click(page->windowStyleSection()->rows()[2]);

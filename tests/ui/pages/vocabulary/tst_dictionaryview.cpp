@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "support/StoreWrites.h"
 #include "support/PageFixture.h"
 #include "support/WidgetTestMain.h"
 #include "ui/kit/Chip.h"
@@ -173,8 +174,10 @@ private slots:
         DictionaryView page(fixture.dictionary);
         page.setSelectedCategory(WordCategory::brand);
         // Shown: Apple, MacBook, Zoom; stored: apple, Zoom, Apple, kubectl, ...
+        settleWrites(fixture.store);
         QSignalSpy writes(&fixture.store, &platform::UserDefaults::valueChanged);
         page.deleteWords({ 1, 2 });
+        settleWrites(fixture.store);
         QCOMPARE(writes.size(), 2);
         const QStringList remaining { "apple", "Apple", "kubectl", "Kubernetes", "café", "New York",
             "KubeCon" };
