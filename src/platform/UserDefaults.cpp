@@ -186,24 +186,16 @@ bool UserDefaults::setJson(const QString& key, const QJsonValue& document)
 void UserDefaults::setJsonLater(const QString& key, Encoder encode)
 {
     if (refuseIfHeld(key)) return;
-    quint64 ticket = 0;
     {
         QMutexLocker lock(&m_pendingMutex);
         ++m_pending[key];
-        ticket = ++m_queued;
-        m_newest.insert(key, ticket);
     }
     const QString path = pathFor(key);
-    m_writer.start([this, key, path, ticket, encode = std::move(encode)] {
+    m_writer.start([this, key, path, encode = std::move(encode)] {
         std::optional<QString> error;
         bool wrote = false;
-        bool overtaken = false;
-        {
-            QMutexLocker lock(&m_pendingMutex);
-            overtaken = m_newest.value(key) != ticket;
-        }
-        const std::optional<QJsonValue> document = overtaken ? std::nullopt : encode();
-        if (document && (document->isObject() || document->isArray())) {
+        if (const auto document = encode();
+            document && (document->isObject() || document->isArray())) {
             error = writeRecord(path, QStringLiteral("data"), *document);
             wrote = true;
         }

@@ -45,8 +45,7 @@ public:
     bool setJson(const QString& key, const QJsonValue& document);
     // Like setJson, but `encode` runs on the writer thread and so does the write; nothing
     // (an encoding failure) writes nothing. valueChanged or writeFailed follow on this
-    // object's thread. A queued write that a newer one of the same key overtakes before it
-    // starts is dropped: the newer one holds the later state.
+    // object's thread.
     using Encoder = std::function<std::optional<QJsonValue>()>;
     void setJsonLater(const QString& key, Encoder encode);
     // Blocks until every queued write has reached the disk or failed.
@@ -129,9 +128,6 @@ private:
     mutable QMutex m_pendingMutex;
     mutable QWaitCondition m_pendingDone;
     QHash<QString, int> m_pending;
-    // The newest queued write of each key.
-    QHash<QString, quint64> m_newest;
-    quint64 m_queued = 0;
     // One thread: writes stay in order.
     mutable QThreadPool m_writer;
 };

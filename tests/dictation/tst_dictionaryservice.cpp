@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/StoreWrites.h"
 #include "dictation/DictionaryService.h"
 #include "platform/UserDefaults.h"
 
@@ -212,6 +213,7 @@ private slots:
         DictionaryService service(store);
         service.addWord("Anna", std::nullopt, WordCategory::name);
         service.addWord("Paris", std::nullopt, WordCategory::place);
+        settleWrites(store);
         QSignalSpy writes(&store, &platform::UserDefaults::valueChanged);
 
         DictionaryWord edited = service.words()[1];
@@ -220,6 +222,7 @@ private slots:
         edited.useCount = 9;
         service.updateWord(edited);
         QCOMPARE(service.words()[1], edited);
+        settleWrites(store);
         QCOMPARE(writes.count(), 1);
 
         // Only the id counts: the passed entry's own flag is not looked at.
@@ -229,12 +232,14 @@ private slots:
         QCOMPARE(service.words()[0].isEnabled, false);
         service.toggleWord(stale);
         QCOMPARE(service.words()[0].isEnabled, true);
+        settleWrites(store);
         QCOMPARE(writes.count(), 3);
 
         DictionaryWord unknown = edited;
         unknown.id = QUuid::createUuid();
         service.updateWord(unknown);
         service.toggleWord(unknown);
+        settleWrites(store);
         QCOMPARE(writes.count(), 3);
         QCOMPARE(service.words()[1], edited);
         QCOMPARE(storedArray(store).at(1).toObject().value("word").toString(), QString("Lyon"));

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/StoreWrites.h"
 #include "dictation/QuickPhrasesService.h"
 #include "platform/UserDefaults.h"
 
@@ -57,8 +58,10 @@ private slots:
             (QStringList { "category", "id", "isEnabled", "replacement", "trigger", "useCount" }));
 
         // A later start with a list writes nothing and keeps it as it is.
+        settleWrites(store);
         QSignalSpy writes(&store, &platform::UserDefaults::valueChanged);
         QuickPhrasesService second(store);
+        settleWrites(store);
         QCOMPARE(writes.count(), 0);
         QCOMPARE(second.phrases(), service.phrases());
     }
@@ -195,6 +198,7 @@ private slots:
         platform::UserDefaults store(dir.path());
         QuickPhrasesService service(store);
         QSignalSpy changed(&service, &QuickPhrasesService::phrasesChanged);
+        settleWrites(store);
         QSignalSpy writes(&store, &platform::UserDefaults::valueChanged);
 
         service.addPhrase(" brb ", "", std::nullopt); // taken as given: the page validates
@@ -215,6 +219,7 @@ private slots:
         ty.replacement = "Thanks";
         service.updatePhrase(ty);
         QCOMPARE(service.expand("ty"), QString("Thanks"));
+        settleWrites(store);
         QCOMPARE(writes.count(), 4);
         QCOMPARE(changed.count(), 4);
 
@@ -223,6 +228,7 @@ private slots:
         unknown.replacement = "Nope";
         service.updatePhrase(unknown);
         service.togglePhrase(unknown);
+        settleWrites(store);
         QCOMPARE(writes.count(), 4);
         QCOMPARE(service.expand("ty"), QString("Thanks"));
 

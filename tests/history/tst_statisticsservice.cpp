@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/StoreWrites.h"
 #include "history/StatisticsService.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeClock.h"
@@ -85,10 +86,12 @@ private slots:
         stats.record("one two", 1.0);
         clock.advance(24h); // the next day: the streak goes on
 
+        settleWrites(store);
         QList<QJsonObject> writes;
         connect(&store, &platform::UserDefaults::valueChanged, this,
             [&](const QString&) { writes.append(stored(store)); });
         stats.record("three four five", 2.0);
+        settleWrites(store);
         QCOMPARE(writes.size(), 1);
         const QJsonObject record = writes.first();
         QCOMPARE(record.value("totalWords").toInteger(), 5);

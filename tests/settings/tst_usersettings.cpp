@@ -12,6 +12,7 @@
 #include "settings/UserSettings.h"
 #include "platform/UserDefaults.h"
 #include "support/MemorySecretStore.h"
+#include "support/StoreWrites.h"
 
 // Every setting by name, as another process reads it back.
 QJsonObject dumpSettings(const UserSettings& settings)
@@ -255,9 +256,11 @@ private slots:
         const QString path = store.pathFor(UserSettings::storageKey);
         const QDateTime written = QFileInfo(path).lastModified();
 
+        settleWrites(store);
         QSignalSpy writes(&store, &platform::UserDefaults::valueChanged);
         UserSettings settings(store, secrets);
         QTest::qWait(0); // the secret store's answer
+        settleWrites(store);
         QCOMPARE(writes.count(), 0);
         QCOMPARE(store.data(UserSettings::storageKey), std::optional<QByteArray>(bytes));
         QCOMPARE(QFileInfo(path).lastModified(), written);
@@ -266,6 +269,7 @@ private slots:
 
         QSignalSpy changed(&settings, &UserSettings::recordingModeChanged);
         settings.setRecordingMode(RecordingMode::pushToTalk);
+        settleWrites(store);
         QCOMPARE(writes.count(), 1);
         QCOMPARE(changed.count(), 1);
         const QJsonObject stored = storedRecord(store);

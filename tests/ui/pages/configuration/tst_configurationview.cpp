@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/StoreWrites.h"
 #include "desktop/HotkeyService.h"
 #include "dictation/AIService.h"
 #include "platform/XdgAutostartEntry.h"
@@ -110,9 +111,11 @@ private slots:
         QCOMPARE(pushToTalk->symbolLabel()->color(), NamedColor::blue);
         QVERIFY(!page->recordingModeSection()->rows()[1]->isSelected());
 
+        settleWrites(fixture.store);
         QSignalSpy saves(&fixture.store, &platform::UserDefaults::valueChanged);
         auto* mini = page->windowStyleSection()->rows()[1];
         click(mini);
+        settleWrites(fixture.store);
         QCOMPARE(saves.count(), 1);
         QVERIFY(mini->isSelected());
         click(page->windowStyleSection()->rows()[2]);

@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "support/StoreWrites.h"
 #include "support/PageFixture.h"
 #include "support/WidgetTestMain.h"
 #include "ui/kit/ToggleSwitch.h"
@@ -53,6 +54,7 @@ private slots:
         StyleView page(fixture.settings);
         page.resize(700, 1400);
         page.show();
+        settleWrites(fixture.store);
         QSignalSpy writes(&fixture.store, &platform::UserDefaults::valueChanged);
         // Anywhere on the card selects it, its example text included.
         OutputStyleCard* formal = page.styleCards().at(3);
@@ -60,9 +62,11 @@ private slots:
             formal, Qt::LeftButton, {}, QPoint(formal->width() / 2, formal->height() - 20));
         QCOMPARE(fixture.settings.writingStyle(), WritingStyle::formal);
         QCOMPARE(selectedCards(page), QStringList { "Formal" });
+        settleWrites(fixture.store);
         QCOMPARE(writes.size(), 1);
         // The selected card again: the same value, saved again.
         formal->click();
+        settleWrites(fixture.store);
         QCOMPARE(writes.size(), 2);
         QCOMPARE(selectedCards(page), QStringList { "Formal" });
 
@@ -72,6 +76,7 @@ private slots:
         QVERIFY(!fixture.settings.removeFillersWords());
         page.capitalizeRow()->toggle()->click();
         QVERIFY(!fixture.settings.capitalizeSentences());
+        settleWrites(fixture.store);
         QCOMPARE(writes.size(), 5);
         for (const auto& write : writes)
             QCOMPARE(write.at(0).toString(), QString("userSettings"));
@@ -89,12 +94,14 @@ private slots:
     {
         PageFixture fixture;
         StyleView page(fixture.settings);
+        settleWrites(fixture.store);
         QSignalSpy writes(&fixture.store, &platform::UserDefaults::valueChanged);
         fixture.settings.setWritingStyle(WritingStyle::technical);
         fixture.settings.setEnableGrammarCorrection(true);
         QCOMPARE(selectedCards(page), QStringList { "Technical" });
         QVERIFY(page.grammarRow()->isOn());
         // Showing the change writes nothing more than the change itself.
+        settleWrites(fixture.store);
         QCOMPARE(writes.size(), 2);
     }
 };

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "support/StoreWrites.h"
 #include "support/PageFixture.h"
 #include "support/RenderedPixels.h"
 #include "support/WidgetTestMain.h"
@@ -84,8 +85,10 @@ private slots:
         QCOMPARE(page.emptyState()->titleLabel()->text(), QString("No Shortcuts Yet"));
         QVERIFY(!page.emptyState()->actionButton()->isHidden());
 
+        settleWrites(fixture.store);
         QSignalSpy writes(&fixture.store, &platform::UserDefaults::valueChanged);
         page.emptyState()->actionButton()->click();
+        settleWrites(fixture.store);
         QCOMPARE(writes.size(), 5);
         const auto& samples = QuickPhrasesView::sampleShortcutExamples();
         QCOMPARE(triggersOf(fixture.quickPhrases.phrases()),
@@ -164,14 +167,17 @@ private slots:
         setUp(fixture.quickPhrases, { "brb", "my email", "omw", "thanks email", "work email" });
         QuickPhrasesView page(fixture.quickPhrases);
         page.setSearchText("email");
+        settleWrites(fixture.store);
         QSignalSpy writes(&fixture.store, &platform::UserDefaults::valueChanged);
         // The first shown row, not the first stored one.
         page.deletePhrases({ 0 });
+        settleWrites(fixture.store);
         QCOMPARE(writes.size(), 1);
         QCOMPARE(triggersOf(fixture.quickPhrases.phrases()),
             (QStringList { "brb", "omw", "thanks email", "work email" }));
         // Two at once: two writes, the last holding neither.
         page.deletePhrases({ 0, 1 });
+        settleWrites(fixture.store);
         QCOMPARE(writes.size(), 3);
         QCOMPARE(triggersOf(QuickPhrasesService(fixture.store).phrases()),
             (QStringList { "brb", "omw" }));

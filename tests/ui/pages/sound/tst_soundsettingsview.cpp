@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "support/StoreWrites.h"
 #include "support/PageFixture.h"
 #include "support/WheelInput.h"
 #include "support/WidgetTestMain.h"
@@ -181,15 +182,18 @@ private slots:
         threeDevices(fixture);
         auto page = makePage(fixture);
         auto* section = page->microphoneSection();
+        settleWrites(fixture.store);
         QSignalSpy saves(&fixture.store, &platform::UserDefaults::valueChanged);
 
         QTest::mouseClick(section->rows()[2], Qt::LeftButton, {}, QPoint(200, 10));
         QCOMPARE(fixture.devices.selectedDevice()->id, QStringLiteral("headset"));
         QCOMPARE(fixture.settings.selectedInputDeviceID(), std::optional<QString>("headset"));
+        settleWrites(fixture.store);
         QCOMPARE(saves.count(), 1);
         // On the identifier text, far right: still the row.
         auto* row = section->rows()[2];
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 5, row->height() - 5));
+        settleWrites(fixture.store);
         QCOMPARE(saves.count(), 2);
 
         saves.clear();
@@ -197,6 +201,7 @@ private slots:
         section->refreshButton()->click();
         QCOMPARE(section->rows().size(), 2);
         QCOMPARE(fixture.devices.selectedDevice()->id, QStringLiteral("builtin"));
+        settleWrites(fixture.store);
         QCOMPARE(saves.count(), 0);
         QCOMPARE(section->refreshButton()->toolTip(), QStringLiteral("Refresh device list"));
     }
@@ -208,11 +213,13 @@ private slots:
         fixture.settings.setSilenceDetection(true);
         fixture.settings.setSoundEffectsVolume(0.57);
         const auto before = fixture.storeSnapshot();
+        settleWrites(fixture.store);
         QSignalSpy saves(&fixture.store, &platform::UserDefaults::valueChanged);
         auto page = makePage(fixture);
         QCoreApplication::processEvents();
         // A change made elsewhere is shown, and showing it writes nothing more.
         fixture.settings.setMaxRecordingDuration(120);
+        settleWrites(fixture.store);
         QCOMPARE(saves.count(), 1);
         QCOMPARE(labelText(page->audioSettingsSection()->maximumRow(), "valueText"),
             QStringLiteral("120 seconds"));
@@ -345,11 +352,13 @@ private slots:
         auto page = makePage(fixture);
         auto* slider = page->findChild<SettingSliderRow*>(row)->slider();
         QCOMPARE(slider->maximum() - slider->minimum() + 1, positions);
+        settleWrites(fixture.store);
         QSignalSpy saves(&fixture.store, &platform::UserDefaults::valueChanged);
 
         slider->setValue(slider->minimum());
         slider->setValue(slider->minimum() + 1);
         slider->setValue(slider->maximum());
+        settleWrites(fixture.store);
         QCOMPARE(saves.count(), 3);
         QCOMPARE(fixture.settings.property(qPrintable(row)).toDouble(), last);
         slider->setValue(slider->minimum() + 1);
@@ -366,10 +375,12 @@ private slots:
         fixture.settings.setSilenceDuration(3.5);
         auto page = makePage(fixture);
         auto* silence = page->silenceSection();
+        settleWrites(fixture.store);
         QSignalSpy saves(&fixture.store, &platform::UserDefaults::valueChanged);
 
         silence->detectionSwitch()->click();
         QVERIFY(fixture.settings.silenceDetection());
+        settleWrites(fixture.store);
         QCOMPARE(saves.count(), 1);
         QVERIFY(silence->dependentControls()->isVisibleTo(silence));
         QCOMPARE(labelText(silence->thresholdRow(), "valueText"), QStringLiteral("-50 dB"));
@@ -390,6 +401,7 @@ private slots:
         QVERIFY(!fixture.settings.playCompletionSound());
         page->audioSettingsSection()->autoIncreaseSwitch()->click();
         QVERIFY(fixture.settings.autoIncreaseMicVolume());
+        settleWrites(fixture.store);
         QCOMPARE(saves.count(), 6);
     }
 

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "support/StoreWrites.h"
 #include "support/PageFixture.h"
 #include "support/RenderedPixels.h"
 #include "support/WidgetTestMain.h"
@@ -225,8 +226,10 @@ private slots:
         DictionaryView page(fixture.dictionary);
         page.setSelectedCategory(WordCategory::brand);
         // Shown: Apple, MacBook, Zoom; stored: apple, Zoom, Apple, kubectl, ...
+        settleWrites(fixture.store);
         QSignalSpy writes(&fixture.store, &platform::UserDefaults::valueChanged);
         page.deleteWords({ 1, 2 });
+        settleWrites(fixture.store);
         QCOMPARE(writes.size(), 2);
         const QStringList remaining { "apple", "Apple", "kubectl", "Kubernetes", "café", "New York",
             "KubeCon" };
