@@ -72,7 +72,9 @@ void ReplySizeLimit::check(qint64 size)
 {
     if (m_exceeded || size <= m_maxBytes) return;
     m_exceeded = true;
-    m_reply->abort();
+    // Not inside the reply's own signal: Qt goes on using the reply's state after emitting
+    // readyRead or downloadProgress, and an abort there crashed now and then.
+    QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
 } // namespace platform
