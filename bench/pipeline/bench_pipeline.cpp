@@ -45,6 +45,7 @@
 #include "platform/ModelDownloader.h"
 #include "platform/UserDefaults.h"
 #include "platform/WhisperRecognizerFactory.h"
+#include "settings/LaunchAtLogin.h"
 #include "settings/UserSettings.h"
 #include "account/AdminService.h"
 #include "account/AuthService.h"
@@ -55,6 +56,7 @@
 #include "support/FakeAudioDeviceBackend.h"
 #include "support/FakeKeyGrabber.h"
 #include "support/FakeKeyInjector.h"
+#include "support/FakeLoginItem.h"
 #include "support/FakeNotificationCenter.h"
 #include "support/FakePermissionsBackend.h"
 #include "support/FakePrompter.h"
@@ -287,9 +289,11 @@ int main(int argc, char* argv[])
     FakeAudioQuickCheck audioCheck;
     AuthService auth(store, platform::Clock::system(), [] { return QList<QWindow*>(); });
     AdminService admin(platform::Clock::system());
+    FakeLoginItem loginItem;
+    LaunchAtLogin launchAtLogin(settings, loginItem);
     const PageServices pages { settings, store, platform::Clock::system(), prompter, clipboard,
         events, devices, statistics, dictionary, phrases, pasteboard, signIn, audioCheck, auth,
-        admin, shortcuts };
+        admin, shortcuts, launchAtLogin };
     MainAppWindow home(pages, control);
     MainAppWindow history(pages, control);
     history.mainAppView()->setSelectedSection(NavigationSection::history);
