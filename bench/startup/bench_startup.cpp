@@ -3,7 +3,9 @@
 // while idle in the 10 s that follow the model load: the CPU it uses, the wake-ups of all its
 // threads and its resident memory. Once with the small generated model, once with a
 // generated model of the real base size.
-// Usage: bench_startup [runs]   (QUILLMAR_BUILD_DIR names the build tree)
+// With --history N the stored history holds N realistic entries (the app keeps 100; a longer
+// record comes only from outside).
+// Usage: bench_startup [runs] [--history N]   (QUILLMAR_BUILD_DIR names the build tree)
 
 #include <algorithm>
 #include <cstdio>
@@ -14,10 +16,12 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <unistd.h>
 
+#include "RealisticEntry.h"
 #include "settings/UserSettings.h"
 #include "platform/UserDefaults.h"
 #include "support/AppHome.h"
@@ -143,10 +147,18 @@ struct Run
     int threads = 0;
 };
 
-Run runOnce(const QString& buildDir, Display* display, const QString& size)
+Run runOnce(const QString& buildDir, Display* display, const QString& size, int historyEntries)
 {
     Run run;
     AppHome home;
+    if (historyEntries > 0) {
+        QList<TranscriptionResult> history;
+        QRandomGenerator random(7);
+        for (int i = 0; i < historyEntries; ++i)
+            history.append(realisticEntry(random, historyEntries - i));
+        home.defaults().setJson(
+            QStringLiteral("transcriptionHistory"), *TranscriptionResult::toJsonList(history));
+    }
     const WhisperModelVariant variant
         = size == "base" ? WhisperModelVariant::base : WhisperModelVariant::tiny;
     if (const QString why = home.placeTestModel(variant, buildDir, size); !why.isEmpty()) {
@@ -209,7 +221,14 @@ double median(QList<double> values)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    int runs = 3;
+    int historyEntries = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--history") == 0 && i + 1 < argc)
+            historyEntries = std::max(0, atoi(argv[++i]));
+        else
+            runs = std::max(1, atoi(argv[i]));
+    }
     const QString buildDir
         = qEnvironmentVariable("QUILLMAR_BUILD_DIR", QStringLiteral(QUILLMAR_BENCH_BUILD_DIR));
     Display* display = XOpenDisplay(nullptr);
@@ -220,7 +239,7 @@ int main(int argc, char* argv[])
     for (const QString& size : { QStringLiteral("mini"), QStringLiteral("base") }) {
         QList<double> tray, init, idleCpu, wakeups, rss;
         for (int i = 0; i < runs; ++i) {
-            const Run run = runOnce(buildDir, display, size);
+            const Run run = runOnce(buildDir, display, size, historyEntries);
             std::printf("%s model, run %d: tray icon %.1f ms, initialization complete %.1f ms, "
                         "idle CPU %.1f ms / 10 s, %ld wake-ups / 10 s over %d threads, "
                         "RSS %.1f MB\n",

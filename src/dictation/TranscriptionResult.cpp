@@ -201,7 +201,14 @@ std::optional<QList<TranscriptionResult>> TranscriptionResult::decodeNewest(
     QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray()) return std::nullopt;
-    const QJsonArray array = doc.array();
+    return decodeNewest(QJsonValue(doc.array()), limit, total);
+}
+
+std::optional<QList<TranscriptionResult>> TranscriptionResult::decodeNewest(
+    const QJsonValue& list, qsizetype limit, qsizetype* total)
+{
+    if (!list.isArray()) return std::nullopt;
+    const QJsonArray array = list.toArray();
     if (total) *total = array.size();
     QList<qsizetype> kept(array.size());
     std::iota(kept.begin(), kept.end(), 0);

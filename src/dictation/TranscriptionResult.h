@@ -47,6 +47,8 @@ struct TranscriptionResult
     // so that the rest costs no decoding; `total` receives the list's length.
     static std::optional<QList<TranscriptionResult>> decodeNewest(
         const QByteArray& bytes, qsizetype limit, qsizetype* total = nullptr);
+    static std::optional<QList<TranscriptionResult>> decodeNewest(
+        const QJsonValue& list, qsizetype limit, qsizetype* total = nullptr);
 
     friend bool operator==(const TranscriptionResult&, const TranscriptionResult&) = default;
 };

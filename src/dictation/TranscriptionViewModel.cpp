@@ -13,6 +13,7 @@
 #include "dictation/WhisperService.h"
 #include "history/StatisticsService.h"
 #include "platform/Clock.h"
+#include "platform/FreedMemory.h"
 #include "platform/Log.h"
 #include "platform/SystemSounds.h"
 #include "platform/UserDefaults.h"
@@ -587,14 +588,17 @@ void TranscriptionViewModel::loadHistory()
 {
     // The next save replaces it: an unreadable history is kept aside first.
     qsizetype stored = 0;
-    const auto history = m_store.loadData(historyKey, [&stored](const QByteArray& bytes) {
-        return TranscriptionResult::decodeNewest(bytes, maxHistoryCount, &stored);
+    const auto history = m_store.loadJson(historyKey, [&stored](const QJsonValue& list) {
+        return TranscriptionResult::decodeNewest(list, maxHistoryCount, &stored);
     });
     if (!history) return;
+    setTranscriptionHistory(*history);
     if (stored > history->size()) {
-        // Only an outside edit makes it longer; the next save shortens it, so the whole record
-        // is kept aside first.
+        // Only an outside edit makes it longer. The whole record is kept aside, then stored
+        // shortened at once: reading a long record costs seconds at every start.
         const QString aside = m_store.keepAside(historyKey);
+        if (!aside.isEmpty()) saveHistoryLater();
+        platform::returnFreedMemory();
         platform::logBoth(QStringLiteral("[TranscriptionViewModel] The stored history has %1 "
                                          "entries: keeping the newest %2%3")
                               .arg(stored)
@@ -604,7 +608,6 @@ void TranscriptionViewModel::loadHistory()
                                                                     "kept at %1)")
                                                          .arg(aside)));
     }
-    setTranscriptionHistory(*history);
 }
 
 bool TranscriptionViewModel::saveHistory()

@@ -224,6 +224,14 @@ std::optional<QByteArray> UserDefaults::data(const QString& key) const
     return std::nullopt;
 }
 
+std::optional<QJsonValue> UserDefaults::json(const QString& key) const
+{
+    const auto entry = read(key);
+    if (!entry || entry->kind != QStringLiteral("data") || entry->isBase64) return std::nullopt;
+    if (!entry->value.isObject() && !entry->value.isArray()) return std::nullopt;
+    return entry->value;
+}
+
 bool UserDefaults::setData(const QString& key, const QByteArray& bytes)
 {
     QJsonParseError error {};

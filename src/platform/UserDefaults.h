@@ -40,6 +40,8 @@ public:
     // Bytes; kept as readable JSON on disk when they are a JSON document.
     std::optional<QByteArray> data(const QString& key) const;
     bool setData(const QString& key, const QByteArray& bytes);
+    // A value stored by setJson (or setData with a JSON document), as stored.
+    std::optional<QJsonValue> json(const QString& key) const;
     // The record setData writes for the JSON text of `document` (an object or an array),
     // without printing and parsing it again.
     bool setJson(const QString& key, const QJsonValue& document);
@@ -75,6 +77,17 @@ public:
     {
         if (const auto bytes = data(key))
             if (auto value = decode(*bytes)) return value;
+        keepUnreadable(key);
+        return {};
+    }
+    // As loadData for a value stored as a JSON object or array: `decode` gets it as parsed
+    // from the file, so a long record is parsed once instead of three times.
+    template <typename Decode>
+    auto loadJson(const QString& key, Decode&& decode)
+        -> std::invoke_result_t<Decode, const QJsonValue&>
+    {
+        if (const auto value = json(key))
+            if (auto decoded = decode(*value)) return decoded;
         keepUnreadable(key);
         return {};
     }

@@ -505,6 +505,10 @@ private slots:
         const QStringList aside
             = QDir(rig.store.folder()).entryList({ "transcriptionHistory.corrupt-*" });
         QCOMPARE(aside.size(), 1);
+        // Stored shortened at once: the next start does not read the long record again.
+        rig.store.waitForWrites();
+        QCOMPARE(rig.storedHistory().size(), 100);
+        QCOMPARE(rig.storedHistory().first().toObject().value("text").toString(), first);
         rig.loadModel(QStringLiteral(" newest"));
         rig.dictate();
         QTRY_VERIFY(rig.vm->state().isCompleted());
