@@ -11,7 +11,7 @@ class ThreadWaitPolicy
 {
 public:
     // The spin count set when the environment names none.
-    static constexpr const char* kSpinCount = "10000";
+    static constexpr const char* kSpinCount = "1000";
     // "OMP_WAIT_POLICY=... GOMP_SPINCOUNT=..." as the runtime saw them at start.
     static QString inEffect();
 };

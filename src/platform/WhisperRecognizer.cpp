@@ -13,6 +13,7 @@
 #include <whisper.h>
 
 #include "platform/CpuTopology.h"
+#include "platform/RunQueue.h"
 #include "platform/WhisperModelFile.h"
 
 namespace platform {
@@ -45,10 +46,11 @@ constexpr int kSampleRate = 16000;
 
 int WhisperRecognizer::threadsForThisCall()
 {
-    // Measured with bench/busy once the workers no longer spin (ThreadWaitPolicy): every
-    // physical core is fastest at every background load, 1.5-7.8x faster than one thread per
-    // idle core, which gives a single thread on a busy machine.
-    const int threads = m_threads > 0 ? m_threads : physicalCoreCount();
+    // bench/busy: a thread per physical core is fastest on a quiet machine; with other
+    // programs running, a thread per core they leave free, but not fewer than half the cores
+    // (one per idle core alone gave a single thread on a busy machine, 1.5-7.8x slower).
+    const int threads
+        = m_threads > 0 ? m_threads : threadsForLoad(physicalCoreCount(), otherRunnableTasks());
     m_lastThreadCount = threads;
     return threads;
 }
