@@ -10,7 +10,7 @@
 
 #include "platform/KeyCombination.h"
 #include "settings/SettingsEnums.h"
-#include "dictation/TranscriptionResult.h"
+#include "history/TranscriptionResult.h"
 #include "dictation/TranscriptionState.h"
 
 // What the shell reads of the dictation (the view model, its speech service and the chosen

@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "dictation/TranscriptionError.h"
-#include "dictation/TranscriptionResult.h"
+#include "history/TranscriptionResult.h"
 
 // The dictation state that the view model publishes and everything else observes.
 class TranscriptionState

@@ -9,7 +9,7 @@
 
 #include <QCoroTask>
 
-#include "dictation/TranscriptionResult.h"
+#include "history/TranscriptionResult.h"
 #include "dictation/TranscriptionState.h"
 
 class Permissions;

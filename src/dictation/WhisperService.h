@@ -13,7 +13,7 @@
 
 #include "settings/SettingsEnums.h"
 #include "dictation/TranscriptionError.h"
-#include "dictation/TranscriptionResult.h"
+#include "history/TranscriptionResult.h"
 #include "platform/DecodingOptions.h"
 #include "platform/SpeechRecognizer.h"
 

@@ -3,8 +3,8 @@
 #include <QStringList>
 
 #include "FuzzTarget.h"
-#include "dictation/TranscriptionExport.h"
-#include "dictation/TranscriptionResult.h"
+#include "history/TranscriptionExport.h"
+#include "history/TranscriptionResult.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "FuzzTarget.h"
-#include "dictation/TranscriptionResult.h"
+#include "history/TranscriptionResult.h"
 
 // The history: whatever decodes must save and read back the same.
 QUILLMAR_FUZZ_TARGET(history)

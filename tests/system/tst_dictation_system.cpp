@@ -15,7 +15,7 @@
 #include "dictation/DictionaryService.h"
 #include "dictation/QuickPhrasesService.h"
 #include "dictation/TextProcessor.h"
-#include "dictation/TranscriptionResult.h"
+#include "history/TranscriptionResult.h"
 #include "settings/UserSettings.h"
 #include "dictation/WhisperService.h"
 #include "platform/Clock.h"

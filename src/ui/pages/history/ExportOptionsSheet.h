@@ -5,8 +5,8 @@
 
 #include <QCoroTask>
 
-#include "dictation/TranscriptionExport.h"
-#include "dictation/TranscriptionResult.h"
+#include "history/TranscriptionExport.h"
+#include "history/TranscriptionResult.h"
 
 class QCheckBox;
 class QPushButton;

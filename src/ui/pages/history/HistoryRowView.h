@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "dictation/TranscriptionResult.h"
+#include "history/TranscriptionResult.h"
 #include "ui/pages/history/HistoryServices.h"
 
 class ExportOptionsSheet;

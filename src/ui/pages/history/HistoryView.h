@@ -10,7 +10,7 @@
 #include <QUuid>
 #include <QWidget>
 
-#include "dictation/TranscriptionResult.h"
+#include "history/TranscriptionResult.h"
 #include "ui/pages/history/HistoryServices.h"
 
 class HistoryRowView;

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "dictation/WordTimestamp.h"
+#include "history/WordTimestamp.h"
 
 // A transcript split into timed segments: a new segment starts after a pause of more than
 // half a second between two words. Each segment shows its start time beside its text.

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include "dictation/TranscriptionResult.h"
+#include "history/TranscriptionResult.h"
 
 class QPushButton;
 

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "dictation/TranscriptionResult.h"
+#include "history/TranscriptionResult.h"
 
 class QToolButton;
 

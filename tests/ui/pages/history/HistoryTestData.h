@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
-#include "dictation/TranscriptionResult.h"
+#include "history/TranscriptionResult.h"
 #include "support/FakeFileRevealer.h"
 #include "support/PageFixture.h"
 #include "ui/pages/history/HistoryServices.h"

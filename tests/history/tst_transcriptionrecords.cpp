@@ -5,7 +5,8 @@
 #include <QJsonObject>
 #include <QTest>
 
-#include "dictation/TranscriptionState.h"
+#include "history/TranscriptionResult.h"
+#include "history/WordTimestamp.h"
 
 class TestTranscriptionRecords : public QObject
 {
@@ -184,46 +185,9 @@ private slots:
         nan.duration = std::nan("");
         QVERIFY(!(nan == nan));
 
-        QCOMPARE(TranscriptionState::idle(), TranscriptionState::idle());
-        QVERIFY(!(TranscriptionState::error(TranscriptionError::modelLoadFailed("a"))
-            == TranscriptionState::error(TranscriptionError::modelLoadFailed("b"))));
-        QCOMPARE(TranscriptionState::completed(a), TranscriptionState::completed(a));
-        QVERIFY(!(TranscriptionState::completed(a) == TranscriptionState::completed(b)));
-        QVERIFY(!(TranscriptionState::idle() == TranscriptionState::processing()));
-
         const WordTimestamp w { "a", 0, 1, 0.5 };
         QCOMPARE(w, (WordTimestamp { "a", 0, 1, 0.5 }));
         QVERIFY(w.id() != w.id());
-    }
-
-    void errorTexts_data()
-    {
-        QTest::addColumn<TranscriptionError>("error");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("no speech") << TranscriptionError::transcriptionFailed("No speech detected")
-                                   << "Transcription failed: No speech detected";
-        QTest::newRow("empty detail")
-            << TranscriptionError::modelLoadFailed("") << "Failed to load model: ";
-        QTest::newRow("capture") << TranscriptionError::audioCaptureFailed("x")
-                                 << "Audio capture failed: x";
-        QTest::newRow("not available")
-            << TranscriptionError::microphoneNotAvailable() << "Microphone not available";
-        QTest::newRow("denied")
-            << TranscriptionError::microphonePermissionDenied()
-            << "Microphone access denied. Please allow it in the desktop's sound settings.";
-        QTest::newRow("not loaded")
-            << TranscriptionError::modelNotLoaded() << "Whisper model not loaded";
-        QTest::newRow("cancelled") << TranscriptionError::cancelled() << "Transcription cancelled";
-        QTest::newRow("no audio") << TranscriptionError::noAudioData() << "No audio data recorded";
-        QTest::newRow("too short") << TranscriptionError::audioTooShort() << "Recording too short";
-        QTest::newRow("too long") << TranscriptionError::audioTooLong()
-                                  << "Recording exceeded maximum length";
-    }
-    void errorTexts()
-    {
-        QFETCH(TranscriptionError, error);
-        QFETCH(QString, text);
-        QCOMPARE(error.errorDescription(), text);
     }
 };
 

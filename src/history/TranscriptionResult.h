@@ -13,7 +13,7 @@
 #include <QUuid>
 
 #include "settings/SettingsEnums.h"
-#include "dictation/WordTimestamp.h"
+#include "history/WordTimestamp.h"
 
 // One finished transcription: the completed state's payload and the history's element.
 struct TranscriptionResult

@@ -3,8 +3,8 @@
 #include <QList>
 #include <QString>
 
-#include "dictation/TranscriptionResult.h"
-#include "dictation/WordTimestamp.h"
+#include "history/TranscriptionResult.h"
+#include "history/WordTimestamp.h"
 
 // The four file formats one history record exports to. Every builder works on the raw text;
 // none of them does any input or output.

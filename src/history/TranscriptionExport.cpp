@@ -1,4 +1,4 @@
-#include "dictation/TranscriptionExport.h"
+#include "history/TranscriptionExport.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "dictation/TranscriptionResult.h"
+#include "history/TranscriptionResult.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTimeZone>
 
-#include "dictation/TranscriptionExport.h"
+#include "history/TranscriptionExport.h"
 
 Q_DECLARE_METATYPE(ExportFormat)
 
