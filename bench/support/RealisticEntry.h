@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/TranscriptionResult.h"
+#include "history/TranscriptionResult.h"
 
 class QRandomGenerator;
 
