@@ -72,9 +72,9 @@ void ReplySizeLimit::check(qint64 size)
 {
     if (m_exceeded || size <= m_maxBytes) return;
     m_exceeded = true;
-    // Not inside the reply's own signal: Qt goes on using the reply's state after emitting
-    // readyRead or downloadProgress, and an abort there crashed now and then.
-    QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    // At once, inside the reply's signal: whoever awaits the reply is resumed on a later turn
+    // (ReplyFinished), so nothing frees the reply under Qt's feet.
+    m_reply->abort();
 }
 
 } // namespace platform
