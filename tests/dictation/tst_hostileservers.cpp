@@ -1,12 +1,15 @@
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include <QCoroTask>
@@ -88,34 +91,76 @@ Response hostile(User user, Server server)
     return response;
 }
 
+// The hostile server in a thread of its own, as a server in another process is: it sends as
+// fast as the socket takes it, whatever the app's main thread is doing.
+class ServerThread
+{
+public:
+    explicit ServerThread(LocalHttpServer::Handler handler)
+    {
+        m_thread.start();
+        m_home->moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            m_home,
+            [this, handler] {
+                m_server = new LocalHttpServer;
+                m_server->setFallback(handler);
+                m_server->listen();
+                m_port = m_server->port();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ServerThread()
+    {
+        QMetaObject::invokeMethod(
+            m_home, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_home->deleteLater();
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QUrl url(const QString& path = QString()) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+    }
+
+private:
+    QThread m_thread;
+    QObject* m_home = new QObject;
+    LocalHttpServer* m_server = nullptr;
+    quint16 m_port = 0;
+};
+
 // One user's rig: the loopback server, the service on it and the request it makes. run() gives
 // the error the user reads.
 struct Rig : TempSettings
 {
-    LocalHttpServer server;
+    std::atomic<int> hostileRequests = 0;
+    ServerThread server;
     FakeClock clock;
     QNetworkAccessManager network;
     FakePrompter prompter;
     FakeUrlOpener opener;
-    int hostileRequests = 0;
 
     Rig(User user, Response response)
-        : m_user(user)
-    {
-        server.listen();
-        const QByteArray path = hostilePath();
-        server.setFallback([this, path, response](const LocalHttpServer::Request& request) {
-            if (request.path.startsWith(path)) {
-                ++hostileRequests;
-                return response;
-            }
-            return soundAnswer(User::ollamaCheck);
-        });
-    }
+        : server(
+            [this, path = hostilePath(user), response](const LocalHttpServer::Request& request) {
+                if (request.path.startsWith(path)) {
+                    ++hostileRequests;
+                    // The app's main thread is busy elsewhere for a moment as the answer starts (a
+                    // loaded machine, a paste): what Qt's network thread reads meanwhile must stay
+                    // bounded too.
+                    QMetaObject::invokeMethod(
+                        qApp, [] { QThread::msleep(300); }, Qt::QueuedConnection);
+                    return response;
+                }
+                return soundAnswer(User::ollamaCheck);
+            })
+        , m_user(user)
+    { }
 
-    QByteArray hostilePath() const
+    static QByteArray hostilePath(User user)
     {
-        switch (m_user) {
+        switch (user) {
         case User::updateCheck:
             return "/releases/latest.json";
         case User::modelDownload:
@@ -232,7 +277,7 @@ private slots:
 
         auto task = rig.run();
         if (server == Server::stalled) {
-            QTRY_COMPARE(rig.hostileRequests, 1);
+            QTRY_COMPARE(rig.hostileRequests.load(), 1);
             QTest::qWait(100);
             // Past every time-out: 5 s, 15 s, 30 s, 60 s, and the downloader's speed window.
             rig.clock.advance(61s);
@@ -241,11 +286,6 @@ private slots:
 
         QCOMPARE(seen, error);
         qInfo("%s", watch.summary().constData());
-        // Qt 6.4 keeps no read buffer for a request that uploads a body: its network thread
-        // reads a POST's reply as fast as the server sends it, whatever the reply's buffer
-        // says, so the clean-ups' floods end at the bound but may cost memory and time first.
-        const bool uploads = user == User::ollamaCleanUp || user == User::cloudCleanUp;
-        if (uploads && server == Server::chunkedFlood) return;
         QVERIFY2(watch.longestBusyMs() < kGapBoundMs, watch.summary());
         QVERIFY2(watch.peakGrowthBytes() < kMemoryBound, watch.summary());
     }
