@@ -26,6 +26,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/ResourceWatch.h"
 #include "support/TempSettings.h"
+#include "support/UntrustedTlsServer.h"
 
 using namespace std::chrono_literals;
 using Response = LocalHttpServer::Response;
@@ -130,62 +131,71 @@ private:
     quint16 m_port = 0;
 };
 
-// One user's rig: the loopback server, the service on it and the request it makes. run() gives
+QByteArray hostilePath(User user)
+{
+    switch (user) {
+    case User::updateCheck:
+        return "/releases/latest.json";
+    case User::modelDownload:
+        return "/models/";
+    case User::ollamaCheck:
+        return "/api/tags";
+    case User::ollamaCleanUp:
+        return "/api/generate";
+    case User::cloudCleanUp:
+        return "/v1/messages";
+    }
+    return {};
+}
+
+// Answers the user's request with `response` and anything else soundly.
+struct HostileServer
+{
+    std::atomic<int> hostileRequests = 0;
+    ServerThread thread;
+
+    HostileServer(User user, Response response)
+        : thread(
+            [this, path = hostilePath(user), response](const LocalHttpServer::Request& request) {
+                if (!request.path.startsWith(path)) return soundAnswer(User::ollamaCheck);
+                ++hostileRequests;
+                // The app's main thread is busy elsewhere for a moment as the answer starts (a
+                // loaded machine, a paste): what Qt's network thread reads meanwhile must stay
+                // bounded too.
+                QMetaObject::invokeMethod(
+                    qApp, [] { QThread::msleep(300); }, Qt::QueuedConnection);
+                return response;
+            })
+    { }
+};
+
+// One user's rig: the service and the request it makes to the server at `base`. run() gives
 // the error the user reads.
 struct Rig : TempSettings
 {
-    std::atomic<int> hostileRequests = 0;
-    ServerThread server;
     FakeClock clock;
     QNetworkAccessManager network;
     FakePrompter prompter;
     FakeUrlOpener opener;
 
-    Rig(User user, Response response)
-        : server(
-            [this, path = hostilePath(user), response](const LocalHttpServer::Request& request) {
-                if (request.path.startsWith(path)) {
-                    ++hostileRequests;
-                    // The app's main thread is busy elsewhere for a moment as the answer starts (a
-                    // loaded machine, a paste): what Qt's network thread reads meanwhile must stay
-                    // bounded too.
-                    QMetaObject::invokeMethod(
-                        qApp, [] { QThread::msleep(300); }, Qt::QueuedConnection);
-                    return response;
-                }
-                return soundAnswer(User::ollamaCheck);
-            })
-        , m_user(user)
+    Rig(User user, const QUrl& base)
+        : m_user(user)
+        , m_base(base)
     { }
 
-    static QByteArray hostilePath(User user)
-    {
-        switch (user) {
-        case User::updateCheck:
-            return "/releases/latest.json";
-        case User::modelDownload:
-            return "/models/";
-        case User::ollamaCheck:
-            return "/api/tags";
-        case User::ollamaCleanUp:
-            return "/api/generate";
-        case User::cloudCleanUp:
-            return "/v1/messages";
-        }
-        return {};
-    }
+    QUrl url(const QString& path) const { return m_base.resolved(QUrl(path)); }
 
     QCoro::Task<QString> run()
     {
         switch (m_user) {
         case User::updateCheck: {
-            UpdateService service(store, clock, prompter, opener,
-                server.url("/releases/latest.json").toString(), "1.0.0");
+            UpdateService service(
+                store, clock, prompter, opener, url("/releases/latest.json").toString(), "1.0.0");
             co_await service.checkForUpdates();
             co_return prompter.alerts.value(0).informativeText;
         }
         case User::modelDownload: {
-            platform::ModelDownloader downloader(server.url("/models/"), clock);
+            platform::ModelDownloader downloader(url("/models/"), clock);
             const auto result = co_await downloader.download("ggml-tiny-q8_0.bin",
                 dir.path() + "/tiny/ggml-tiny-q8_0.bin", {},
                 [](const QString& path) { return platform::WhisperModelFile::check(path); });
@@ -199,8 +209,7 @@ struct Rig : TempSettings
                 settings.setAiProvider(AIProvider::claude);
                 settings.setClaudeAPIKey(QStringLiteral("sk-ant-test"));
             }
-            AIService service(
-                settings, network, clock, AIService::Endpoints { server.url(), server.url() });
+            AIService service(settings, network, clock, AIService::Endpoints { m_base, m_base });
             co_await service.processText(QStringLiteral("hello there"));
             co_return service.lastError().value_or(QString());
         }
@@ -210,6 +219,7 @@ struct Rig : TempSettings
 
 private:
     User m_user;
+    QUrl m_base;
 };
 
 } // namespace
@@ -272,12 +282,13 @@ private slots:
         QFETCH(User, user);
         QFETCH(Server, server);
         QFETCH(QString, error);
-        Rig rig(user, hostile(user, server));
+        HostileServer hostileServer(user, hostile(user, server));
+        Rig rig(user, hostileServer.thread.url());
         const ResourceWatch watch;
 
         auto task = rig.run();
         if (server == Server::stalled) {
-            QTRY_COMPARE(rig.hostileRequests.load(), 1);
+            QTRY_COMPARE(hostileServer.hostileRequests.load(), 1);
             QTest::qWait(100);
             // Past every time-out: 5 s, 15 s, 30 s, 60 s, and the downloader's speed window.
             rig.clock.advance(61s);
@@ -288,6 +299,41 @@ private slots:
         qInfo("%s", watch.summary().constData());
         QVERIFY2(watch.longestBusyMs() < kGapBoundMs, watch.summary());
         QVERIFY2(watch.peakGrowthBytes() < kMemoryBound, watch.summary());
+    }
+
+    // A server whose certificate is refused (here self-signed): the user reads that the secure
+    // connection failed on the certificate, not that nothing runs there.
+    void refusedCertificate_data()
+    {
+        QTest::addColumn<User>("user");
+        QTest::addColumn<QString>("errorStart");
+
+        QTest::newRow("update check")
+            << User::updateCheck
+            << QStringLiteral("Unable to check for updates. Please try again later.\n\nError: "
+                              "SSL handshake failed: ");
+        QTest::newRow("model download")
+            << User::modelDownload
+            << QStringLiteral("The download of ggml-tiny-q8_0.bin failed: the secure connection "
+                              "to 127.0.0.1 could not be verified (SSL handshake failed: ");
+        QTest::newRow("Ollama check")
+            << User::ollamaCheck << QStringLiteral("Ollama check failed: SSL handshake failed: ");
+        QTest::newRow("cloud clean-up")
+            << User::cloudCleanUp << QStringLiteral("SSL handshake failed: ");
+    }
+    void refusedCertificate()
+    {
+        QFETCH(User, user);
+        QFETCH(QString, errorStart);
+        UntrustedTlsServer server;
+        QVERIFY(server.listen());
+        Rig rig(user, server.url());
+
+        const QString seen = QCoro::waitFor(rig.run());
+
+        QVERIFY2(seen.startsWith(errorStart), qPrintable(seen));
+        QVERIFY2(seen.contains(QStringLiteral("certificate")), qPrintable(seen));
+        QCOMPARE(server.connections(), 1);
     }
 };
 
