@@ -12,11 +12,10 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include <QCoroNetworkReply>
-
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Prompter.h"
+#include "platform/ReplyFinished.h"
 #include "platform/ReplySizeLimit.h"
 #include "platform/UrlOpener.h"
 #include "platform/UserDefaults.h"
@@ -174,7 +173,7 @@ QCoro::Task<UpdateService::FetchResult> UpdateService::fetchLatestRelease()
         raw->abort();
     });
     deadline->start(std::chrono::milliseconds(requestTimeoutMs));
-    co_await reply.get();
+    co_await platform::ReplyFinished { raw };
     deadline->stop();
 
     if (timedOut)

@@ -6,12 +6,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
-#include <QCoroNetworkReply>
-
 #include "dictation/TextProcessor.h"
 #include "settings/UserSettings.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/ReplyFinished.h"
 #include "platform/ReplySizeLimit.h"
 
 namespace {
@@ -113,7 +112,7 @@ QCoro::Task<AIService::HttpOutcome> AIService::send(
         reply->abort();
     });
     deadline->start(timeout);
-    co_await reply;
+    co_await platform::ReplyFinished { reply };
     deadline->stop();
 
     HttpOutcome outcome;

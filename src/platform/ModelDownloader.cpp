@@ -14,10 +14,10 @@
 #include <QtConcurrent>
 
 #include <QCoroFuture>
-#include <QCoroNetworkReply>
 #include <QCoroSignal>
 
 #include "platform/Log.h"
+#include "platform/ReplyFinished.h"
 
 namespace platform {
 namespace {
@@ -237,7 +237,7 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
     connect(token.get(), &CancelToken::cancelled, reply, &QNetworkReply::abort);
     if (token->isCancelled()) reply->abort();
 
-    if (!reply->isFinished()) co_await qCoro(reply).waitForFinished();
+    co_await ReplyFinished { reply };
     speedCheck->stop();
     speedCheck->disconnect(this);
     // A reply without a body never signals readyRead.

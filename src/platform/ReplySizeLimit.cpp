@@ -23,10 +23,18 @@ ReplySizeLimit::ReplySizeLimit(QNetworkReply* reply, qint64 maxBytes)
     , m_reply(reply)
     , m_maxBytes(maxBytes)
 {
+    // Qt's network thread drops a size set before it has taken the request up. A GET is handed
+    // to it at once, so this size reaches it right after the request. A request that uploads a
+    // body is handed over on the next turn of the event loop: the size is set again on the turn
+    // after, which reaches the network thread right after that request and before any answer.
+    // Without it, a POST's answer was read unbounded until the headers came back to this
+    // thread: hundreds of MB while the main thread was busy.
     reply->setReadBufferSize(maxBytes + kReadSlack);
+    QMetaObject::invokeMethod(
+        this, [this] { m_reply->setReadBufferSize(m_maxBytes + kReadSlack); },
+        Qt::QueuedConnection);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
-        // Again, now that the request surely runs: Qt drops a size set before its network
-        // thread has taken the request up.
+        // Once more, in case the request was handed over later still.
         m_reply->setReadBufferSize(m_maxBytes + kReadSlack);
         bool known = false;
         const qint64 announced
@@ -72,9 +80,9 @@ void ReplySizeLimit::check(qint64 size)
 {
     if (m_exceeded || size <= m_maxBytes) return;
     m_exceeded = true;
-    // Not inside the reply's own signal: Qt goes on using the reply's state after emitting
-    // readyRead or downloadProgress, and an abort there crashed now and then.
-    QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    // At once, inside the reply's signal: whoever awaits the reply is resumed on a later turn
+    // (ReplyFinished), so nothing frees the reply under Qt's feet.
+    m_reply->abort();
 }
 
 } // namespace platform

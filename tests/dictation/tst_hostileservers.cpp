@@ -1,12 +1,15 @@
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include <QCoroTask>
@@ -23,6 +26,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/ResourceWatch.h"
 #include "support/TempSettings.h"
+#include "support/UntrustedTlsServer.h"
 
 using namespace std::chrono_literals;
 using Response = LocalHttpServer::Response;
@@ -88,59 +92,110 @@ Response hostile(User user, Server server)
     return response;
 }
 
-// One user's rig: the loopback server, the service on it and the request it makes. run() gives
+// The hostile server in a thread of its own, as a server in another process is: it sends as
+// fast as the socket takes it, whatever the app's main thread is doing.
+class ServerThread
+{
+public:
+    explicit ServerThread(LocalHttpServer::Handler handler)
+    {
+        m_thread.start();
+        m_home->moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            m_home,
+            [this, handler] {
+                m_server = new LocalHttpServer;
+                m_server->setFallback(handler);
+                m_server->listen();
+                m_port = m_server->port();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ServerThread()
+    {
+        QMetaObject::invokeMethod(
+            m_home, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_home->deleteLater();
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QUrl url(const QString& path = QString()) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+    }
+
+private:
+    QThread m_thread;
+    QObject* m_home = new QObject;
+    LocalHttpServer* m_server = nullptr;
+    quint16 m_port = 0;
+};
+
+QByteArray hostilePath(User user)
+{
+    switch (user) {
+    case User::updateCheck:
+        return "/releases/latest.json";
+    case User::modelDownload:
+        return "/models/";
+    case User::ollamaCheck:
+        return "/api/tags";
+    case User::ollamaCleanUp:
+        return "/api/generate";
+    case User::cloudCleanUp:
+        return "/v1/messages";
+    }
+    return {};
+}
+
+// Answers the user's request with `response` and anything else soundly.
+struct HostileServer
+{
+    std::atomic<int> hostileRequests = 0;
+    ServerThread thread;
+
+    HostileServer(User user, Response response)
+        : thread(
+            [this, path = hostilePath(user), response](const LocalHttpServer::Request& request) {
+                if (!request.path.startsWith(path)) return soundAnswer(User::ollamaCheck);
+                ++hostileRequests;
+                // The app's main thread is busy elsewhere for a moment as the answer starts (a
+                // loaded machine, a paste): what Qt's network thread reads meanwhile must stay
+                // bounded too.
+                QMetaObject::invokeMethod(
+                    qApp, [] { QThread::msleep(300); }, Qt::QueuedConnection);
+                return response;
+            })
+    { }
+};
+
+// One user's rig: the service and the request it makes to the server at `base`. run() gives
 // the error the user reads.
 struct Rig : TempSettings
 {
-    LocalHttpServer server;
     FakeClock clock;
     QNetworkAccessManager network;
     FakePrompter prompter;
     FakeUrlOpener opener;
-    int hostileRequests = 0;
 
-    Rig(User user, Response response)
+    Rig(User user, const QUrl& base)
         : m_user(user)
-    {
-        server.listen();
-        const QByteArray path = hostilePath();
-        server.setFallback([this, path, response](const LocalHttpServer::Request& request) {
-            if (request.path.startsWith(path)) {
-                ++hostileRequests;
-                return response;
-            }
-            return soundAnswer(User::ollamaCheck);
-        });
-    }
+        , m_base(base)
+    { }
 
-    QByteArray hostilePath() const
-    {
-        switch (m_user) {
-        case User::updateCheck:
-            return "/releases/latest.json";
-        case User::modelDownload:
-            return "/models/";
-        case User::ollamaCheck:
-            return "/api/tags";
-        case User::ollamaCleanUp:
-            return "/api/generate";
-        case User::cloudCleanUp:
-            return "/v1/messages";
-        }
-        return {};
-    }
+    QUrl url(const QString& path) const { return m_base.resolved(QUrl(path)); }
 
     QCoro::Task<QString> run()
     {
         switch (m_user) {
         case User::updateCheck: {
-            UpdateService service(store, clock, prompter, opener,
-                server.url("/releases/latest.json").toString(), "1.0.0");
+            UpdateService service(
+                store, clock, prompter, opener, url("/releases/latest.json").toString(), "1.0.0");
             co_await service.checkForUpdates();
             co_return prompter.alerts.value(0).informativeText;
         }
         case User::modelDownload: {
-            platform::ModelDownloader downloader(server.url("/models/"), clock);
+            platform::ModelDownloader downloader(url("/models/"), clock);
             const auto result = co_await downloader.download("ggml-tiny-q8_0.bin",
                 dir.path() + "/tiny/ggml-tiny-q8_0.bin", {},
                 [](const QString& path) { return platform::WhisperModelFile::check(path); });
@@ -154,8 +209,7 @@ struct Rig : TempSettings
                 settings.setAiProvider(AIProvider::claude);
                 settings.setClaudeAPIKey(QStringLiteral("sk-ant-test"));
             }
-            AIService service(
-                settings, network, clock, AIService::Endpoints { server.url(), server.url() });
+            AIService service(settings, network, clock, AIService::Endpoints { m_base, m_base });
             co_await service.processText(QStringLiteral("hello there"));
             co_return service.lastError().value_or(QString());
         }
@@ -165,6 +219,7 @@ struct Rig : TempSettings
 
 private:
     User m_user;
+    QUrl m_base;
 };
 
 } // namespace
@@ -227,12 +282,13 @@ private slots:
         QFETCH(User, user);
         QFETCH(Server, server);
         QFETCH(QString, error);
-        Rig rig(user, hostile(user, server));
+        HostileServer hostileServer(user, hostile(user, server));
+        Rig rig(user, hostileServer.thread.url());
         const ResourceWatch watch;
 
         auto task = rig.run();
         if (server == Server::stalled) {
-            QTRY_COMPARE(rig.hostileRequests, 1);
+            QTRY_COMPARE(hostileServer.hostileRequests.load(), 1);
             QTest::qWait(100);
             // Past every time-out: 5 s, 15 s, 30 s, 60 s, and the downloader's speed window.
             rig.clock.advance(61s);
@@ -241,13 +297,43 @@ private slots:
 
         QCOMPARE(seen, error);
         qInfo("%s", watch.summary().constData());
-        // Qt 6.4 keeps no read buffer for a request that uploads a body: its network thread
-        // reads a POST's reply as fast as the server sends it, whatever the reply's buffer
-        // says, so the clean-ups' floods end at the bound but may cost memory and time first.
-        const bool uploads = user == User::ollamaCleanUp || user == User::cloudCleanUp;
-        if (uploads && server == Server::chunkedFlood) return;
         QVERIFY2(watch.longestBusyMs() < kGapBoundMs, watch.summary());
         QVERIFY2(watch.peakGrowthBytes() < kMemoryBound, watch.summary());
+    }
+
+    // A server whose certificate is refused (here self-signed): the user reads that the secure
+    // connection failed on the certificate, not that nothing runs there.
+    void refusedCertificate_data()
+    {
+        QTest::addColumn<User>("user");
+        QTest::addColumn<QString>("errorStart");
+
+        QTest::newRow("update check")
+            << User::updateCheck
+            << QStringLiteral("Unable to check for updates. Please try again later.\n\nError: "
+                              "SSL handshake failed: ");
+        QTest::newRow("model download")
+            << User::modelDownload
+            << QStringLiteral("The download of ggml-tiny-q8_0.bin failed: the secure connection "
+                              "to 127.0.0.1 could not be verified (SSL handshake failed: ");
+        QTest::newRow("Ollama check")
+            << User::ollamaCheck << QStringLiteral("Ollama check failed: SSL handshake failed: ");
+        QTest::newRow("cloud clean-up")
+            << User::cloudCleanUp << QStringLiteral("SSL handshake failed: ");
+    }
+    void refusedCertificate()
+    {
+        QFETCH(User, user);
+        QFETCH(QString, errorStart);
+        UntrustedTlsServer server;
+        QVERIFY(server.listen());
+        Rig rig(user, server.url());
+
+        const QString seen = QCoro::waitFor(rig.run());
+
+        QVERIFY2(seen.startsWith(errorStart), qPrintable(seen));
+        QVERIFY2(seen.contains(QStringLiteral("certificate")), qPrintable(seen));
+        QCOMPARE(server.connections(), 1);
     }
 };
 

@@ -66,6 +66,8 @@ std::unique_ptr<platform::Ticker> FakeClock::createTicker(QObject* parent)
 void FakeClock::advance(std::chrono::milliseconds duration)
 {
     const qint64 target = m_monotonicMs + duration.count();
+    // One sleeper or tick at a time, looked up afresh after each: what one runs may delete
+    // tickers (its own too), add new ones or end other sleepers.
     for (;;) {
         qint64 next = target + 1;
         for (const auto& sleeper : m_sleepers)
@@ -75,24 +77,19 @@ void FakeClock::advance(std::chrono::milliseconds duration)
         if (next > target) break;
         m_now = m_now.addMSecs(next - m_monotonicMs);
         m_monotonicMs = next;
-        std::vector<std::coroutine_handle<>> due;
-        for (auto it = m_sleepers.begin(); it != m_sleepers.end();) {
-            if (it->due <= next) {
-                due.push_back(it->handle);
-                it = m_sleepers.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (auto handle : due)
+        const auto sleeper = std::find_if(m_sleepers.begin(), m_sleepers.end(),
+            [next](const Sleeper& candidate) { return candidate.due <= next; });
+        if (sleeper != m_sleepers.end()) {
+            const std::coroutine_handle<> handle = sleeper->handle;
+            m_sleepers.erase(sleeper);
             handle.resume();
-        const auto tickers = m_tickers;
-        for (auto* ticker : tickers) {
-            if (std::find(m_tickers.begin(), m_tickers.end(), ticker) == m_tickers.end()) continue;
-            if (ticker->m_active && ticker->m_next <= next) {
-                ticker->m_next += ticker->m_interval;
-                emit ticker->tick();
-            }
+        } else {
+            const auto ticker = std::find_if(
+                m_tickers.begin(), m_tickers.end(), [next](const FakeTicker* candidate) {
+                    return candidate->m_active && candidate->m_next <= next;
+                });
+            (*ticker)->m_next += (*ticker)->m_interval;
+            emit(*ticker)->tick();
         }
         QCoreApplication::processEvents();
     }
