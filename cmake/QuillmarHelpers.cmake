@@ -36,6 +36,10 @@ function(quillmar_add_test name)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
+    # The sanitizers make a test several times slower; its limit is for a hang, not for speed.
+    if(QUILLMAR_SANITIZE)
+        math(EXPR T_TIMEOUT "${T_TIMEOUT} * 4")
+    endif()
     # The test reads its needs from QUILLMAR_TEST_NEEDS, comma-separated (tests/support).
     string(REPLACE ";" "," _needs "${T_ENV_NEEDS}")
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS};${T_ENV_NEEDS}"

@@ -13,11 +13,14 @@ namespace {
 
 constexpr qint64 kFtypeAt = 4 + 10 * 4;
 
+// Little-endian, as the file stores it. Through at(): under the sanitizers GCC follows
+// constData()'s fallback to Qt's one-byte empty array and rejects the offset into it.
 qint32 i32At(const QByteArray& bytes, qint64 at)
 {
-    qint32 value;
-    std::memcpy(&value, bytes.constData() + at, sizeof value);
-    return value;
+    quint32 value = 0;
+    for (qint64 i = 3; i >= 0; --i)
+        value = value << 8 | quint8(bytes.at(at + i));
+    return qint32(value);
 }
 
 void setI32(QByteArray& bytes, qint64 at, qint32 value)

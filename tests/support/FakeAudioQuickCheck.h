@@ -19,6 +19,7 @@ public:
     {
         ++checks;
         if (holdChecks) co_await qCoro(this, &FakeAudioQuickCheck::released);
+        ++checksAnswered;
         co_return issue;
     }
     QCoro::Task<> performFix(AudioDiagnosticIssue::FixAction action) override
@@ -41,6 +42,8 @@ public:
     std::optional<std::optional<AudioDiagnosticIssue>> issueAfterFix;
     bool holdChecks = false;
     int checks = 0;
+    // Checks that got past their hold (the caller resumes at once after the answer).
+    int checksAnswered = 0;
     QList<AudioDiagnosticIssue::FixAction> fixes;
     AudioDiagnosticResult runResult;
     bool holdRuns = false;

@@ -31,6 +31,10 @@ Q_DECLARE_METATYPE(ExportFormat)
 
 namespace {
 
+// How long an export may take: the first file dialog of a run alone takes over 5 s under the
+// sanitizers on a busy machine. A passing run waits only as long as the export takes.
+constexpr int kExportWaitMs = 20000;
+
 TranscriptionResult fullRecord()
 {
     auto r = historyRecord(QStringLiteral("Hello there world"), 0, 2.0);
@@ -289,7 +293,7 @@ private slots:
         sheet.formatButton(format)->click();
         QSignalSpy finished(&sheet, &ExportOptionsSheet::exportFinished);
         QTest::mouseClick(sheet.exportButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kExportWaitMs);
         QCOMPARE(finished.first().first().toBool(), true);
 
         QCOMPARE(rig.fixture.prompter.saveRequests.size(), 1);
@@ -314,7 +318,7 @@ private slots:
             [](QWidget* dialog) { lateanswer::press(dialog, Qt::Key_Escape); });
         QSignalSpy nextFinished(&next, &ExportOptionsSheet::exportFinished);
         QTest::keyClick(&next, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(nextFinished.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(nextFinished.size(), 1, kExportWaitMs);
         QCOMPARE(nextFinished.first().first().toBool(), false);
         QVERIFY(next.isVisible());
     }
@@ -356,7 +360,7 @@ private slots:
         });
         QSignalSpy finished(&sheet, &ExportOptionsSheet::exportFinished);
         QTest::mouseClick(sheet.exportButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kExportWaitMs);
         QCOMPARE(finished.first().first().toBool(), true);
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList { expected });
         const QString written = readAll(out.path() + "/" + expected);
@@ -391,7 +395,7 @@ private slots:
         });
         QSignalSpy finished(&sheet, &ExportOptionsSheet::exportFinished);
         QTest::mouseClick(sheet.exportButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kExportWaitMs);
         QCOMPARE(finished.first().first().toBool(), true);
         QCOMPARE(proposed.size(), 2);
         QCOMPARE(proposed.last(), out.path() + "/notes.srt");
@@ -424,7 +428,7 @@ private slots:
         {
             LogCapture log;
             QTest::mouseClick(sheet.exportButton(), Qt::LeftButton);
-            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kExportWaitMs);
             QCOMPARE(finished.first().first().toBool(), false);
             const QStringList exportLines = log.lines().filter(QRegularExpression("^\\[Export\\]"));
             QCOMPARE(exportLines.size(), 1);
@@ -439,7 +443,7 @@ private slots:
 
         disk.release();
         QTest::mouseClick(sheet.exportButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, kExportWaitMs);
         QCOMPARE(finished.last().first().toBool(), true);
         QVERIFY(readAll(path).startsWith("# Transcription\n"));
         QVERIFY(!sheet.isVisible());

@@ -506,6 +506,9 @@ private slots:
         QCOMPARE(fixture.audioCheck.checks, 1);
         home.reset();
         fixture.audioCheck.finishChecks();
+        // The answer reaches the check on a later turn of the event loop: wait for it, or the
+        // test ends with the check still suspended and proves nothing.
+        QTRY_COMPARE(fixture.audioCheck.checksAnswered, 1);
     }
 
     void showingHomeWritesNothing()

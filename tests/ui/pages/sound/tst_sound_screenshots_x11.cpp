@@ -117,6 +117,9 @@ private slots:
         QVERIFY(!screenshot::saveSettled(&window, name).isEmpty());
         QVERIFY(
             !screenshot::saveScrolled(&window, window.findChild<QScrollArea*>(), name).isEmpty());
+        // The held run ends before the page goes, else it stays suspended for good.
+        fixture.audioCheck.finishRuns();
+        QTRY_VERIFY(!card->isRunning());
     }
 };
 
