@@ -59,6 +59,19 @@ function(quillmar_add_test name)
     if(_locks)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${_locks}")
     endif()
+    # A test that uses the X server or the sound server without naming it would run without
+    # the lock: it gets none to reach, and fails the same way every time instead of by chance.
+    set(_unreachable)
+    if(NOT "x11" IN_LIST T_ENV_NEEDS)
+        list(APPEND _unreachable "DISPLAY=unset:")
+    endif()
+    if(NOT "pulse" IN_LIST T_ENV_NEEDS)
+        # Set, not unset: a client without a server address would start a sound server itself.
+        list(APPEND _unreachable "PULSE_SERVER=set:unix:/nonexistent/quillmar-undeclared-sound-server")
+    endif()
+    if(_unreachable)
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "${_unreachable}")
+    endif()
 endfunction()
 
 # Our own targets build without a warning, and keep it so; whisper.cpp's never get here.

@@ -42,3 +42,12 @@ bool OtherX11Client::canGrab(unsigned long keysym, unsigned modifiers)
     XSync(m_display, False);
     return grabbed;
 }
+
+bool OtherX11Client::keyboardIsFree()
+{
+    const int status = XGrabKeyboard(
+        m_display, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (status == GrabSuccess) XUngrabKeyboard(m_display, CurrentTime);
+    XSync(m_display, False);
+    return status == GrabSuccess;
+}

@@ -29,6 +29,8 @@ public:
     bool grab(unsigned long keysym, unsigned modifiers);
     // Whether the chord is free: grabs and lets go at once.
     bool canGrab(unsigned long keysym, unsigned modifiers);
+    // Whether no client holds the whole keyboard (keys would reach only that client).
+    bool keyboardIsFree();
 
 private:
     _XDisplay* m_display;

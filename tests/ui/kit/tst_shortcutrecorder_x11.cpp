@@ -56,6 +56,9 @@ private slots:
         QCOMPARE(recorder.fieldText(), QString("Ctrl+Shift+K"));
         QVERIFY(!other.canGrab(XK_k, ControlMask | ShiftMask));
         QVERIFY(other.canGrab(XK_r, ControlMask | ShiftMask));
+        // Recording over, the recorder lets the keyboard go; the X server hears it once the
+        // application's loop runs, as it does before a user can press the next key.
+        QTRY_VERIFY(other.keyboardIsFree());
         QCOMPARE(QProcess::execute("xdotool", { "key", "ctrl+shift+k" }), 0);
         QTRY_COMPARE(rig.toggles, 1);
         QCOMPARE(recorder.message(), QString());
