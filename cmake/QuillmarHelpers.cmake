@@ -32,6 +32,10 @@ function(quillmar_add_test name)
     add_test(NAME ${name} COMMAND ${name})
     if(QUILLMAR_PCH AND TARGET quillmar_test_support)
         target_precompile_headers(${name} REUSE_FROM quillmar_test_support)
+        # A test's moc output is included by its own source: the generated file is empty, and
+        # loading the 150 MB header for it cost ~8 s of CPU per test.
+        set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp"
+            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
