@@ -81,8 +81,6 @@ DictionaryView::DictionaryView(DictionaryService& dictionary, QWidget* parent)
         m_examples.append(chip);
     }
     info->body()->addWidget(examples);
-    // The card grows with its wrapped rows; a card's own policy would hold it at one row.
-    info->setSizePolicy(info->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
     infoHolder->addWidget(info);
     column->addLayout(infoHolder);
 
