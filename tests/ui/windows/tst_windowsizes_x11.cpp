@@ -157,11 +157,11 @@ private slots:
     void textsShowWhole()
     {
         QFETCH(QSize, size);
+        QStringList cut;
         for (const NavigationSection section : allNavigationSections()) {
             ShownPage shown;
             QVERIFY(shown.show(section, size));
             QWidget* page = shown.page();
-            QStringList cut;
             for (auto* label : page->findChildren<QLabel*>()) {
                 if (!label->isVisibleTo(page) || label->text().isEmpty()) continue;
                 if (auto* styled = qobject_cast<StyledLabel*>(label); styled && styled->isCut())
@@ -173,15 +173,11 @@ private slots:
                 const int has = label->wordWrap() ? text.height() : text.width();
                 const int right = label->mapTo(page, QPoint(label->width(), 0)).x();
                 if (needed > has + 1 || right > page->width())
-                    cut.append(label->text().left(40)
-                        + QStringLiteral(" (%1 of %2) r%3 pw%4")
-                              .arg(has)
-                              .arg(needed)
-                              .arg(right)
-                              .arg(page->width()));
+                    cut.append(rawValue(section) + ": " + label->text().left(40)
+                        + QStringLiteral(" (%1 of %2)").arg(has).arg(needed));
             }
-            QVERIFY2(cut.isEmpty(), qPrintable(rawValue(section) + ": " + cut.join(" | ")));
         }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" | ")));
     }
 
     // In a wide window every page keeps a readable width, centred.
