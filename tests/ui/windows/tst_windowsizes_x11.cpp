@@ -12,7 +12,9 @@
 #include "support/TestEnvironment.h"
 #include "support/WidgetTestMain.h"
 #include "ui/kit/CardFrame.h"
+#include "ui/kit/Divider.h"
 #include "ui/kit/PlainToolTip.h"
+#include "ui/kit/SearchField.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/pages/admin/AdminDashboardView.h"
 #include "ui/pages/sound/MicrophoneDeviceRow.h"
@@ -191,6 +193,53 @@ private slots:
             const int right = page->parentWidget()->width() - page->geometry().right() - 1;
             QVERIFY2(page->width() <= MainAppView::pageMaximumWidth, qPrintable(rawValue(section)));
             QVERIFY2(qAbs(left - right) <= 1, qPrintable(rawValue(section)));
+        }
+    }
+
+    void rulesEndWithTheContent_data()
+    {
+        QTest::addColumn<NavigationSection>("section");
+        QTest::newRow("history") << NavigationSection::history;
+        QTest::newRow("shortcuts") << NavigationSection::quickPhrases;
+        QTest::newRow("vocabulary") << NavigationSection::dictionary;
+    }
+    // The rule over a list page's rows ends where the search field above it ends, in a wide
+    // window too (it ran past the content on both sides).
+    void rulesEndWithTheContent()
+    {
+        QFETCH(NavigationSection, section);
+        for (const QSize size : { kDefault, kWide }) {
+            ShownPage shown;
+            QVERIFY(shown.show(section, size));
+            QWidget* page = shown.page();
+            auto* search = page->findChild<SearchField*>();
+            QVERIFY(search && search->isVisible());
+            const int searchLeft = search->mapTo(page, QPoint()).x();
+            const int searchRight = searchLeft + search->width() - 1;
+            const QImage image = page->grab().toImage();
+            int rules = 0;
+            for (auto* rule : page->findChildren<Divider*>()) {
+                if (!rule->isVisible() || rule->height() != 1) continue;
+                const int y = rule->mapTo(page, QPoint()).y();
+                if (y < search->mapTo(page, QPoint()).y()) continue;
+                const QColor paper = image.pixelColor(0, y - 2);
+                int first = -1;
+                int last = -1;
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y) != paper) {
+                        if (first < 0) first = x;
+                        last = x;
+                    }
+                if (first < 0) continue;
+                ++rules;
+                QVERIFY2(first >= searchLeft && last <= searchRight,
+                    qPrintable(QStringLiteral("rule from %1 to %2, search from %3 to %4")
+                                   .arg(first)
+                                   .arg(last)
+                                   .arg(searchLeft)
+                                   .arg(searchRight)));
+            }
+            QVERIFY(rules > 0);
         }
     }
 
