@@ -215,6 +215,15 @@ private slots:
         DictionaryView vocabulary(fixture.dictionary);
         DictionaryWordSheet* sheet = openWordSheet(vocabulary);
         QVERIFY(sheet);
+        QVERIFY2(textContrast(vocabulary.addButton()) >= 4.5, "Add Word");
+        QVERIFY(!sheet->confirmButton()->isEnabled());
+        QVERIFY2(textContrast(sheet->confirmButton()) >= 4.5, "disabled confirm button");
+        QTest::keyClicks(sheet->wordField(), "Quillmar");
+        QVERIFY(sheet->confirmButton()->isEnabled());
+        QTest::qWait(20);
+        QVERIFY2(textContrast(sheet->confirmButton()) >= 4.5, "confirm button");
+        sheet->reject();
+
         const QList<Chip*> chips = vocabulary.findChildren<Chip*>();
         bool selectedChip = false;
         for (Chip* chip : chips) {
@@ -224,14 +233,6 @@ private slots:
             QVERIFY2(countContrast(chip) >= 4.5, qPrintable("count of chip " + chip->text()));
         }
         QVERIFY(selectedChip);
-        QVERIFY2(textContrast(vocabulary.addButton()) >= 4.5, "Add Word");
-        QVERIFY(!sheet->confirmButton()->isEnabled());
-        QVERIFY2(textContrast(sheet->confirmButton()) >= 4.5, "disabled confirm button");
-        QTest::keyClicks(sheet->wordField(), "Quillmar");
-        QVERIFY(sheet->confirmButton()->isEnabled());
-        QTest::qWait(20);
-        QVERIFY2(textContrast(sheet->confirmButton()) >= 4.5, "confirm button");
-        sheet->reject();
 
         QuickPhrasesView shortcuts(fixture.quickPhrases);
         shortcuts.resize(800, 600);

@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -212,10 +214,16 @@ private slots:
             ShownPage shown;
             QVERIFY(shown.show(section, size));
             QWidget* page = shown.page();
-            auto* search = page->findChild<SearchField*>();
+            // The search row: the search box, and History's sort menu beside it.
+            QWidget* search = page->findChild<SearchField*>();
+            if (!search)
+                if (auto* field = page->findChild<QLineEdit*>()) search = field->parentWidget();
             QVERIFY(search && search->isVisible());
             const int searchLeft = search->mapTo(page, QPoint()).x();
-            const int searchRight = searchLeft + search->width() - 1;
+            int searchRight = searchLeft + search->width() - 1;
+            if (auto* sort = page->findChild<QComboBox*>(); sort && sort->isVisible())
+                searchRight
+                    = std::max(searchRight, sort->mapTo(page, QPoint(sort->width() - 1, 0)).x());
             const QImage image = page->grab().toImage();
             int rules = 0;
             for (auto* rule : page->findChildren<Divider*>()) {
