@@ -14,7 +14,9 @@ CardFrame::CardFrame(QWidget* parent)
 {
     m_body->setContentsMargins(20, 20, 20, 20);
     m_body->setSpacing(12);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    // As tall as its column needs at its width: a card held at its preferred height cut the
+    // wrapped texts of a narrow window. A page ends its column with a stretch instead.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
 CardFrame::CardFrame(const QString& title, QWidget* parent)

@@ -9,6 +9,8 @@
 namespace {
 
 constexpr int kCountSpacing = 4;
+// The count's digits are small and thin: smoothing takes some of their contrast.
+constexpr double kCountContrast = 5.5;
 
 } // namespace
 
@@ -71,13 +73,17 @@ void Chip::paintEvent(QPaintEvent*)
     const double radius = m_outlined ? 6 : std::min(16.0, height() / 2.0);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    // A selected chip's title and count read on its accent fill (the fill deepened where the
+    // accent is too light for them); the count stays quieter than the title.
+    const bool filled = m_selected && !m_outlined;
+    const Theme::Readable selected = Theme::readableOn(Theme::color(NamedColor::accent, colours));
     if (m_outlined) {
         painter.setPen(
             QPen(Theme::withOpacity(Theme::color(NamedColor::secondary, colours), 0.3), 1));
         painter.drawPath(shape);
     } else {
-        painter.fillPath(shape,
-            Theme::color(m_selected ? NamedColor::accent : NamedColor::controlBackground, colours));
+        painter.fillPath(
+            shape, filled ? selected.fill : Theme::color(NamedColor::controlBackground, colours));
     }
     if (hasFocus() && !m_outlined) {
         painter.setPen(QPen(Theme::withOpacity(Theme::color(NamedColor::accent, colours), 0.6), 1));
@@ -87,15 +93,13 @@ void Chip::paintEvent(QPaintEvent*)
     const QMargins pad = padding();
     const QRect content = rect().marginsRemoved(pad);
     const QFontMetrics metrics(font());
-    const QColor titleColour = m_selected && !m_outlined
-        ? Theme::color(NamedColor::white, colours)
-        : Theme::color(NamedColor::primary, colours);
-    painter.setPen(titleColour);
+    painter.setPen(filled ? selected.text : Theme::color(NamedColor::primary, colours));
     painter.drawText(content, Qt::AlignLeft | Qt::AlignVCenter, text());
     if (m_count) {
         QRect countRect = content;
         countRect.setLeft(content.left() + metrics.horizontalAdvance(text()) + kCountSpacing);
-        painter.setPen(Theme::color(NamedColor::secondary, colours));
+        painter.setPen(filled ? Theme::softened(selected.text, selected.fill, kCountContrast)
+                              : Theme::color(NamedColor::secondary, colours));
         painter.drawText(countRect, Qt::AlignLeft | Qt::AlignVCenter, countText());
     }
 }

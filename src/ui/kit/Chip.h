@@ -6,7 +6,8 @@
 
 // A capsule in a row of filters: the title and an optional count "(3)" in the caption style,
 // 12 × 6 padding, radius 16. Selected: accent fill, white title; otherwise the control
-// background and the primary colour. The count stays secondary in both.
+// background and the primary colour. The count is quieter than the title in both, and still
+// readable (on the accent, the title's colour softened only as far as it reads).
 //   auto* all = new Chip(QStringLiteral("All"), this);
 //   all->setCount(words.size());
 //   all->setSelected(!category);

@@ -25,5 +25,5 @@ void Divider::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(
-        rect(), Theme::withOpacity(Theme::color(NamedColor::secondary, palette()), 0.35));
+        contentsRect(), Theme::withOpacity(Theme::color(NamedColor::secondary, palette()), 0.35));
 }

@@ -3,8 +3,9 @@
 #include <QWidget>
 
 // A thin separator line in the secondary colour at low opacity, across the available width
-// (or height, for Qt::Vertical).
+// (or height, for Qt::Vertical) less its contents margins.
 //   column->addWidget(new Divider(this));
+//   rule->setContentsMargins(16, 0, 16, 0);   // ends where the content beside it ends
 class Divider : public QWidget
 {
     Q_OBJECT

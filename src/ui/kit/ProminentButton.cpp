@@ -40,14 +40,7 @@ void ProminentButton::applyColours()
     m_applying = true;
     const QPalette base = kitBasePalette(this);
     QPalette own = palette();
-    QColor fill = Theme::color(m_tint, base);
-    // White on the fill where white can read, the fill deepened until it does; dark text on a
-    // fill too light for white (a dark theme's teal), the fill lightened until it reads.
-    const QColor white = Theme::color(NamedColor::white, base);
-    const QColor dark(0x1c, 0x1c, 0x1e);
-    const QColor text = Theme::contrast(white, fill) >= 3.0 ? white : dark;
-    for (int step = 0; step < 30 && Theme::contrast(text, fill) < kTextContrast; ++step)
-        fill = text == white ? fill.darker(106) : fill.lighter(106);
+    const auto [fill, text] = Theme::readableOn(Theme::color(m_tint, base));
     own.setColor(QPalette::Button, fill);
     own.setColor(QPalette::ButtonText, text);
     // Disabled must read as disabled and still be readable: a washed-out fill and the
@@ -56,15 +49,7 @@ void ProminentButton::applyColours()
     const QColor washed = QColor::fromRgbF(fill.redF() * 0.35f + window.redF() * 0.65f,
         fill.greenF() * 0.35f + window.greenF() * 0.65f,
         fill.blueF() * 0.35f + window.blueF() * 0.65f);
-    const QColor windowText = Theme::color(NamedColor::primary, base);
-    QColor disabledText = windowText;
-    for (double amount = 0.6; amount <= 1.0; amount += 0.05) {
-        disabledText = QColor::fromRgbF(
-            windowText.redF() * float(amount) + washed.redF() * float(1 - amount),
-            windowText.greenF() * float(amount) + washed.greenF() * float(1 - amount),
-            windowText.blueF() * float(amount) + washed.blueF() * float(1 - amount));
-        if (Theme::contrast(disabledText, washed) >= kTextContrast) break;
-    }
+    const QColor disabledText = Theme::softened(Theme::color(NamedColor::primary, base), washed);
     own.setColor(QPalette::Disabled, QPalette::Button, washed);
     own.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
     setPalette(own);

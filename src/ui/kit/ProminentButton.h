@@ -20,9 +20,6 @@ public:
     // The fill colour; the accent colour by default.
     void setTint(NamedColor tint);
 
-    // The least contrast of the text (and the disabled text) with the fill.
-    static constexpr double kTextContrast = 4.6;
-
     // Room for the focus ring around the fill.
     QSize sizeHint() const override { return QPushButton::sizeHint() + QSize(8, 4); }
 

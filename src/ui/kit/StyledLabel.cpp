@@ -1,5 +1,7 @@
 #include "ui/kit/StyledLabel.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QPainter>
 
@@ -64,14 +66,73 @@ bool StyledLabel::isCut() const
     return m_elided && fontMetrics().horizontalAdvance(text()) > contentsRect().width();
 }
 
+QSize StyledLabel::chrome() const
+{
+    // Both hold at any size: frames and margins do not change with it.
+    const int margin = 2 * this->margin();
+    return QSize(
+        width() - contentsRect().width() + margin, height() - contentsRect().height() + margin);
+}
+
+const ClampedText& StyledLabel::clampedAt(int width) const
+{
+    if (width != m_clamp.width || text() != m_clamp.text || font() != m_clamp.font) {
+        m_clamp.text = text();
+        m_clamp.font = font();
+        m_clamp.width = width;
+        m_clamp.shown = ClampedText::clamp(m_clamp.text, m_clamp.font, width, m_maximumLines);
+    }
+    return m_clamp.shown;
+}
+
+int StyledLabel::heightForWidth(int width) const
+{
+    if (m_maximumLines <= 0) return QLabel::heightForWidth(width);
+    const QSize around = chrome();
+    const auto lines = int(clampedAt(std::max(1, width - around.width())).lines.size());
+    return lines * fontMetrics().lineSpacing() + around.height();
+}
+
+QSize StyledLabel::sizeHint() const
+{
+    QSize hint = QLabel::sizeHint();
+    if (m_maximumLines > 0) hint.setHeight(heightForWidth(hint.width()));
+    return hint;
+}
+
 QSize StyledLabel::minimumSizeHint() const
 {
-    const QSize hint = QLabel::minimumSizeHint();
-    return m_elided ? QSize(0, hint.height()) : hint;
+    QSize hint = QLabel::minimumSizeHint();
+    if (m_elided) return QSize(0, hint.height());
+    if (m_maximumLines > 0) hint.setHeight(std::min(hint.height(), heightForWidth(hint.width())));
+    return hint;
 }
 
 void StyledLabel::paintEvent(QPaintEvent* event)
 {
+    if (m_maximumLines > 0) {
+        // The lines that fit the limit, drawn whole: a label cut at its height showed the top
+        // of the next line instead of an ellipsis.
+        const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        const ClampedText& shown = clampedAt(std::max(1, area.width()));
+        const int lineHeight = fontMetrics().lineSpacing();
+        const int block = int(shown.lines.size()) * lineHeight;
+        int top = area.top();
+        if (alignment() & Qt::AlignVCenter)
+            top += std::max(0, (area.height() - block) / 2);
+        else if (alignment() & Qt::AlignBottom)
+            top += std::max(0, area.height() - block);
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        const int across = int(alignment() & Qt::AlignHorizontal_Mask);
+        for (const QString& line : shown.lines) {
+            painter.drawText(QRect(area.left(), top, area.width(), lineHeight),
+                across | Qt::AlignTop | Qt::TextSingleLine, line);
+            top += lineHeight;
+        }
+        return;
+    }
     if (!m_elided) {
         QLabel::paintEvent(event);
         return;
@@ -105,7 +166,7 @@ void StyledLabel::applyFont()
     if (m_weight) font.setWeight(*m_weight);
     setFont(font);
     if (m_maximumLines > 0)
-        setMaximumHeight(QFontMetrics(font).lineSpacing() * m_maximumLines + 2);
+        setMaximumHeight(QFontMetrics(font).lineSpacing() * m_maximumLines + chrome().height());
     else
         setMaximumHeight(QWIDGETSIZE_MAX);
 }

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 
+#include "ui/kit/ClampedText.h"
 #include "ui/kit/TextStyle.h"
 #include "ui/kit/Theme.h"
 
@@ -29,7 +30,8 @@ public:
     void setColor(NamedColor colour);
     // Draws the colour at this opacity (1 by default).
     void setOpacity(double opacity);
-    // Wraps the text and limits its height to `lines` lines (0: one line, no wrapping).
+    // Wraps the text and shows at most `lines` lines, the last one ending in an ellipsis when
+    // the text goes on (0: one line, no wrapping). text() stays whole.
     void setMaximumLines(int lines);
     // One line that may shrink below its text: the text is then drawn cut with an ellipsis
     // at its end, and the whole text is the tooltip. text() stays whole.
@@ -39,7 +41,9 @@ public:
     // The colour the label draws in now.
     QColor resolvedColor() const;
 
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -48,6 +52,11 @@ protected:
 private:
     void applyFont();
     void applyColour();
+    // The lines shown at the given text width under the line limit; kept until the text, the
+    // font or the width changes.
+    const ClampedText& clampedAt(int width) const;
+    // What frames and margins add around the text.
+    QSize chrome() const;
 
     TextStyle m_style = TextStyle::body;
     std::optional<QFont::Weight> m_weight;
@@ -56,4 +65,12 @@ private:
     int m_maximumLines = 0;
     bool m_elided = false;
     bool m_applying = false;
+    struct Clamp
+    {
+        QString text;
+        QFont font;
+        int width = -1;
+        ClampedText shown;
+    };
+    mutable Clamp m_clamp;
 };

@@ -39,6 +39,26 @@ QColor textOn(const QColor& fill)
                                                                                          : dark;
 }
 
+Readable readableOn(const QColor& fill)
+{
+    const QColor white(Qt::white);
+    const QColor dark(0x1c, 0x1c, 0x1e);
+    Readable readable { fill, contrast(white, fill) >= 3.0 ? white : dark };
+    for (int step = 0; step < 30 && contrast(readable.text, readable.fill) < kTextContrast; ++step)
+        readable.fill
+            = readable.text == white ? readable.fill.darker(106) : readable.fill.lighter(106);
+    return readable;
+}
+
+QColor softened(const QColor& text, const QColor& behind, double least)
+{
+    for (int percent = 60; percent < 100; percent += 5) {
+        const QColor candidate = blend(text, behind, percent / 100.0);
+        if (contrast(candidate, behind) >= least) return candidate;
+    }
+    return text;
+}
+
 QColor outline(const QPalette& palette)
 {
     const QColor text = palette.color(QPalette::WindowText);

@@ -46,6 +46,22 @@ double contrast(const QColor& a, const QColor& b);
 double relativeLuminance(const QColor& colour);
 // The text colour for a label on fill: white where it reads (4.5:1), else near-black.
 QColor textOn(const QColor& fill);
+// The least contrast of a label with what it is drawn on: 4.5:1 with a little margin.
+constexpr double kTextContrast = 4.6;
+// A coloured fill that a label reads on, and the label's colour: white on the fill deepened
+// as far as needed, or near-black on a fill too light for white (a dark theme's teal),
+// lightened as far as needed.
+//   const auto [fill, text] = Theme::readableOn(Theme::color(NamedColor::accent, palette()));
+struct Readable
+{
+    QColor fill;
+    QColor text;
+};
+Readable readableOn(const QColor& fill);
+// text blended towards behind, as far as it still reads on behind (least: the contrast it
+// keeps): a quieter label that stays legible (a count beside a title, a disabled button's
+// text). Small text loses some contrast to smoothing: give it a larger least.
+QColor softened(const QColor& text, const QColor& behind, double least = kTextContrast);
 // The outline of a control (a check box, a text field, a slider's groove): at least 3:1
 // against both the window and the card colour.
 QColor outline(const QPalette& palette = QGuiApplication::palette());

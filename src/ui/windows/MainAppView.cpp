@@ -18,6 +18,7 @@
 #include "dictation/DictationControl.h"
 #include "platform/FileRevealer.h"
 #include "ui/kit/Divider.h"
+#include "ui/kit/FocusRingDelegate.h"
 #include "ui/pages/configuration/ConfigurationView.h"
 #include "ui/pages/history/HistoryView.h"
 #include "ui/pages/home/HomeView.h"
@@ -163,6 +164,7 @@ QWidget* MainAppView::buildSidebar()
     m_sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Reached by Tab, where its current row shows the focus ring; a click only selects.
     m_sidebar->setFocusPolicy(Qt::TabFocus);
+    m_sidebar->setItemDelegate(new FocusRingDelegate(m_sidebar));
     m_sidebar->setStyleSheet(
         QStringLiteral("QListWidget { padding: 6px 8px; }"
                        "QListWidget::item { padding: 3px 4px; border-radius: 6px; }"

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "support/FakeClock.h"
+#include "support/RenderedPixels.h"
 #include "support/Screenshot.h"
 #include "support/WidgetTestMain.h"
 #include "ui/kit/Badge.h"
@@ -13,12 +14,15 @@
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/Chip.h"
 #include "ui/kit/Divider.h"
+#include "ui/kit/FeatureRow.h"
 #include "ui/kit/PageScrollArea.h"
+#include "ui/kit/PermissionRow.h"
 #include "ui/kit/Pill.h"
 #include "ui/kit/PlainToolTip.h"
 #include "ui/kit/ProminentButton.h"
 #include "ui/kit/RelativeDateLabel.h"
 #include "ui/kit/SectionHeader.h"
+#include "ui/kit/ShortcutRow.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/kit/SymbolLabel.h"
 #include "ui/kit/Symbols.h"
@@ -35,6 +39,44 @@ double inkShare(const QImage& image)
         for (int x = 0; x < image.width(); ++x)
             if (qAlpha(image.pixel(x, y)) > 64) ++inked;
     return double(inked) / (image.width() * image.height());
+}
+
+// The runs of image rows that carry ink (a colour at least 2:1 from the background): one per
+// line of text drawn, as {first row, last row}.
+QList<QPair<int, int>> inkBands(const QImage& image)
+{
+    const QColor paper = pixels::background(image);
+    QList<QPair<int, int>> bands;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width() && !ink; ++x)
+            ink = pixels::contrast(image.pixelColor(x, y), paper) >= 2.0;
+        if (!ink) continue;
+        if (!bands.isEmpty() && bands.last().second == y - 1)
+            bands.last().second = y;
+        else
+            bands.append({ y, y });
+    }
+    return bands;
+}
+
+// Whether the ink furthest right in the rows from top to bottom lies only in their lower
+// third, as the last dot of an ellipsis does (a capital letter reaches the top).
+bool endsInADot(const QImage& image, int top, int bottom)
+{
+    const QColor paper = pixels::background(image);
+    const auto inked
+        = [&](int x, int y) { return pixels::contrast(image.pixelColor(x, y), paper) >= 2.0; };
+    for (int x = image.width() - 1; x >= 0; --x)
+        for (int y = top; y <= bottom; ++y)
+            if (inked(x, y)) {
+                const int third = top + (bottom - top + 1) * 2 / 3;
+                for (int dx = 0; dx < 3 && x - dx >= 0; ++dx)
+                    for (int above = top; above < third; ++above)
+                        if (inked(x - dx, above)) return false;
+                return true;
+            }
+    return false;
 }
 
 QWidget* gallery()
@@ -185,6 +227,85 @@ private slots:
         QCOMPARE(label->palette().color(QPalette::WindowText),
             Theme::color(NamedColor::secondary, screenshot::darkPalette()));
         QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+
+    // A row's description under its two-line limit shows two whole lines, the second ending
+    // in an ellipsis; nothing of a third line shows (its top peeked out under the second).
+    void lineLimitShowsWholeLines_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::newRow("feature") << "feature";
+        QTest::newRow("shortcut") << "shortcut";
+        QTest::newRow("permission") << "permission";
+    }
+    void lineLimitShowsWholeLines()
+    {
+        QFETCH(QString, row);
+        // Capitals only: no descender joins two lines' ink.
+        const QString text
+            = QString("THE ANNUAL REPORT GOES TO THE WHOLE TEAM ON MONDAY ").repeated(6);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        if (row == "feature")
+            column->addWidget(new FeatureRow("waveform", "Dictate anywhere", text));
+        else if (row == "shortcut")
+            column->addWidget(new ShortcutRow("Toggle", text, new QWidget));
+        else
+            column->addWidget(new PermissionRow("mic", "Microphone", text, false, [] {}));
+        column->addStretch(1);
+        StyledLabel* label = nullptr;
+        for (auto* candidate : window.findChildren<StyledLabel*>())
+            if (candidate->text() == text) label = candidate;
+        QVERIFY(label);
+        for (const int width : { 360, 520 }) {
+            window.resize(width, 400);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QCoreApplication::processEvents();
+            const QImage image = label->grab().toImage();
+            const auto bands = inkBands(image);
+            QCOMPARE(bands.size(), 2);
+            QVERIFY2(bands.first().first > 0 && bands.last().second < image.height() - 1,
+                "a line is cut at the label's edge");
+            const int first = bands[0].second - bands[0].first;
+            const int second = bands[1].second - bands[1].first;
+            QVERIFY2(qAbs(first - second) <= 1, "the lines differ in height: one is cut");
+            QVERIFY2(endsInADot(image, bands[1].first, bands[1].second), "no ellipsis");
+            QCOMPARE(label->text(), text);
+        }
+    }
+
+    // A card on a page is as tall as its wrapped texts at the page's width, however narrow:
+    // a card held at the height its texts need when wide cut them off.
+    void cardsGrowWithTheirWrappedTexts()
+    {
+        const QString text
+            = QString("A sentence long enough to wrap on a narrow card. ").repeated(12);
+        PageScrollArea page;
+        auto* plain = new CardFrame(QStringLiteral("Card title"));
+        auto* body = new StyledLabel(text, TextStyle::body);
+        body->setWordWrap(true);
+        plain->body()->addWidget(body);
+        page.column()->addWidget(plain);
+        auto* intro = CardFrame::intro("waveform", NamedColor::accent, "Headline", text, nullptr);
+        page.column()->addWidget(intro);
+        page.column()->addStretch(1);
+        for (const int width : { 900, 420, 260 }) {
+            page.resize(width, 400);
+            page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            QCoreApplication::processEvents();
+            for (auto* label : page.findChildren<StyledLabel*>()) {
+                if (label->text() != text) continue;
+                QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                    qPrintable(QStringLiteral("%1 of %2 at %3")
+                                   .arg(label->height())
+                                   .arg(label->heightForWidth(label->width()))
+                                   .arg(width)));
+                const QRect inCard(label->mapTo(label->parentWidget(), QPoint()), label->size());
+                QVERIFY(label->parentWidget()->rect().contains(inCard));
+            }
+        }
     }
 
     // A tinted prominent button keeps its text readable: white on the deeper fills, dark on

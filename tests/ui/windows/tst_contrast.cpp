@@ -16,6 +16,7 @@
 #include "support/Screenshot.h"
 #include "support/SettingsWindowRig.h"
 #include "support/WidgetTestMain.h"
+#include "ui/kit/Chip.h"
 #include "ui/kit/EditorSheet.h"
 #include "ui/kit/ProminentButton.h"
 #include "ui/pages/history/ExportOptionsSheet.h"
@@ -64,6 +65,16 @@ double textContrast(QWidget* button)
     const QRect inside = image.rect().adjusted(4, 4, -4, -4);
     const QColor fill = pixels::background(image, inside);
     return pixels::contrast(fill, pixels::strongest(image, fill, inside));
+}
+
+// A chip's count "(7)" against the chip's fill: the ink right of its title.
+double countContrast(Chip* chip)
+{
+    const QImage image = rendered(chip);
+    const QColor fill = pixels::background(image, image.rect().adjusted(2, 2, -2, -2));
+    const int titleEnd = 12 + chip->fontMetrics().horizontalAdvance(chip->text()) + 2;
+    const QRect count(titleEnd, 2, image.width() - titleEnd - 2, image.height() - 4);
+    return pixels::contrast(fill, pixels::strongest(image, fill, count));
 }
 
 // The strongest line inside area (in widget coordinates) against what is around widget.
@@ -191,12 +202,15 @@ private slots:
 
     void texts_data() { controls_data(); }
 
-    // The prominent buttons (enabled and disabled) and the selected view-mode button.
+    // The prominent buttons (enabled and disabled), the chips' titles and counts, selected or
+    // not, and the selected view-mode button.
     void texts()
     {
         QFETCH(bool, dark);
         QApplication::setPalette(dark ? screenshot::darkPalette() : screenshot::lightPalette());
         PageFixture fixture;
+        fixture.dictionary.addWord("Kubernetes", std::nullopt, WordCategory::technical);
+        fixture.dictionary.addWord("Reykjavík", std::nullopt, WordCategory::place);
 
         DictionaryView vocabulary(fixture.dictionary);
         DictionaryWordSheet* sheet = openWordSheet(vocabulary);
@@ -209,6 +223,16 @@ private slots:
         QTest::qWait(20);
         QVERIFY2(textContrast(sheet->confirmButton()) >= 4.5, "confirm button");
         sheet->reject();
+
+        const QList<Chip*> chips = vocabulary.findChildren<Chip*>();
+        bool selectedChip = false;
+        for (Chip* chip : chips) {
+            if (!chip->isVisible() || chip->isOutlined() || !chip->count()) continue;
+            selectedChip |= chip->isSelected();
+            QVERIFY2(textContrast(chip) >= 4.5, qPrintable("chip " + chip->text()));
+            QVERIFY2(countContrast(chip) >= 4.5, qPrintable("count of chip " + chip->text()));
+        }
+        QVERIFY(selectedChip);
 
         QuickPhrasesView shortcuts(fixture.quickPhrases);
         shortcuts.resize(800, 600);

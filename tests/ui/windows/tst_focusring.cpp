@@ -25,17 +25,19 @@ bool tabTo(QWidget* window, QWidget* target)
     return QApplication::focusWidget() == target;
 }
 
-// The strongest colour in the band of `width` pixels along the edges of area, against the
-// colour most of that band shows when nothing has the focus.
+// How far the band of `width` pixels along the edges of area changes when the focus arrives:
+// the strongest contrast of a pixel there with the same pixel without the focus. A rounded
+// selection's corners alone stand out from their fill, so the change is what tells a ring.
 double ringContrast(const QImage& focused, const QImage& plain, const QRect& area, int width)
 {
     double best = 1;
-    const QColor behind = pixels::background(plain, area);
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) {
             const bool edge = x < area.left() + width || x > area.right() - width
                 || y < area.top() + width || y > area.bottom() - width;
-            if (edge) best = std::max(best, pixels::contrast(focused.pixelColor(x, y), behind));
+            if (edge)
+                best = std::max(
+                    best, pixels::contrast(focused.pixelColor(x, y), plain.pixelColor(x, y)));
         }
     return best;
 }

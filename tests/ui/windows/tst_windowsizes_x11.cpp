@@ -1,22 +1,29 @@
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
 #include "support/PageFixture.h"
 #include "support/PageScreenshot.h"
 #include "support/Screenshot.h"
+#include "support/SettingsWindowRig.h"
 #include "support/TestEnvironment.h"
 #include "support/WidgetTestMain.h"
 #include "ui/kit/CardFrame.h"
+#include "ui/kit/Divider.h"
 #include "ui/kit/PlainToolTip.h"
+#include "ui/kit/SearchField.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/pages/admin/AdminDashboardView.h"
 #include "ui/pages/sound/MicrophoneDeviceRow.h"
 #include "ui/pages/sound/SoundSettingsView.h"
 #include "ui/windows/MainAppView.h"
 #include "ui/windows/MainAppWindow.h"
+#include "ui/windows/SettingsView.h"
 
 namespace {
 
@@ -33,7 +40,20 @@ QString sizeName(QSize size)
     return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
 }
 
-// The window on section at size, on the test X server.
+// A word in every category: the vocabulary's chip row at its longest.
+void everyCategory(DictionaryService& words)
+{
+    words.addWord("Dr. Okonkwo-Fitzgerald", std::nullopt, WordCategory::name);
+    words.addWord("Reykjavík", std::nullopt, WordCategory::place);
+    words.addWord("Kubernetes", std::nullopt, WordCategory::technical);
+    words.addWord("acetaminophen", std::nullopt, WordCategory::medical);
+    words.addWord("habeas corpus", std::nullopt, WordCategory::legal);
+    words.addWord("MacBook", QString("mackbook"), WordCategory::brand);
+    words.addWord("KubeCon", std::nullopt, WordCategory::other);
+}
+
+// The window on section at size, on the test X server. Signed in only for the administration
+// page, so that the account page shows its sign-in card.
 struct ShownPage
 {
     PageFixture fixture;
@@ -41,7 +61,9 @@ struct ShownPage
 
     bool show(NavigationSection section, QSize size)
     {
-        fixture.signIn.signIn(MainAppView::superAdminEmails().first());
+        if (section == NavigationSection::admin)
+            fixture.signIn.signIn(MainAppView::superAdminEmails().first());
+        everyCategory(fixture.dictionary);
         fixture.deviceBackend.sourceList = {
             FakeAudioDeviceBackend::source(
                 "alsa_input.pci-0000_00_1f.3-platform-skl_hda_dsp_generic", kLongName, 1),
@@ -80,7 +102,8 @@ template <typename T> QStringList cutOffAtTheRight(QWidget* page)
 
 // The main window at its smallest, its default and a wide size: nothing cut off at the right,
 // long names cut with an ellipsis, and the pages kept to a readable width in a wide window.
-// Every page is saved at each size in both palettes for a look.
+// Every page is saved at each size in both palettes for a look, as "sizes-<page>-<size>[-dark]"
+// under artifacts/ui/, and every tab of the settings window as "sizes-settings-<tab>[-dark]".
 class TestWindowSizes : public QObject
 {
     Q_OBJECT
@@ -130,24 +153,35 @@ private slots:
         QVERIFY(joined && !joined->text().isEmpty());
     }
 
-    // At the smallest size the examples on Text Shortcuts wrap instead of being cut.
-    void shortcutExamplesWrap()
+    void textsShowWhole_data() { longMicrophoneName_data(); }
+    // At the smallest and the default size every text on every page shows whole: a wrapped
+    // one as tall as its lines at its width (no card or row holds it lower), a one-line one
+    // as wide as its text (the examples on Text Shortcuts were cut mid-word), and none runs
+    // off the page. A label that cuts its text on purpose shows the cut with an ellipsis.
+    void textsShowWhole()
     {
-        ShownPage shown;
-        QVERIFY(shown.show(NavigationSection::quickPhrases, kMinimum));
-        QWidget* page = shown.page();
+        QFETCH(QSize, size);
         QStringList cut;
-        for (auto* label : page->findChildren<StyledLabel*>()) {
-            if (!label->isVisibleTo(page) || label->text().isEmpty() || label->isCut()) continue;
-            const int needed = label->wordWrap()
-                ? label->heightForWidth(label->contentsRect().width())
-                : label->fontMetrics().horizontalAdvance(label->text());
-            const int has = label->wordWrap() ? label->contentsRect().height()
-                                              : label->contentsRect().width();
-            const int right = label->mapTo(page, QPoint(label->width(), 0)).x();
-            if (needed > has + 1 || right > page->width()) cut.append(label->text());
+        for (const NavigationSection section : allNavigationSections()) {
+            ShownPage shown;
+            QVERIFY(shown.show(section, size));
+            QWidget* page = shown.page();
+            for (auto* label : page->findChildren<QLabel*>()) {
+                if (!label->isVisibleTo(page) || label->text().isEmpty()) continue;
+                if (auto* styled = qobject_cast<StyledLabel*>(label); styled && styled->isCut())
+                    continue;
+                const QRect text = label->contentsRect();
+                const int needed = label->wordWrap()
+                    ? label->heightForWidth(label->width()) - (label->height() - text.height())
+                    : label->fontMetrics().horizontalAdvance(label->text());
+                const int has = label->wordWrap() ? text.height() : text.width();
+                const int right = label->mapTo(page, QPoint(label->width(), 0)).x();
+                if (needed > has + 1 || right > page->width())
+                    cut.append(rawValue(section) + ": " + label->text().left(40)
+                        + QStringLiteral(" (%1 of %2)").arg(has).arg(needed));
+            }
         }
-        QCOMPARE(cut, QStringList());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" | ")));
     }
 
     // In a wide window every page keeps a readable width, centred.
@@ -161,6 +195,59 @@ private slots:
             const int right = page->parentWidget()->width() - page->geometry().right() - 1;
             QVERIFY2(page->width() <= MainAppView::pageMaximumWidth, qPrintable(rawValue(section)));
             QVERIFY2(qAbs(left - right) <= 1, qPrintable(rawValue(section)));
+        }
+    }
+
+    void rulesEndWithTheContent_data()
+    {
+        QTest::addColumn<NavigationSection>("section");
+        QTest::newRow("history") << NavigationSection::history;
+        QTest::newRow("shortcuts") << NavigationSection::quickPhrases;
+        QTest::newRow("vocabulary") << NavigationSection::dictionary;
+    }
+    // The rule over a list page's rows ends where the search field above it ends, in a wide
+    // window too (it ran past the content on both sides).
+    void rulesEndWithTheContent()
+    {
+        QFETCH(NavigationSection, section);
+        for (const QSize size : { kDefault, kWide }) {
+            ShownPage shown;
+            QVERIFY(shown.show(section, size));
+            QWidget* page = shown.page();
+            // The search row: the search box, and History's sort menu beside it.
+            QWidget* search = page->findChild<SearchField*>();
+            if (!search)
+                if (auto* field = page->findChild<QLineEdit*>()) search = field->parentWidget();
+            QVERIFY(search && search->isVisible());
+            const int searchLeft = search->mapTo(page, QPoint()).x();
+            int searchRight = searchLeft + search->width() - 1;
+            if (auto* sort = page->findChild<QComboBox*>(); sort && sort->isVisible())
+                searchRight
+                    = std::max(searchRight, sort->mapTo(page, QPoint(sort->width() - 1, 0)).x());
+            const QImage image = page->grab().toImage();
+            int rules = 0;
+            for (auto* rule : page->findChildren<Divider*>()) {
+                if (!rule->isVisible() || rule->height() != 1) continue;
+                const int y = rule->mapTo(page, QPoint()).y();
+                if (y < search->mapTo(page, QPoint()).y()) continue;
+                const QColor paper = image.pixelColor(0, y - 2);
+                int first = -1;
+                int last = -1;
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y) != paper) {
+                        if (first < 0) first = x;
+                        last = x;
+                    }
+                if (first < 0) continue;
+                ++rules;
+                QVERIFY2(first >= searchLeft && last <= searchRight,
+                    qPrintable(QStringLiteral("rule from %1 to %2, search from %3 to %4")
+                                   .arg(first)
+                                   .arg(last)
+                                   .arg(searchLeft)
+                                   .arg(searchRight)));
+            }
+            QVERIFY(rules > 0);
         }
     }
 
@@ -181,8 +268,31 @@ private slots:
                 const QString name = screenshot::variant("sizes-"
                         + rawValue(section).toLower().replace(u' ', u'-') + "-" + sizeName(size),
                     dark);
-                QVERIFY(!screenshot::save(shown.window.get(), name).isEmpty());
+                QVERIFY(!screenshot::saveSettled(shown.window.get(), name).isEmpty());
             }
+        }
+    }
+
+    void settingsWindow_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void settingsWindow()
+    {
+        QFETCH(bool, dark);
+        screenshot::usePalette(dark);
+        PageFixture fixture;
+        SettingsWindowRig rig(fixture);
+        SettingsView window(rig.services());
+        for (int i = 0; i < window.tabs()->count(); ++i) {
+            window.tabs()->setCurrentIndex(i);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            const QString name = screenshot::variant(
+                "sizes-settings-" + window.tabs()->tabText(i).toLower(), dark);
+            QVERIFY(!screenshot::saveSettled(&window, name).isEmpty());
         }
     }
 };

@@ -13,13 +13,13 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/DateStyle.h"
+#include "ui/kit/ClampedText.h"
 #include "ui/kit/Divider.h"
 #include "ui/kit/PlainToolTip.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyle.h"
 #include "ui/kit/Theme.h"
-#include "ui/pages/history/ClampedText.h"
 #include "ui/pages/history/ExportOptionsSheet.h"
 #include "ui/pages/history/NumberText.h"
 #include "ui/pages/history/SegmentedTextView.h"
@@ -147,7 +147,6 @@ HistoryRowView::HistoryRowView(
     m_text = new StyledLabel(QString(), TextStyle::body, NamedColor::primary, this);
     m_text->setObjectName(QStringLiteral("rowText"));
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_text->setMaximumLines(3);
     m_text->installEventFilter(this);
     rebuildContent();
 }
@@ -260,7 +259,8 @@ void HistoryRowView::rebuildContent()
         if (m_selected) {
             // The whole text, wrapped by the label: one row at a time is selected.
             m_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-            m_text->setMaximumLines(100000);
+            m_text->setMaximumLines(0);
+            m_text->setWordWrap(true);
             m_text->setText(displayedText());
         } else {
             // Three lines, cut here at the row's width: the label only shows them, so its

@@ -68,7 +68,10 @@ HistoryView::HistoryView(const HistoryServices& services, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
-    column->addWidget(new Divider(this));
+    // The rule under the search ends where the search row does.
+    auto* rule = new Divider(this);
+    rule->setContentsMargins(16, 0, 16, 0);
+    column->addWidget(rule);
 
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(buildEmptyState());

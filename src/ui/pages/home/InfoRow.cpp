@@ -15,6 +15,9 @@ InfoRow::InfoRow(const QString& label, const QString& value, QWidget* parent)
     row->addStretch(1);
     m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_value->setObjectName(QStringLiteral("infoValue"));
+    // A microphone's name can be wider than the card: cut with an ellipsis, never widening
+    // the page.
+    m_value->setElided(true);
     row->addWidget(m_value);
 }
 

@@ -96,7 +96,10 @@ QuickPhrasesView::QuickPhrasesView(QuickPhrasesService& phrases, QWidget* parent
     column->addLayout(searchHolder);
     connect(m_search, &SearchField::textChanged, this, &QuickPhrasesView::refresh);
 
-    column->addWidget(new Divider(this));
+    // The rule over the list ends where the rows' own rules do.
+    auto* rule = new Divider(this);
+    rule->setContentsMargins(kInset, 0, kInset, 0);
+    column->addWidget(rule);
 
     m_stack = new QStackedWidget(this);
     m_list = new RowListView(m_stack);

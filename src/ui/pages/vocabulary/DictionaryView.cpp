@@ -81,8 +81,6 @@ DictionaryView::DictionaryView(DictionaryService& dictionary, QWidget* parent)
         m_examples.append(chip);
     }
     info->body()->addWidget(examples);
-    // The card grows with its wrapped rows; a card's own policy would hold it at one row.
-    info->setSizePolicy(info->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
     infoHolder->addWidget(info);
     column->addLayout(infoHolder);
 
@@ -98,7 +96,10 @@ DictionaryView::DictionaryView(DictionaryService& dictionary, QWidget* parent)
     column->addLayout(searchHolder);
     connect(m_search, &SearchField::textChanged, this, &DictionaryView::refresh);
 
-    column->addWidget(new Divider(this));
+    // The rule over the list ends where the rows' own rules do.
+    auto* rule = new Divider(this);
+    rule->setContentsMargins(kInset, 0, kInset, 0);
+    column->addWidget(rule);
 
     m_stack = new QStackedWidget(this);
     m_list = new RowListView(m_stack);

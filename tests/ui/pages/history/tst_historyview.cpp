@@ -10,7 +10,7 @@
 #include "HistoryTestData.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/kit/SymbolLabel.h"
-#include "ui/pages/history/ClampedText.h"
+#include "ui/kit/ClampedText.h"
 #include "ui/pages/history/HistoryRowView.h"
 #include "ui/pages/history/HistoryView.h"
 #include "ui/pages/history/SegmentedTextView.h"

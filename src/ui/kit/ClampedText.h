@@ -6,8 +6,8 @@
 class QFont;
 
 // A text wrapped at a width and cut to a number of lines, the last line of a longer text
-// ending in an ellipsis: the lines a row shows, so its height is known without asking a
-// label to measure its text again at every layout pass.
+// ending in an ellipsis: the lines a row or a label with a line limit shows, so its height is
+// known without asking a label to measure its text again at every layout pass.
 struct ClampedText
 {
     QStringList lines;
@@ -15,7 +15,6 @@ struct ClampedText
 
     QString joined() const { return lines.join(u'\n'); }
     static ClampedText clamp(const QString& text, const QFont& font, int width, int maxLines);
-    // How many texts have been laid out so far: the History page's build cost, for tests and
-    // the bench.
+    // How many texts have been laid out so far: a page's build cost, for tests and the bench.
     static int layoutsMade();
 };

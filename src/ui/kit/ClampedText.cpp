@@ -1,4 +1,4 @@
-#include "ui/pages/history/ClampedText.h"
+#include "ui/kit/ClampedText.h"
 
 #include <algorithm>
 #include <atomic>
