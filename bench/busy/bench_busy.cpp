@@ -9,8 +9,6 @@
 // Usage: bench_busy [--rounds N] [--model tiny|base] [--max-threads N] [--levels a,b,c]
 
 #include <sched.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +31,7 @@
 #include "platform/ThreadWaitPolicy.h"
 #include "platform/WhisperRecognizer.h"
 #include "platform/WhisperRecognizerFactory.h"
+#include "support/BackgroundLoad.h"
 #include "support/TempSettings.h"
 #include "support/TestMicrophone.h"
 
@@ -40,36 +39,6 @@ namespace {
 
 const char* kSentence = "Please move the quarterly review to Tuesday morning at ten, "
                         "and send the updated agenda to the whole team.";
-
-// CPU-bound children that stand for the user's other programs; killed with the object.
-class BackgroundLoad
-{
-public:
-    explicit BackgroundLoad(int processes)
-    {
-        for (int i = 0; i < processes; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                volatile unsigned long spin = 0;
-                for (;;)
-                    spin = spin + 1;
-            }
-            if (pid > 0) m_children.push_back(pid);
-        }
-    }
-    ~BackgroundLoad()
-    {
-        for (pid_t pid : m_children)
-            kill(pid, SIGKILL);
-        for (pid_t pid : m_children)
-            waitpid(pid, nullptr, 0);
-    }
-    BackgroundLoad(const BackgroundLoad&) = delete;
-    BackgroundLoad& operator=(const BackgroundLoad&) = delete;
-
-private:
-    std::vector<pid_t> m_children;
-};
 
 double median(QList<double> values)
 {

@@ -1,46 +1,8 @@
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <QList>
 #include <QTest>
 
 #include "platform/CpuTopology.h"
 #include "platform/RunQueue.h"
-
-namespace {
-
-// Children that stay runnable until the object goes.
-class Spinners
-{
-public:
-    explicit Spinners(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                volatile unsigned long spin = 0;
-                for (;;)
-                    spin = spin + 1;
-            }
-            if (pid > 0) m_children.append(pid);
-        }
-    }
-    ~Spinners()
-    {
-        for (const pid_t pid : std::as_const(m_children))
-            kill(pid, SIGKILL);
-        for (const pid_t pid : std::as_const(m_children))
-            waitpid(pid, nullptr, 0);
-    }
-    Spinners(const Spinners&) = delete;
-    Spinners& operator=(const Spinners&) = delete;
-
-private:
-    QList<pid_t> m_children;
-};
-
-} // namespace
+#include "support/BackgroundLoad.h"
 
 // How many recogniser threads a dictation gets, from the programs competing for the cores.
 class TestRunQueue : public QObject
@@ -75,7 +37,7 @@ private slots:
     void busyProgramsAreSeen()
     {
         const int cores = platform::physicalCoreCount();
-        Spinners spinners(2 * cores);
+        BackgroundLoad load(2 * cores);
         QVERIFY(platform::otherRunnableTasks() >= 2 * cores - 1);
         QCOMPARE(platform::threadsForLoad(cores, platform::otherRunnableTasks()), (cores + 1) / 2);
     }
