@@ -207,7 +207,8 @@ private slots:
         s.setEnableAITextImprovement(true);
         s.setOllamaModel(OllamaModel::phi3);
         s.setShowInDock(false);
-
+        // The record is written on the store's thread; another process reads the file.
+        store.waitForWrites();
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), { "--dump-settings", dir.path() });
         QVERIFY(child.waitForFinished(10000));
