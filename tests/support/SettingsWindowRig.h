@@ -29,9 +29,11 @@ struct SettingsWindowRig
     QSet<WhisperModelVariant> downloaded;
     bool microphoneAuthorized = true;
 
-    SettingsView::Services services()
+    SettingsView::Services services() { return services(page.launchAtLogin); }
+    // With another path for "Launch at Login", such as one writing a real autostart entry.
+    SettingsView::Services services(LaunchAtLogin& launchAtLogin)
     {
-        return { { page.settings, page.accessibility, page.launchAtLogin, page.clock,
+        return { { page.settings, page.accessibility, launchAtLogin, page.clock,
                      [this](WhisperModelVariant variant) -> QCoro::Task<std::optional<QString>> {
                          loads << variant;
                          co_return std::nullopt;

@@ -510,12 +510,7 @@ private slots:
         QTemporaryDir config;
         platform::XdgAutostartEntry entry(config.path(), QStringLiteral("/usr/bin/quillmar"));
         LaunchAtLogin launchAtLogin(page.settings, entry);
-        auto services = rig.services();
-        SettingsView view(
-            { { page.settings, page.accessibility, launchAtLogin, page.clock,
-                  services.model.loadModel, services.model.isModelDownloaded,
-                  services.model.resetShortcuts, services.model.isMicrophoneAuthorized },
-                rig.ai, rig.hotkeys, page.shortcuts });
+        SettingsView view(rig.services(launchAtLogin));
         auto* launch = find<QCheckBox>(view, "launchAtLogin");
         launch->click();
         QVERIFY(QFile::exists(entry.filePath()));

@@ -259,12 +259,7 @@ private slots:
         page.resize(700, 1600);
         page.show();
         SettingsWindowRig rig(fixture);
-        auto services = rig.services();
-        SettingsView window(
-            { { fixture.settings, fixture.accessibility, launchAtLogin, fixture.clock,
-                  services.model.loadModel, services.model.isModelDownloaded,
-                  services.model.resetShortcuts, services.model.isMicrophoneAuthorized },
-                rig.ai, rig.hotkeys, fixture.shortcuts });
+        SettingsView window(rig.services(launchAtLogin));
         window.show();
         auto* onPage = page.startupSection()->launchAtLoginToggle();
         auto* inWindow = window.findChild<QCheckBox*>("launchAtLogin");
