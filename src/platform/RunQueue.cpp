@@ -15,10 +15,12 @@ int runnableNow()
     if (!file.open(QIODevice::ReadOnly)) return -1;
     // The line comes after one per CPU: a few kB in.
     const QByteArray text = file.readAll();
-    const qsizetype at = text.indexOf("\nprocs_running ");
+    static const QByteArray key = "\nprocs_running ";
+    const qsizetype at = text.indexOf(key);
     if (at < 0) return -1;
+    const qsizetype from = at + key.size();
     bool ok = false;
-    const int count = text.mid(at + 15, text.indexOf('\n', at + 1) - at - 15).toInt(&ok);
+    const int count = text.mid(from, text.indexOf('\n', from) - from).toInt(&ok);
     return ok ? count : -1;
 }
 
