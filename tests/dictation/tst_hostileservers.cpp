@@ -43,6 +43,14 @@ enum class Server { chunkedFlood, gzipBomb, stalled };
 constexpr qint64 kHuge = 300LL << 20;
 constexpr qint64 kMemoryBound = 64LL << 20;
 constexpr qint64 kGapBoundMs = 100;
+#ifdef QUILLMAR_SANITIZED
+// The sanitizers slow every step several times and hold freed memory in quarantine: the
+// bounds are the normal build's; here a row checks the error the user reads, and the
+// sanitizers what happens on the way.
+constexpr bool kBoundsApply = false;
+#else
+constexpr bool kBoundsApply = true;
+#endif
 
 Response json(const QJsonObject& object)
 {
@@ -163,7 +171,8 @@ struct HostileServer
                 // loaded machine, a paste): what Qt's network thread reads meanwhile must stay
                 // bounded too.
                 QMetaObject::invokeMethod(
-                    qApp, [] { QThread::msleep(300); }, Qt::QueuedConnection);
+                    QCoreApplication::instance(), [] { QThread::msleep(300); },
+                    Qt::QueuedConnection);
                 return response;
             })
     { }
@@ -297,6 +306,7 @@ private slots:
 
         QCOMPARE(seen, error);
         qInfo("%s", watch.summary().constData());
+        if (!kBoundsApply) return;
         QVERIFY2(watch.longestBusyMs() < kGapBoundMs, watch.summary());
         QVERIFY2(watch.peakGrowthBytes() < kMemoryBound, watch.summary());
     }

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -136,6 +137,9 @@ private slots:
         for (const auto& request : modelHost.requests)
             QVERIFY2(!request.path.contains("ggml"), request.path);
 
+        // The dictation ends (back to idle after the result shows) before the test does.
+        const auto ended
+            = qScopeGuard([&stop] { QTRY_VERIFY_WITH_TIMEOUT(stop.isReady(), 10000); });
         if (vm.state().isError()) {
             QCOMPARE(vm.state().errorValue()->errorDescription(),
                 QString("Transcription failed: No speech detected"));

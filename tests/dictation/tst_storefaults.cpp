@@ -146,8 +146,9 @@ private slots:
         QVERIFY(rig.store.isHeld(key));
         QCOMPARE(fileBytes(rig.store.pathFor(key)), original);
         QCOMPARE(copiesAside(rig.store, key).size(), 0);
-        // A refused write is a failed save: the user hears of it.
-        QCOMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
+        // A refused write is a failed save: the user hears of it (the history's store reports
+        // from its writer thread).
+        QTRY_COMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
     }
 
     // A full disk during each kind of save: no record is lost, the caller learns of it and

@@ -9,6 +9,17 @@ DictationRig::DictationRig()
     : DictationRig(Options())
 { }
 
+DictationRig::~DictationRig()
+{
+    // A failed load may start the next one (a retry, a queued request): a few rounds.
+    for (int round = 0; round < 10; ++round) {
+        recognizers.failPending(QStringLiteral("the test ended"));
+        clock.finishSleepers();
+        QCoreApplication::processEvents();
+        if (recognizers.pending() == 0 && clock.pendingSleepers() == 0) break;
+    }
+}
+
 DictationRig::DictationRig(Options rigOptions)
     : options(std::move(rigOptions))
     , store(options.storeFolder.isEmpty() ? dir.path() + "/defaults" : options.storeFolder)

@@ -61,6 +61,9 @@ struct DictationRig
 
     DictationRig();
     explicit DictationRig(Options options);
+    // A test may end mid-dictation or mid-load: what still waits ends first (a model that
+    // never came fails), so that nothing is left suspended when the objects go.
+    ~DictationRig();
 
     QTemporaryDir dir;
     Options options;

@@ -97,3 +97,19 @@ void FakeClock::advance(std::chrono::milliseconds duration)
     m_monotonicMs = target;
     QCoreApplication::processEvents();
 }
+
+void FakeClock::finishSleepers(int limit)
+{
+    for (; limit > 0 && !m_sleepers.empty(); --limit) {
+        const auto sleeper = std::min_element(m_sleepers.begin(), m_sleepers.end(),
+            [](const Sleeper& a, const Sleeper& b) { return a.due < b.due; });
+        const Sleeper due = *sleeper;
+        m_sleepers.erase(sleeper);
+        if (due.due > m_monotonicMs) {
+            m_now = m_now.addMSecs(due.due - m_monotonicMs);
+            m_monotonicMs = due.due;
+        }
+        due.handle.resume();
+        QCoreApplication::processEvents();
+    }
+}

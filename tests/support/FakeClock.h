@@ -19,6 +19,10 @@ public:
 
     // Moves time forward, resuming each sleeper and firing each ticker at its due time.
     void advance(std::chrono::milliseconds duration);
+    // Resumes the sleepers in due order as if their time had come, and those they start, up to
+    // `limit` of them; tickers do not fire. A fixture calls it before its objects go: a step
+    // left waiting on a clock that ends is never resumed and never freed.
+    void finishSleepers(int limit = 1000);
     void setNow(const QDateTime& now) { m_now = now; }
     int pendingSleepers() const { return int(m_sleepers.size()); }
 

@@ -49,3 +49,11 @@ void FakeRecognizerFactory::fail(int index, const QString& error)
     requests[index].answer->error = error;
     emit answered();
 }
+
+void FakeRecognizerFactory::failPending(const QString& error)
+{
+    for (const auto& request : requests)
+        if (!request.answer->recognizer && request.answer->error.isEmpty())
+            request.answer->error = error;
+    emit answered();
+}

@@ -46,6 +46,8 @@ public:
     // Answers request `index` with a new fake recogniser, which it returns.
     std::shared_ptr<FakeSpeechRecognizer> finish(int index);
     void fail(int index, const QString& error);
+    // Fails every request still waiting for its answer.
+    void failPending(const QString& error);
 
 signals:
     void answered();

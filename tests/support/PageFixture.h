@@ -35,6 +35,9 @@
 // fakes of the platform and the real services built on them.
 struct PageFixture
 {
+    // What a page started and still waits on the clock (a load, a pause) ends first.
+    ~PageFixture() { clock.finishSleepers(); }
+
     QTemporaryDir dir;
     platform::UserDefaults store { dir.path() };
     MemorySecretStore secrets;

@@ -166,13 +166,23 @@ void AppDelegate::startModelDownload()
     waitForModelLoad();
 }
 
-QCoro::Task<> AppDelegate::waitForModelLoad()
+void AppDelegate::waitForModelLoad()
 {
-    QPointer<AppDelegate> self(this);
-    platform::Clock& clock = m_env.services.clock;
-    while (self && self->m_viewModel && self->m_viewModel->isModelLoading())
-        co_await clock.sleep(std::chrono::milliseconds(500));
-    if (!self) co_return;
+    if (!m_viewModel || !m_viewModel->isModelLoading()) {
+        pollModelLoad();
+        return;
+    }
+    if (!m_modelLoadPoll) {
+        m_modelLoadPoll = m_env.services.clock.createTicker();
+        connect(m_modelLoadPoll.get(), &platform::Ticker::tick, this, &AppDelegate::pollModelLoad);
+    }
+    if (!m_modelLoadPoll->isActive()) m_modelLoadPoll->start(std::chrono::milliseconds(500));
+}
+
+void AppDelegate::pollModelLoad()
+{
+    if (m_viewModel && m_viewModel->isModelLoading()) return;
+    if (m_modelLoadPoll) m_modelLoadPoll->stop();
     updateModelMenuItems();
     emit modelLoadWaitFinished();
 }

@@ -10,6 +10,7 @@
 #include <QCoroTask>
 
 #include "dictation/TranscriptionState.h"
+#include "platform/Clock.h"
 #include "ui/windows/MainAppWindow.h"
 #include "ui/overlay/RecordingPanelWindow.h"
 #include "ui/app/AppIcon.h"
@@ -126,9 +127,14 @@ private:
     void setupMenu();
     QMenu* buildLanguageMenu();
     void setIconLook(ui::IconLook look);
-    QCoro::Task<> waitForModelLoad();
+    // Polls the model load every half second until it ends, then updates the menu. The poll
+    // is the delegate's own: it stops with the delegate (a quit during a load leaves nothing
+    // waiting).
+    void waitForModelLoad();
+    void pollModelLoad();
 
     Environment m_env;
+    std::unique_ptr<platform::Ticker> m_modelLoadPoll;
     QSystemTrayIcon* m_statusItem = nullptr;
     QMenu* m_menu = nullptr;
     std::unique_ptr<DictationControl> m_viewModel;
