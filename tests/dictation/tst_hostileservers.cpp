@@ -163,18 +163,17 @@ struct HostileServer
     ServerThread thread;
 
     HostileServer(User user, Response response)
-        : thread(
-            [this, path = hostilePath(user), response](const LocalHttpServer::Request& request) {
-                if (!request.path.startsWith(path)) return soundAnswer(User::ollamaCheck);
-                ++hostileRequests;
-                // The app's main thread is busy elsewhere for a moment as the answer starts (a
-                // loaded machine, a paste): what Qt's network thread reads meanwhile must stay
-                // bounded too.
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [] { QThread::msleep(300); },
-                    Qt::QueuedConnection);
-                return response;
-            })
+        : thread([this, path = hostilePath(user), response](
+                     const LocalHttpServer::Request& request) {
+            if (!request.path.startsWith(path)) return soundAnswer(User::ollamaCheck);
+            ++hostileRequests;
+            // The app's main thread is busy elsewhere for a moment as the answer starts (a
+            // loaded machine, a paste): what Qt's network thread reads meanwhile must stay
+            // bounded too.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { QThread::msleep(300); }, Qt::QueuedConnection);
+            return response;
+        })
     { }
 };
 
