@@ -72,30 +72,41 @@ inline void confirmReplaceIfAsked()
 }
 
 // Types `name` (a file name or a whole path) into the save dialog's name field and clicks its
-// Save button; a "replace it?" question that follows is answered Yes.
+// Save button; a "replace it?" question that follows is answered Yes. A dialog still setting
+// itself up (a slow machine) may rewrite the field while the keys arrive: as a user would, the
+// name is typed again a moment later until the field shows it.
+inline void typeAndSave(QPointer<QWidget> dialog, const QString& name, int triesLeft)
+{
+    if (!dialog) return;
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    if (!field || !buttons) {
+        qWarning() << "the save dialog has no name field or buttons";
+        return;
+    }
+    // The name field's completion list would open over the dialog at its own pace and take
+    // the click meant for Save; a user closes it first, the test goes without it.
+    field->setCompleter(nullptr);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, name);
+    if (field->text() != name && triesLeft > 0) {
+        QTimer::singleShot(
+            kDelayMs, [dialog, name, triesLeft] { typeAndSave(dialog, name, triesLeft - 1); });
+        return;
+    }
+    for (auto* button : buttons->buttons()) {
+        if (buttons->buttonRole(button) != QDialogButtonBox::AcceptRole) continue;
+        confirmReplaceIfAsked();
+        QTest::mouseClick(button, Qt::LeftButton);
+        return;
+    }
+    qWarning() << "the save dialog has no Save button";
+}
+
 inline void saveAs(QWidget* dialog, const QString& name)
 {
-    later(dialog, [name](QWidget* box) {
-        auto* field = box->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        auto* buttons = box->findChild<QDialogButtonBox*>();
-        if (!field || !buttons) {
-            qWarning() << "the save dialog has no name field or buttons";
-            return;
-        }
-        // The name field's completion list would open over the dialog at its own pace and
-        // take the click meant for Save; a user closes it first, the test goes without it.
-        field->setCompleter(nullptr);
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClicks(field, name);
-        for (auto* button : buttons->buttons()) {
-            if (buttons->buttonRole(button) != QDialogButtonBox::AcceptRole) continue;
-            confirmReplaceIfAsked();
-            QTest::mouseClick(button, Qt::LeftButton);
-            return;
-        }
-        qWarning() << "the save dialog has no Save button";
-    });
+    later(dialog, [name](QWidget* box) { typeAndSave(box, name, 20); });
 }
 
 } // namespace lateanswer
