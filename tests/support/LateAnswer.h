@@ -106,7 +106,7 @@ inline void typeAndSave(QPointer<QWidget> dialog, const QString& name, int tries
 
 inline void saveAs(QWidget* dialog, const QString& name)
 {
-    later(dialog, [name](QWidget* box) { typeAndSave(box, name, 20); });
+    later(dialog, [name](QWidget* box) { typeAndSave(box, name, 100); });
 }
 
 } // namespace lateanswer

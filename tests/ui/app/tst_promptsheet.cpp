@@ -251,7 +251,8 @@ private slots:
         QList<std::optional<QString>> answers;
         QCoro::connect(sheet.chooseSaveFile(request), this,
             [&](std::optional<QString> path) { answers << path; });
-        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 5000);
+        // A first file dialog takes seconds to set itself up on a slow or sanitized build.
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 20000);
         QTest::qWait(2 * lateanswer::kDelayMs);
         QCOMPARE(answers.size(), 1);
         QTRY_VERIFY(shown.isNull());
