@@ -8,6 +8,10 @@ else()
     set(_pch_default ON)
 endif()
 option(QUILLMAR_PCH "Precompile the Qt and standard headers" ${_pch_default})
+# A first build compiles the libraries' files a batch at a time (one compiler run parses the
+# headers once for several files). ccache caches single files instead.
+option(QUILLMAR_UNITY "Compile the libraries in batches of files" ${_pch_default})
+set(QUILLMAR_UNITY_BATCH 8 CACHE STRING "Files per batch when QUILLMAR_UNITY is on")
 set(QUILLMAR_PCH_HEADERS
     <algorithm> <chrono> <functional> <memory> <optional> <vector>
     <QByteArray> <QDateTime> <QDir> <QFile> <QHash> <QJsonArray> <QJsonDocument> <QJsonObject>

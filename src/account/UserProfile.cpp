@@ -5,12 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace {
-
-// 2001-01-01 00:00:00 UTC in seconds since 1970.
-constexpr double kReferenceEpoch = 978307200.0;
-
-} // namespace
+#include "platform/ReferenceDate.h"
 
 QString UserProfile::rawValue(AuthProvider provider)
 {
@@ -35,13 +30,13 @@ std::optional<UserProfile::AuthProvider> UserProfile::providerFromRawValue(const
 
 double UserProfile::referenceSeconds(const QDateTime& date)
 {
-    return double(date.toMSecsSinceEpoch()) / 1000.0 - kReferenceEpoch;
+    return double(date.toMSecsSinceEpoch()) / 1000.0 - platform::kReferenceEpochSeconds;
 }
 
 QDateTime UserProfile::dateFromReferenceSeconds(double seconds)
 {
     return QDateTime::fromMSecsSinceEpoch(
-        qint64(std::llround((seconds + kReferenceEpoch) * 1000.0)));
+        qint64(std::llround((seconds + platform::kReferenceEpochSeconds) * 1000.0)));
 }
 
 std::optional<QByteArray> UserProfile::encode() const

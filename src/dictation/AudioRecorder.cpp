@@ -39,7 +39,7 @@ QString number(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-void out(const QString& message)
+void logRecorder(const QString& message)
 {
     platform::logOut(QStringLiteral("[AudioRecorder] ") + message);
 }
@@ -176,7 +176,7 @@ QCoro::Task<std::optional<TranscriptionError>> AudioRecorder::startRecording()
     m_bufferCallCount = 0;
 
     const auto abandoned = [this]() -> std::optional<TranscriptionError> {
-        out(QStringLiteral("Recording start cancelled by a stop"));
+        logRecorder(QStringLiteral("Recording start cancelled by a stop"));
         return TranscriptionError::cancelled();
     };
 
@@ -213,7 +213,7 @@ QCoro::Task<std::optional<TranscriptionError>> AudioRecorder::startRecording()
     m_recordingSource = source;
     std::unique_ptr<platform::AudioCapture> capture = m_captureFactory.create(source);
     if (!capture) {
-        out(QStringLiteral("Failed to create audio engine"));
+        logRecorder(QStringLiteral("Failed to create audio engine"));
         co_return fail(engineFailureIssue(),
             QStringLiteral("Failed to create audio engine. Try restarting the app."));
     }
@@ -283,18 +283,18 @@ std::optional<TranscriptionError> AudioRecorder::fail(
 
 QCoro::Task<std::optional<AudioDiagnosticIssue>> AudioRecorder::runPreflightChecks()
 {
-    out(QStringLiteral("Running pre-flight checks..."));
+    logRecorder(QStringLiteral("Running pre-flight checks..."));
 
     QPointer<AudioRecorder> self(this);
     const Permissions::MicrophoneStatus status = co_await m_permissions.microphoneStatus();
     if (!self) co_return std::nullopt;
-    out(QStringLiteral("Microphone permission: ") + Permissions::name(status));
+    logRecorder(QStringLiteral("Microphone permission: ") + Permissions::name(status));
     if (status == Permissions::MicrophoneStatus::denied
         || status == Permissions::MicrophoneStatus::restricted)
         co_return permissionDeniedIssue();
 
     m_devices.refreshDevices();
-    out(QStringLiteral("Available devices: ")
+    logRecorder(QStringLiteral("Available devices: ")
         + QString::number(m_devices.availableDevices().size()));
     if (m_devices.availableDevices().isEmpty()) co_return noMicrophonesIssue();
 
@@ -304,32 +304,32 @@ QCoro::Task<std::optional<AudioDiagnosticIssue>> AudioRecorder::runPreflightChec
         = selected ? selected->id : m_deviceBackend.defaultSource().value_or(QString());
     const std::unique_ptr<platform::AudioCapture> probe = m_captureFactory.create(source);
     if (!probe || probe->inputFormat().sampleRate == 0) {
-        out(QStringLiteral("Audio engine test failed - sample rate is 0"));
+        logRecorder(QStringLiteral("Audio engine test failed - sample rate is 0"));
         co_return notRespondingIssue();
     }
-    out(QStringLiteral("Pre-flight checks passed"));
+    logRecorder(QStringLiteral("Pre-flight checks passed"));
     co_return std::nullopt;
 }
 
 QCoro::Task<QString> AudioRecorder::setInputDevice(const QString& uniqueID)
 {
-    out(QStringLiteral("Setting input device with uniqueID: ") + uniqueID);
+    logRecorder(QStringLiteral("Setting input device with uniqueID: ") + uniqueID);
     QString sourceName;
     const std::optional<quint32> device = findCoreAudioDevice(uniqueID, &sourceName);
     if (!device) {
-        out(QStringLiteral("Could not find CoreAudio device for uniqueID: ") + uniqueID);
-        out(QStringLiteral("Falling back to system default input device"));
+        logRecorder(QStringLiteral("Could not find CoreAudio device for uniqueID: ") + uniqueID);
+        logRecorder(QStringLiteral("Falling back to system default input device"));
         co_return m_deviceBackend.defaultSource().value_or(QString());
     }
-    out(QStringLiteral("Found CoreAudio device ID: ") + QString::number(*device));
+    logRecorder(QStringLiteral("Found CoreAudio device ID: ") + QString::number(*device));
     QPointer<AudioRecorder> self(this);
     const platform::SetDefaultOutcome outcome
         = co_await m_deviceBackend.setDefaultSource(sourceName);
     if (!self) co_return sourceName;
     if (!outcome.ok)
-        out(QStringLiteral("Failed to set input device, error: ") + outcome.error);
+        logRecorder(QStringLiteral("Failed to set input device, error: ") + outcome.error);
     else
-        out(QStringLiteral("Successfully set input device to ") + QString::number(*device));
+        logRecorder(QStringLiteral("Successfully set input device to ") + QString::number(*device));
     // Recorded by name, so the chosen device is what is captured even if the default could
     // not be changed.
     co_return sourceName;
@@ -339,7 +339,7 @@ std::optional<quint32> AudioRecorder::findCoreAudioDevice(
     const QString& uniqueID, QString* sourceName) const
 {
     if (!m_deviceBackend.isConnected()) {
-        out(QStringLiteral("Failed to get devices: ") + m_deviceBackend.lastError());
+        logRecorder(QStringLiteral("Failed to get devices: ") + m_deviceBackend.lastError());
         return std::nullopt;
     }
     const QString withoutSuffix = QString(uniqueID).remove(QStringLiteral(":input"));
@@ -350,7 +350,7 @@ std::optional<quint32> AudioRecorder::findCoreAudioDevice(
         *sourceName = source.name;
         return source.index;
     }
-    out(QStringLiteral("No matching device found for uniqueID: ") + uniqueID);
+    logRecorder(QStringLiteral("No matching device found for uniqueID: ") + uniqueID);
     return std::nullopt;
 }
 
@@ -373,7 +373,7 @@ void AudioRecorder::appendSamples(const QList<float>& samples)
         // The limit ends capture at once; the owner stops the recording as the user would.
         m_limitReached = true;
         if (m_capture) m_capture->stop();
-        out(QStringLiteral("Maximum recording duration reached (")
+        logRecorder(QStringLiteral("Maximum recording duration reached (")
             + number(m_settings.maxRecordingDuration()) + QStringLiteral("s)"));
         QMetaObject::invokeMethod(
             this,
@@ -397,7 +397,7 @@ void AudioRecorder::checkInputStillPresent()
     m_inputLost = true;
     if (m_capture) m_capture->stop();
     m_levelUpdateTimer.reset();
-    out(QStringLiteral("Input device disconnected: ") + m_recordingSource
+    logRecorder(QStringLiteral("Input device disconnected: ") + m_recordingSource
         + QStringLiteral(", capture stopped"));
     QMetaObject::invokeMethod(
         this,
@@ -453,10 +453,10 @@ std::optional<QList<float>> AudioRecorder::stopRecording()
 {
     if (!m_isRecording) {
         if (m_starting) m_startAbandoned = true;
-        out(QStringLiteral("Not recording, ignoring stop request"));
+        logRecorder(QStringLiteral("Not recording, ignoring stop request"));
         return std::nullopt;
     }
-    out(QStringLiteral("Stopping recording..."));
+    logRecorder(QStringLiteral("Stopping recording..."));
 
     m_levelUpdateTimer.reset();
     stopCapture();
@@ -464,13 +464,13 @@ std::optional<QList<float>> AudioRecorder::stopRecording()
 
     QList<float> samples = std::exchange(m_audioBuffer, QList<float>());
     const double duration = double(samples.size()) / 16000.0;
-    out(QStringLiteral("Captured %1 samples, duration: %2 seconds")
+    logRecorder(QStringLiteral("Captured %1 samples, duration: %2 seconds")
             .arg(samples.size())
             .arg(QString::asprintf("%.2f", duration)));
 
     const double minimum = m_settings.minRecordingDuration();
     if (duration >= minimum) return samples;
-    out(QStringLiteral("Recording too short (") + number(duration) + QStringLiteral("s < ")
+    logRecorder(QStringLiteral("Recording too short (") + number(duration) + QStringLiteral("s < ")
         + number(minimum) + QStringLiteral("s), discarding"));
     return std::nullopt;
 }
@@ -482,14 +482,14 @@ std::optional<QUrl> AudioRecorder::saveAudioFile(const QList<float>& samples, QS
     std::filesystem::create_directories(folder.toStdString(), created);
     if (created) {
         const QString reason = QString::fromLocal8Bit(created.message());
-        out(QStringLiteral("Failed to create recordings directory: ") + reason);
+        logRecorder(QStringLiteral("Failed to create recordings directory: ") + reason);
         if (error) *error = reason;
         return std::nullopt;
     }
     // The recordings are the user's voice: no other local user may list or play them, also
     // in a folder an older version created with the default mode.
     if (::chmod(folder.constData(), 0700) != 0)
-        out(QStringLiteral("Could not make the recordings directory private: ")
+        logRecorder(QStringLiteral("Could not make the recordings directory private: ")
             + QString::fromLocal8Bit(std::strerror(errno)));
     const QString baseName = recordingBaseName(m_clock.now());
     if (samples.isEmpty()) return std::nullopt;
@@ -497,7 +497,7 @@ std::optional<QUrl> AudioRecorder::saveAudioFile(const QList<float>& samples, QS
     QString writeError;
     const auto path = WavWriter::writeNew(m_recordingsFolder, baseName, samples, &writeError);
     if (!path) {
-        out(QStringLiteral("Failed to save audio file: ") + writeError);
+        logRecorder(QStringLiteral("Failed to save audio file: ") + writeError);
         if (error) *error = writeError;
         return std::nullopt;
     }

@@ -32,7 +32,7 @@ struct Decoded
     double seconds = 0;
 };
 
-QString sndfileError(const char* text)
+QString playbackError(const char* text)
 {
     QString error = QString::fromUtf8(text).trimmed();
     while (error.endsWith(u'.'))
@@ -45,7 +45,7 @@ std::optional<Decoded> readWav(const QString& path, QString* error)
     SF_INFO info {};
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
     if (!file) {
-        *error = sndfileError(sf_strerror(nullptr));
+        *error = playbackError(sf_strerror(nullptr));
         return std::nullopt;
     }
     const auto close = qScopeGuard([file] { sf_close(file); });
@@ -61,7 +61,7 @@ std::optional<Decoded> readWav(const QString& path, QString* error)
     const sf_count_t read
         = sf_readf_float(file, reinterpret_cast<float*>(decoded.samples.data()), info.frames);
     if (read < 0 || (read == 0 && info.frames > 0)) {
-        *error = sndfileError(sf_strerror(file));
+        *error = playbackError(sf_strerror(file));
         return std::nullopt;
     }
     decoded.samples.resize(qsizetype(read * info.channels * sizeof(float)));

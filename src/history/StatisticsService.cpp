@@ -27,7 +27,7 @@ bool readInteger(const QJsonObject& object, const char* key, qint64& out)
     return true;
 }
 
-bool readDouble(const QJsonObject& object, const char* key, double& out)
+bool readStoredDouble(const QJsonObject& object, const char* key, double& out)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     if (!value.isDouble()) return false;
@@ -97,7 +97,7 @@ std::optional<StatisticsService::PersistentStats> StatisticsService::PersistentS
     const QJsonObject object = doc.object();
     PersistentStats stats;
     if (!readInteger(object, "totalWords", stats.totalWords)
-        || !readDouble(object, "totalDictationSeconds", stats.totalDictationSeconds)
+        || !readStoredDouble(object, "totalDictationSeconds", stats.totalDictationSeconds)
         || !readInteger(object, "totalTranscriptions", stats.totalTranscriptions)
         || !readInteger(object, "streakDays", stats.streakDays))
         return std::nullopt;
@@ -109,7 +109,7 @@ std::optional<StatisticsService::PersistentStats> StatisticsService::PersistentS
         const QJsonObject bucket = it->toObject();
         DailyStats day;
         if (!readInteger(bucket, "words", day.words)
-            || !readDouble(bucket, "dictationSeconds", day.dictationSeconds)
+            || !readStoredDouble(bucket, "dictationSeconds", day.dictationSeconds)
             || !readInteger(bucket, "transcriptions", day.transcriptions))
             return std::nullopt;
         stats.dailyStats.insert(it.key(), day);

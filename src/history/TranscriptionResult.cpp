@@ -9,10 +9,9 @@
 #include <QJsonDocument>
 #include <QTimeZone>
 
-namespace {
+#include "platform/ReferenceDate.h"
 
-// 2001-01-01 00:00:00 UTC in seconds since the Unix epoch.
-constexpr double kReferenceEpoch = 978307200.0;
+namespace {
 
 bool isAbsent(const QJsonValue& value)
 {
@@ -72,14 +71,14 @@ QDateTime TranscriptionResult::date() const
     // A stored record may hold any finite number: a date beyond 100 million days either side
     // of 1970 is held at that bound instead of overflowing the conversion.
     constexpr double kLimitMs = 8.64e15;
-    const double ms = (timestamp + kReferenceEpoch) * 1000.0;
+    const double ms = (timestamp + platform::kReferenceEpochSeconds) * 1000.0;
     const double bounded = std::isnan(ms) ? 0.0 : std::clamp(ms, -kLimitMs, kLimitMs);
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(bounded)), QTimeZone::utc());
 }
 
 double TranscriptionResult::referenceSeconds(const QDateTime& date)
 {
-    return double(date.toMSecsSinceEpoch()) / 1000.0 - kReferenceEpoch;
+    return double(date.toMSecsSinceEpoch()) / 1000.0 - platform::kReferenceEpochSeconds;
 }
 
 std::optional<QJsonObject> TranscriptionResult::toJson() const

@@ -25,12 +25,12 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-void log(const QString& message)
+} // namespace
+
+void AppDelegate::log(const QString& message)
 {
     platform::logOut(QStringLiteral("[AppDelegate] ") + message);
 }
-
-} // namespace
 
 AppDelegate::AppDelegate(Environment environment, QObject* parent)
     : QObject(parent)

@@ -120,6 +120,8 @@ signals:
     void modelLoadWaitFinished();
 
 private:
+    // Every line of the delegate's three files carries its tag.
+    static void log(const QString& message);
     void setupStateObservers();
     void onStateDelivered(const TranscriptionState& state);
     void onModelLoadingDelivered(bool loading);

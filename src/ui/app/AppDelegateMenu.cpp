@@ -13,11 +13,6 @@
 
 namespace {
 
-void log(const QString& message)
-{
-    platform::logOut(QStringLiteral("[AppDelegate] ") + message);
-}
-
 constexpr const char* kTag = "tag";
 
 } // namespace

@@ -14,15 +14,6 @@
 #include "ui/overlay/RecordingOverlayView.h"
 #include "ui/windows/SettingsView.h"
 
-namespace {
-
-void log(const QString& message)
-{
-    platform::logOut(QStringLiteral("[AppDelegate] ") + message);
-}
-
-} // namespace
-
 void AppDelegate::showMainAppWindow()
 {
     if (!m_mainAppWindow) {

@@ -16,7 +16,7 @@
 #include "ui/overlay/WaveformHistory.h"
 
 namespace {
-constexpr int kWidth = 480;
+constexpr int kClassicWidth = 480;
 
 QWidget* row(QBoxLayout* inner, const QMargins& margins, QWidget* parent)
 {
@@ -153,7 +153,7 @@ QString ClassicRecordingOverlay::deviceText() const
 
 QSize ClassicRecordingOverlay::sizeHint() const
 {
-    return QSize(kWidth, QWidget::sizeHint().height());
+    return QSize(kClassicWidth, QWidget::sizeHint().height());
 }
 
 void ClassicRecordingOverlay::paintEvent(QPaintEvent*)

@@ -14,7 +14,7 @@
 #include "ui/kit/OverlayColors.h"
 
 namespace {
-constexpr int kWidth = 440;
+constexpr int kMiniWidth = 440;
 } // namespace
 
 MiniRecordingOverlay::MiniRecordingOverlay(DictationControl& viewModel,
@@ -68,7 +68,7 @@ MiniRecordingOverlay::MiniRecordingOverlay(DictationControl& viewModel,
 
 QSize MiniRecordingOverlay::sizeHint() const
 {
-    return QSize(kWidth, QWidget::sizeHint().height());
+    return QSize(kMiniWidth, QWidget::sizeHint().height());
 }
 
 void MiniRecordingOverlay::paintEvent(QPaintEvent*)

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kPadding = 12;
+constexpr int kRowPadding = 12;
 constexpr int kActionButton = 22;
 const QList<TranscriptionViewMode> kModes { TranscriptionViewMode::original,
     TranscriptionViewMode::improved, TranscriptionViewMode::segmented };
@@ -139,7 +139,7 @@ HistoryRowView::HistoryRowView(
 {
     setObjectName(QStringLiteral("historyRow"));
     setAttribute(Qt::WA_Hover);
-    m_column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    m_column->setContentsMargins(kRowPadding, kRowPadding, kRowPadding, kRowPadding);
     m_column->setSpacing(8);
     if (hasDifferentImprovedText(result))
         m_badgeSpace
@@ -323,7 +323,7 @@ void HistoryRowView::rebuildContent()
 void HistoryRowView::clampText()
 {
     const bool plainText = !m_segmented;
-    const int width = this->width() - 2 * kPadding;
+    const int width = this->width() - 2 * kRowPadding;
     if (m_selected || !plainText || !testAttribute(Qt::WA_Resized) || width == m_clampedWidth)
         return;
     m_clampedWidth = width;

@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr int kPadding = 16;
+constexpr int kCardPadding = 16;
 constexpr int kRing = 22;
-constexpr int kDot = 12;
+constexpr int kSwatchDot = 12;
 
 } // namespace
 
@@ -93,7 +93,7 @@ OutputStyleCard::OutputStyleCard(WritingStyle style, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kPadding + kRing + 16, kPadding, kPadding, kPadding);
+    row->setContentsMargins(kCardPadding + kRing + 16, kCardPadding, kCardPadding, kCardPadding);
     auto* column = new QVBoxLayout;
     column->setSpacing(8);
     auto* titleRow = new QHBoxLayout;
@@ -140,7 +140,7 @@ void OutputStyleCard::paintEvent(QPaintEvent*)
     painter.setBrush(Theme::color(NamedColor::controlBackground, base));
     painter.drawRoundedRect(card, 12, 12);
 
-    const QPointF centre(kPadding + kRing / 2.0, height() / 2.0);
+    const QPointF centre(kCardPadding + kRing / 2.0, height() / 2.0);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(
         m_selected ? accent : Theme::withOpacity(Theme::color(NamedColor::secondary, base), 0.3),
@@ -149,6 +149,6 @@ void OutputStyleCard::paintEvent(QPaintEvent*)
     if (m_selected) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(accent);
-        painter.drawEllipse(centre, kDot / 2.0, kDot / 2.0);
+        painter.drawEllipse(centre, kSwatchDot / 2.0, kSwatchDot / 2.0);
     }
 }

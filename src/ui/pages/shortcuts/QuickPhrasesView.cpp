@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kInset = 16;
+constexpr int kPhraseListInset = 16;
 
 QString foldedTrigger(const QString& trigger)
 {
@@ -66,7 +66,7 @@ QuickPhrasesView::QuickPhrasesView(QuickPhrasesService& phrases, QWidget* parent
     connect(m_newButton, &QPushButton::clicked, this, &QuickPhrasesView::showAddSheet);
 
     auto* infoHolder = new QHBoxLayout;
-    infoHolder->setContentsMargins(kInset, 0, kInset, 0);
+    infoHolder->setContentsMargins(kPhraseListInset, 0, kPhraseListInset, 0);
     auto* info = CardFrame::intro(QStringLiteral("bolt.fill"), NamedColor::yellow,
         tr("Speak less, say more"),
         tr("Create shortcuts for things you say all the time. Say the trigger phrase and "
@@ -90,7 +90,7 @@ QuickPhrasesView::QuickPhrasesView(QuickPhrasesService& phrases, QWidget* parent
     column->addLayout(infoHolder);
 
     auto* searchHolder = new QHBoxLayout;
-    searchHolder->setContentsMargins(kInset, kInset, kInset, kInset);
+    searchHolder->setContentsMargins(kPhraseListInset, kPhraseListInset, kPhraseListInset, kPhraseListInset);
     m_search = new SearchField(tr("Search shortcuts..."), this);
     searchHolder->addWidget(m_search);
     column->addLayout(searchHolder);
@@ -98,7 +98,7 @@ QuickPhrasesView::QuickPhrasesView(QuickPhrasesService& phrases, QWidget* parent
 
     // The rule over the list ends where the rows' own rules do.
     auto* rule = new Divider(this);
-    rule->setContentsMargins(kInset, 0, kInset, 0);
+    rule->setContentsMargins(kPhraseListInset, 0, kPhraseListInset, 0);
     column->addWidget(rule);
 
     m_stack = new QStackedWidget(this);

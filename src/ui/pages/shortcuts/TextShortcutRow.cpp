@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr int kInset = 16;
-constexpr int kPadding = 10;
-constexpr int kSpacing = 12;
-constexpr int kEditSize = 22;
+constexpr int kShortcutRowInset = 16;
+constexpr int kShortcutRowPadding = 10;
+constexpr int kShortcutRowSpacing = 12;
+constexpr int kShortcutRowEditSize = 22;
 
 int tagHeight()
 {
@@ -32,7 +32,7 @@ QString TextShortcutRow::usageText(qint64 useCount)
 
 int TextShortcutRow::rowHeight(int row, const QFontMetrics&) const
 {
-    int height = 2 * kPadding + tagHeight();
+    int height = 2 * kShortcutRowPadding + tagHeight();
     if (row >= 0 && row < m_phrases.size() && m_phrases.at(row).useCount > 0)
         height += 4 + QFontMetrics(textStyleFont(TextStyle::caption2)).height();
     return height;
@@ -41,14 +41,14 @@ int TextShortcutRow::rowHeight(int row, const QFontMetrics&) const
 QRect TextShortcutRow::switchRect(const QRect& rect, int, bool) const
 {
     const QSize size = ToggleSwitch::kSize;
-    return QRect(QPoint(rect.left() + kInset, rect.center().y() - size.height() / 2), size);
+    return QRect(QPoint(rect.left() + kShortcutRowInset, rect.center().y() - size.height() / 2), size);
 }
 
 QRect TextShortcutRow::editRect(const QRect& rect, int, bool hovered) const
 {
     if (!hovered) return {};
     return QRect(
-        rect.right() - kInset - kEditSize, rect.center().y() - kEditSize / 2, kEditSize, kEditSize);
+        rect.right() - kShortcutRowInset - kShortcutRowEditSize, rect.center().y() - kShortcutRowEditSize / 2, kShortcutRowEditSize, kShortcutRowEditSize);
 }
 
 void TextShortcutRow::paintRow(
@@ -64,8 +64,8 @@ void TextShortcutRow::paintRow(
     const QRect toggle = switchRect(rect, row, hovered);
     ToggleSwitch::paintSwitch(painter, toggle, phrase.isEnabled, palette);
 
-    const int left = toggle.right() + 1 + kSpacing;
-    const int right = hovered ? editRect(rect, row, true).left() - kSpacing : rect.right() - kInset;
+    const int left = toggle.right() + 1 + kShortcutRowSpacing;
+    const int right = hovered ? editRect(rect, row, true).left() - kShortcutRowSpacing : rect.right() - kShortcutRowInset;
     const int width = std::max(0, right - left);
     const bool counted = phrase.useCount > 0;
     const QFont captionFont = textStyleFont(TextStyle::caption2);

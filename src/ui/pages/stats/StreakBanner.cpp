@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kMaxDots = 7;
-constexpr int kDot = 8;
+constexpr int kStreakDot = 8;
 constexpr int kDotSpacing = 4;
 
 } // namespace
@@ -36,7 +36,7 @@ public:
     int count() const { return m_count; }
     QSize sizeHint() const override
     {
-        return QSize(m_count > 0 ? m_count * kDot + (m_count - 1) * kDotSpacing : 0, kDot);
+        return QSize(m_count > 0 ? m_count * kStreakDot + (m_count - 1) * kDotSpacing : 0, kStreakDot);
     }
 
 protected:
@@ -48,7 +48,7 @@ protected:
         painter.setBrush(Theme::color(NamedColor::orange, kitBasePalette(this)));
         for (int i = 0; i < m_count; ++i)
             painter.drawEllipse(
-                QRectF(i * (kDot + kDotSpacing), (height() - kDot) / 2.0, kDot, kDot));
+                QRectF(i * (kStreakDot + kDotSpacing), (height() - kStreakDot) / 2.0, kStreakDot, kStreakDot));
     }
 
 private:

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kInset = 16;
+constexpr int kWordListInset = 16;
 
 // A row of chips that wraps onto more rows when the page is narrow; its height follows.
 FlowLayout* chipFlow(QWidget* row, QMargins margins)
@@ -62,7 +62,7 @@ DictionaryView::DictionaryView(DictionaryService& dictionary, QWidget* parent)
     connect(m_addButton, &QPushButton::clicked, this, &DictionaryView::showAddSheet);
 
     auto* infoHolder = new QHBoxLayout;
-    infoHolder->setContentsMargins(kInset, 0, kInset, 0);
+    infoHolder->setContentsMargins(kWordListInset, 0, kWordListInset, 0);
     auto* info = CardFrame::intro(QStringLiteral("waveform.badge.plus"), NamedColor::accent,
         tr("Teach Quillmar your words"),
         tr("Add names, technical terms, brand names, or create auto-corrections for commonly "
@@ -86,11 +86,11 @@ DictionaryView::DictionaryView(DictionaryService& dictionary, QWidget* parent)
 
     auto* chips = new QWidget(this);
     chips->setObjectName(QStringLiteral("categoryChips"));
-    m_chipRow = chipFlow(chips, QMargins(kInset, 8, kInset, 8));
+    m_chipRow = chipFlow(chips, QMargins(kWordListInset, 8, kWordListInset, 8));
     column->addWidget(chips);
 
     auto* searchHolder = new QHBoxLayout;
-    searchHolder->setContentsMargins(kInset, 0, kInset, 8);
+    searchHolder->setContentsMargins(kWordListInset, 0, kWordListInset, 8);
     m_search = new SearchField(tr("Search vocabulary..."), this);
     searchHolder->addWidget(m_search);
     column->addLayout(searchHolder);
@@ -98,7 +98,7 @@ DictionaryView::DictionaryView(DictionaryService& dictionary, QWidget* parent)
 
     // The rule over the list ends where the rows' own rules do.
     auto* rule = new Divider(this);
-    rule->setContentsMargins(kInset, 0, kInset, 0);
+    rule->setContentsMargins(kWordListInset, 0, kWordListInset, 0);
     column->addWidget(rule);
 
     m_stack = new QStackedWidget(this);

@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr int kInset = 16;
-constexpr int kPadding = 9;
-constexpr int kSpacing = 12;
+constexpr int kWordRowInset = 16;
+constexpr int kWordRowPadding = 9;
+constexpr int kWordRowSpacing = 12;
 constexpr int kIconFrame = 20;
-constexpr int kEditSize = 22;
+constexpr int kWordRowEditSize = 22;
 
 QFont wordFont()
 {
@@ -36,7 +36,7 @@ QString DictionaryWordRow::mainLine(const DictionaryWord& entry)
 
 int DictionaryWordRow::rowHeight(int, const QFontMetrics&) const
 {
-    return 2 * kPadding + QFontMetrics(wordFont()).height() + 2
+    return 2 * kWordRowPadding + QFontMetrics(wordFont()).height() + 2
         + QFontMetrics(textStyleFont(TextStyle::caption2)).height();
 }
 
@@ -45,15 +45,15 @@ QRect DictionaryWordRow::switchRect(const QRect& rect, int, bool hovered) const
     if (!hovered) return {};
     const QSize size = ToggleSwitch::kSize;
     return QRect(
-        QPoint(rect.right() - kInset - size.width(), rect.center().y() - size.height() / 2), size);
+        QPoint(rect.right() - kWordRowInset - size.width(), rect.center().y() - size.height() / 2), size);
 }
 
 QRect DictionaryWordRow::editRect(const QRect& rect, int row, bool hovered) const
 {
     if (!hovered) return {};
     const QRect toggle = switchRect(rect, row, hovered);
-    return QRect(toggle.left() - kSpacing - kEditSize, rect.center().y() - kEditSize / 2, kEditSize,
-        kEditSize);
+    return QRect(toggle.left() - kWordRowSpacing - kWordRowEditSize, rect.center().y() - kWordRowEditSize / 2, kWordRowEditSize,
+        kWordRowEditSize);
 }
 
 void DictionaryWordRow::paintRow(
@@ -66,18 +66,18 @@ void DictionaryWordRow::paintRow(
     const QColor primary = Theme::color(NamedColor::primary, palette);
     const QColor secondary = Theme::color(NamedColor::secondary, palette);
 
-    int x = rect.left() + kInset;
+    int x = rect.left() + kWordRowInset;
     const int iconPixels = symbolPixels(13);
     painter.drawPixmap(QRect(x + (kIconFrame - iconPixels) / 2, rect.center().y() - iconPixels / 2,
                            iconPixels, iconPixels),
         ui::symbolPixmap(wordcategory::icon(entry.category), iconPixels, secondary));
-    x += kIconFrame + kSpacing;
+    x += kIconFrame + kWordRowSpacing;
 
-    const int right = hovered ? editRect(rect, row, true).left() - kSpacing : rect.right() - kInset;
+    const int right = hovered ? editRect(rect, row, true).left() - kWordRowSpacing : rect.right() - kWordRowInset;
     const QFont main = wordFont();
     const QFont caption = textStyleFont(TextStyle::caption2);
     const QFontMetrics mainMetrics(main);
-    const int top = rect.top() + kPadding;
+    const int top = rect.top() + kWordRowPadding;
     const QRect line(x, top, std::max(0, right - x), mainMetrics.height());
 
     if (entry.isCorrection) {
