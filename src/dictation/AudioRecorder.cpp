@@ -465,8 +465,8 @@ std::optional<QList<float>> AudioRecorder::stopRecording()
     QList<float> samples = std::exchange(m_audioBuffer, QList<float>());
     const double duration = double(samples.size()) / 16000.0;
     logRecorder(QStringLiteral("Captured %1 samples, duration: %2 seconds")
-            .arg(samples.size())
-            .arg(QString::asprintf("%.2f", duration)));
+                    .arg(samples.size())
+                    .arg(QString::asprintf("%.2f", duration)));
 
     const double minimum = m_settings.minRecordingDuration();
     if (duration >= minimum) return samples;

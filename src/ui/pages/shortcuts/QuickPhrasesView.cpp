@@ -90,7 +90,8 @@ QuickPhrasesView::QuickPhrasesView(QuickPhrasesService& phrases, QWidget* parent
     column->addLayout(infoHolder);
 
     auto* searchHolder = new QHBoxLayout;
-    searchHolder->setContentsMargins(kPhraseListInset, kPhraseListInset, kPhraseListInset, kPhraseListInset);
+    searchHolder->setContentsMargins(
+        kPhraseListInset, kPhraseListInset, kPhraseListInset, kPhraseListInset);
     m_search = new SearchField(tr("Search shortcuts..."), this);
     searchHolder->addWidget(m_search);
     column->addLayout(searchHolder);

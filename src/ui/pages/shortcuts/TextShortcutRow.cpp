@@ -41,14 +41,15 @@ int TextShortcutRow::rowHeight(int row, const QFontMetrics&) const
 QRect TextShortcutRow::switchRect(const QRect& rect, int, bool) const
 {
     const QSize size = ToggleSwitch::kSize;
-    return QRect(QPoint(rect.left() + kShortcutRowInset, rect.center().y() - size.height() / 2), size);
+    return QRect(
+        QPoint(rect.left() + kShortcutRowInset, rect.center().y() - size.height() / 2), size);
 }
 
 QRect TextShortcutRow::editRect(const QRect& rect, int, bool hovered) const
 {
     if (!hovered) return {};
-    return QRect(
-        rect.right() - kShortcutRowInset - kShortcutRowEditSize, rect.center().y() - kShortcutRowEditSize / 2, kShortcutRowEditSize, kShortcutRowEditSize);
+    return QRect(rect.right() - kShortcutRowInset - kShortcutRowEditSize,
+        rect.center().y() - kShortcutRowEditSize / 2, kShortcutRowEditSize, kShortcutRowEditSize);
 }
 
 void TextShortcutRow::paintRow(
@@ -65,7 +66,8 @@ void TextShortcutRow::paintRow(
     ToggleSwitch::paintSwitch(painter, toggle, phrase.isEnabled, palette);
 
     const int left = toggle.right() + 1 + kShortcutRowSpacing;
-    const int right = hovered ? editRect(rect, row, true).left() - kShortcutRowSpacing : rect.right() - kShortcutRowInset;
+    const int right = hovered ? editRect(rect, row, true).left() - kShortcutRowSpacing
+                              : rect.right() - kShortcutRowInset;
     const int width = std::max(0, right - left);
     const bool counted = phrase.useCount > 0;
     const QFont captionFont = textStyleFont(TextStyle::caption2);

@@ -36,7 +36,8 @@ public:
     int count() const { return m_count; }
     QSize sizeHint() const override
     {
-        return QSize(m_count > 0 ? m_count * kStreakDot + (m_count - 1) * kDotSpacing : 0, kStreakDot);
+        return QSize(
+            m_count > 0 ? m_count * kStreakDot + (m_count - 1) * kDotSpacing : 0, kStreakDot);
     }
 
 protected:
@@ -47,8 +48,8 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::color(NamedColor::orange, kitBasePalette(this)));
         for (int i = 0; i < m_count; ++i)
-            painter.drawEllipse(
-                QRectF(i * (kStreakDot + kDotSpacing), (height() - kStreakDot) / 2.0, kStreakDot, kStreakDot));
+            painter.drawEllipse(QRectF(i * (kStreakDot + kDotSpacing),
+                (height() - kStreakDot) / 2.0, kStreakDot, kStreakDot));
     }
 
 private:

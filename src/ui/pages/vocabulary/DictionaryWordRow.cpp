@@ -45,15 +45,16 @@ QRect DictionaryWordRow::switchRect(const QRect& rect, int, bool hovered) const
     if (!hovered) return {};
     const QSize size = ToggleSwitch::kSize;
     return QRect(
-        QPoint(rect.right() - kWordRowInset - size.width(), rect.center().y() - size.height() / 2), size);
+        QPoint(rect.right() - kWordRowInset - size.width(), rect.center().y() - size.height() / 2),
+        size);
 }
 
 QRect DictionaryWordRow::editRect(const QRect& rect, int row, bool hovered) const
 {
     if (!hovered) return {};
     const QRect toggle = switchRect(rect, row, hovered);
-    return QRect(toggle.left() - kWordRowSpacing - kWordRowEditSize, rect.center().y() - kWordRowEditSize / 2, kWordRowEditSize,
-        kWordRowEditSize);
+    return QRect(toggle.left() - kWordRowSpacing - kWordRowEditSize,
+        rect.center().y() - kWordRowEditSize / 2, kWordRowEditSize, kWordRowEditSize);
 }
 
 void DictionaryWordRow::paintRow(
@@ -73,7 +74,8 @@ void DictionaryWordRow::paintRow(
         ui::symbolPixmap(wordcategory::icon(entry.category), iconPixels, secondary));
     x += kIconFrame + kWordRowSpacing;
 
-    const int right = hovered ? editRect(rect, row, true).left() - kWordRowSpacing : rect.right() - kWordRowInset;
+    const int right = hovered ? editRect(rect, row, true).left() - kWordRowSpacing
+                              : rect.right() - kWordRowInset;
     const QFont main = wordFont();
     const QFont caption = textStyleFont(TextStyle::caption2);
     const QFontMetrics mainMetrics(main);
