@@ -84,6 +84,15 @@ inline void typeAndSave(QPointer<QWidget> dialog, const QString& name, int tries
         qWarning() << "the save dialog has no name field or buttons";
         return;
     }
+    // Keys go to the field whether or not it has the focus, but the dialog reads a field
+    // without the focus as one to fill from the folder view: a user types into the dialog once
+    // its window is active, and so does the test (a busy window manager takes a while).
+    if (!dialog->isActiveWindow() && triesLeft > 0) {
+        dialog->activateWindow();
+        QTimer::singleShot(
+            kDelayMs, [dialog, name, triesLeft] { typeAndSave(dialog, name, triesLeft - 1); });
+        return;
+    }
     // The name field's completion list would open over the dialog at its own pace and take
     // the click meant for Save; a user closes it first, the test goes without it.
     field->setCompleter(nullptr);
