@@ -63,6 +63,19 @@ std::unique_ptr<platform::Ticker> FakeClock::createTicker(QObject* parent)
     return std::make_unique<FakeTicker>(*this, parent);
 }
 
+void FakeClock::moveTo(qint64 monotonicMs)
+{
+    m_now = m_now.addMSecs(monotonicMs - m_monotonicMs);
+    m_monotonicMs = monotonicMs;
+}
+
+void FakeClock::wake(std::vector<Sleeper>::iterator sleeper)
+{
+    const std::coroutine_handle<> handle = sleeper->handle;
+    m_sleepers.erase(sleeper);
+    handle.resume();
+}
+
 void FakeClock::advance(std::chrono::milliseconds duration)
 {
     const qint64 target = m_monotonicMs + duration.count();
@@ -75,14 +88,11 @@ void FakeClock::advance(std::chrono::milliseconds duration)
         for (const auto* ticker : m_tickers)
             if (ticker->m_active) next = std::min(next, ticker->m_next);
         if (next > target) break;
-        m_now = m_now.addMSecs(next - m_monotonicMs);
-        m_monotonicMs = next;
+        moveTo(next);
         const auto sleeper = std::find_if(m_sleepers.begin(), m_sleepers.end(),
             [next](const Sleeper& candidate) { return candidate.due <= next; });
         if (sleeper != m_sleepers.end()) {
-            const std::coroutine_handle<> handle = sleeper->handle;
-            m_sleepers.erase(sleeper);
-            handle.resume();
+            wake(sleeper);
         } else {
             const auto ticker = std::find_if(
                 m_tickers.begin(), m_tickers.end(), [next](const FakeTicker* candidate) {
@@ -93,8 +103,7 @@ void FakeClock::advance(std::chrono::milliseconds duration)
         }
         QCoreApplication::processEvents();
     }
-    m_now = m_now.addMSecs(target - m_monotonicMs);
-    m_monotonicMs = target;
+    moveTo(target);
     QCoreApplication::processEvents();
 }
 
@@ -103,13 +112,8 @@ void FakeClock::finishSleepers(int limit)
     for (; limit > 0 && !m_sleepers.empty(); --limit) {
         const auto sleeper = std::min_element(m_sleepers.begin(), m_sleepers.end(),
             [](const Sleeper& a, const Sleeper& b) { return a.due < b.due; });
-        const Sleeper due = *sleeper;
-        m_sleepers.erase(sleeper);
-        if (due.due > m_monotonicMs) {
-            m_now = m_now.addMSecs(due.due - m_monotonicMs);
-            m_monotonicMs = due.due;
-        }
-        due.handle.resume();
+        if (sleeper->due > m_monotonicMs) moveTo(sleeper->due);
+        wake(sleeper);
         QCoreApplication::processEvents();
     }
 }

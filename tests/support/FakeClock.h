@@ -35,6 +35,10 @@ public:
 
 private:
     friend class FakeTicker;
+    // Moves the wall clock and the monotonic one together to `monotonicMs`.
+    void moveTo(qint64 monotonicMs);
+    // Takes the sleeper out and resumes it.
+    void wake(std::vector<Sleeper>::iterator sleeper);
     QDateTime m_now;
     qint64 m_monotonicMs = 0;
     std::vector<Sleeper> m_sleepers;
