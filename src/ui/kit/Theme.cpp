@@ -8,6 +8,10 @@ namespace Theme {
 
 namespace {
 
+// The two text colours a fill is read with.
+const QColor kWhiteText(Qt::white);
+const QColor kDarkText(0x1c, 0x1c, 0x1e);
+
 QColor blend(const QColor& a, const QColor& b, double amountOfA)
 {
     const auto mix = [amountOfA](int x, int y) { return int(x * amountOfA + y * (1 - amountOfA)); };
@@ -33,20 +37,18 @@ double contrast(const QColor& a, const QColor& b)
 
 QColor textOn(const QColor& fill)
 {
-    const QColor white(Qt::white);
-    const QColor dark(0x1c, 0x1c, 0x1e);
-    return contrast(white, fill) >= 4.5 || contrast(white, fill) >= contrast(dark, fill) ? white
-                                                                                         : dark;
+    return contrast(kWhiteText, fill) >= 4.5
+            || contrast(kWhiteText, fill) >= contrast(kDarkText, fill)
+        ? kWhiteText
+        : kDarkText;
 }
 
 Readable readableOn(const QColor& fill)
 {
-    const QColor white(Qt::white);
-    const QColor dark(0x1c, 0x1c, 0x1e);
-    Readable readable { fill, contrast(white, fill) >= 3.0 ? white : dark };
+    Readable readable { fill, contrast(kWhiteText, fill) >= 3.0 ? kWhiteText : kDarkText };
     for (int step = 0; step < 30 && contrast(readable.text, readable.fill) < kTextContrast; ++step)
         readable.fill
-            = readable.text == white ? readable.fill.darker(106) : readable.fill.lighter(106);
+            = readable.text == kWhiteText ? readable.fill.darker(106) : readable.fill.lighter(106);
     return readable;
 }
 
