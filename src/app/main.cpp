@@ -57,8 +57,8 @@ QCoro::Task<std::optional<QString>> loadModelFor(
     WhisperService& whisper, WhisperModelVariant variant)
 {
     const auto error = co_await whisper.loadModel(variant);
-    if (error) co_return error->errorDescription();
-    co_return std::nullopt;
+    if (!error || error->isCancelledLoad()) co_return std::nullopt;
+    co_return error->errorDescription();
 }
 
 QCoro::Task<bool> microphoneAuthorized(Permissions& permissions)

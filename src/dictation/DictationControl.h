@@ -34,6 +34,9 @@ public:
     virtual bool isModelLoaded() const = 0;
     // The variant the speech service has loaded, if it names one.
     virtual std::optional<WhisperModelVariant> loadedModel() const = 0;
+    // Why the last model load failed, also when the model before it stays in use; none after
+    // a load that succeeded or that the user cancelled. Changes come with speechServiceChanged.
+    virtual std::optional<TranscriptionError> modelLoadError() const = 0;
     virtual float audioLevel() const = 0;
     virtual double recordingDuration() const = 0;
     // The name of the input device in use; none when no device is selected.

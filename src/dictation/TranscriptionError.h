@@ -51,6 +51,11 @@ public:
     // The detail text of the three cases that carry one; empty otherwise.
     QString detail() const { return m_detail; }
     QString errorDescription() const;
+    // A model load that ended because it was cancelled: the user's doing, no failure.
+    bool isCancelledLoad() const
+    {
+        return m_kind == Kind::modelLoadFailed && m_detail == cancelled().errorDescription();
+    }
 
     friend bool operator==(const TranscriptionError&, const TranscriptionError&) = default;
 

@@ -1,6 +1,7 @@
 #include "dictation/TranscriptionViewModel.h"
 
 #include <chrono>
+#include <functional>
 
 #include <QPointer>
 #include <QTimer>
@@ -41,6 +42,11 @@ void out(const QString& line)
 void sys(const QString& line)
 {
     platform::logSystem(line);
+}
+
+QCoro::Task<> nothingToDeliver()
+{
+    co_return;
 }
 
 // Runs a coroutine from a callback without awaiting it; the task keeps itself alive.
@@ -292,9 +298,9 @@ void TranscriptionViewModel::modelLoadFinished(const std::optional<Transcription
             false);
     } else {
         sys(QStringLiteral("[Quillmar] Model load error: %1").arg(error->errorDescription()));
-        // A model kept from before the failed load still transcribes a running dictation.
-        const bool dictating = m_state.isRecording() || m_state.isProcessing();
-        if (!(dictating && isModelLoaded())) {
+        // A model kept from before the failed load still dictates: the notification tells of
+        // the failure, and the state stays what the dictation makes it.
+        if (!isModelLoaded()) {
             if (m_state.isRecording()) stopRecordingForFailedLoad();
             setState(TranscriptionState::error(*error));
         }
@@ -365,17 +371,37 @@ QCoro::Task<> TranscriptionViewModel::startRecording()
         co_return;
     }
 
+    // The state stays idle until the microphone check is back: a second press, a click on
+    // the tray item or a queued press would pass the guard above too and start a second
+    // capture that the first one then never stops.
+    if (m_startInProgress != 0) {
+        platform::logBoth(QStringLiteral(
+            "[TranscriptionViewModel] A start is already on its way, ignoring this one"));
+        co_return;
+    }
+    const quint64 serial = m_startInProgress = ++m_startSerial;
+    const auto startEnded = [self, serial] {
+        if (self && self->m_startInProgress == serial) self->m_startInProgress = 0;
+    };
+    // Every way out of this start ends it, also the ones that return early.
+    struct StartEnds
+    {
+        std::function<void()> end;
+        ~StartEnds() { end(); }
+    } startEnds { startEnded };
+
     m_pasteboard.saveActiveApp();
 
     const Permissions::MicrophoneStatus status = co_await m_permissions.microphoneStatus();
-    if (!self) co_return;
+    // A cancel meanwhile ends this start.
+    if (!self || m_startInProgress != serial) co_return;
     out(QStringLiteral("[TranscriptionViewModel] Microphone permission status: ")
         + Permissions::name(status));
     bool granted = status == Permissions::MicrophoneStatus::authorized;
     if (status == Permissions::MicrophoneStatus::notDetermined) {
         out(QStringLiteral("[TranscriptionViewModel] Requesting microphone permission..."));
         granted = co_await m_permissions.requestMicrophonePermission();
-        if (!self) co_return;
+        if (!self || m_startInProgress != serial) co_return;
         out(QStringLiteral("[TranscriptionViewModel] Permission granted: ") + boolText(granted));
     }
     if (!granted) {
@@ -397,8 +423,13 @@ QCoro::Task<> TranscriptionViewModel::startRecording()
     setCurrentTranscription(QString());
     out(QStringLiteral("[TranscriptionViewModel] Calling audioRecorder.startRecording()..."));
     const std::optional<TranscriptionError> failure = co_await m_recorder->startRecording();
+    startEnded();
     // A cancel while the recorder was starting already set idle; its refusal is no error.
-    if (!self || generation != m_generation || !m_state.isRecording()) co_return;
+    if (!self) co_return;
+    if (generation != m_generation || !m_state.isRecording()) {
+        stopOrphanedCapture();
+        co_return;
+    }
     if (!failure) {
         out(QStringLiteral("[TranscriptionViewModel] Recording started successfully!"));
         co_return;
@@ -412,6 +443,15 @@ QCoro::Task<> TranscriptionViewModel::startRecording()
     co_await returnToIdleAfterError();
 }
 
+void TranscriptionViewModel::stopOrphanedCapture()
+{
+    // The microphone records only while a dictation does.
+    if (m_state.isRecording() || !m_recorder->isRecording()) return;
+    platform::logBoth(QStringLiteral(
+        "[TranscriptionViewModel] No dictation is recording, stopping the recorder"));
+    m_recorder->stopRecording();
+}
+
 void TranscriptionViewModel::notifyModelNotReady()
 {
     // One notification that says what is true: still loading, failed last time (a new
@@ -423,14 +463,19 @@ void TranscriptionViewModel::notifyModelNotReady()
             true);
         return;
     }
+    // A load the user cancelled is no failure to report.
     const auto failure = m_whisper.lastError();
-    if (failure && failure->kind() == TranscriptionError::Kind::modelLoadFailed) {
+    if (failure && failure->kind() == TranscriptionError::Kind::modelLoadFailed
+        && !failure->isCancelledLoad()) {
         m_notifications.showNotification(QStringLiteral("Quillmar - Model Not Loaded"),
             QStringLiteral("The speech model could not be loaded: %1. Trying again now.")
                 .arg(failure->detail()),
             true);
         return;
     }
+    m_notifications.showNotification(QStringLiteral("Quillmar - Model Not Ready"),
+        QStringLiteral("The speech model is still loading. Please wait a moment and try again."),
+        true);
     m_notifications.showNotification(QStringLiteral("Quillmar - Loading Model"),
         QStringLiteral("Downloading and loading the speech model. This may take a moment."), false);
 }
@@ -499,6 +544,11 @@ QCoro::Task<> TranscriptionViewModel::toggleRecording()
 void TranscriptionViewModel::cancelRecording()
 {
     out(QStringLiteral("[AudioRecorder] Cancelling recording..."));
+    // What is being transcribed still reaches the history, but is pasted nowhere: with the
+    // target forgotten the keys would go to whatever window is in front by then.
+    if (m_state.isRecording() || m_state.isProcessing()) m_cancelledGeneration = m_generation;
+    // A start still on its way is abandoned; the next one may begin at once.
+    m_startInProgress = 0;
     m_pasteboard.forgetTarget();
     m_recorder->stopRecording();
     setState(TranscriptionState::idle());
@@ -560,8 +610,12 @@ QCoro::Task<> TranscriptionViewModel::transcribe(
     }
 
     // The paste starts first (with the target in front, its keys are out when this returns):
-    // the views that follow the state and the history refresh after it.
-    QCoro::Task<> delivery = deliverText(result);
+    // the views that follow the state and the history refresh after it. A cancelled
+    // dictation leaves the clipboard and every window as they were.
+    const bool cancelled = m_cancelledGeneration == generation;
+    if (cancelled)
+        out(QStringLiteral("[TranscriptionViewModel] The dictation was cancelled, not pasting"));
+    QCoro::Task<> delivery = cancelled ? QCoro::Task<>(nothingToDeliver()) : deliverText(result);
     setCurrentTranscription(raw);
     setState(TranscriptionState::completed(result));
     out(QStringLiteral("[TranscriptionViewModel] Adding to history..."));
@@ -570,7 +624,7 @@ QCoro::Task<> TranscriptionViewModel::transcribe(
     m_statistics.record(raw, result.duration);
     co_await delivery;
     if (!self) co_return;
-    if (m_settings.playCompletionSound()) m_sounds.play(QStringLiteral("Pop"));
+    if (m_settings.playCompletionSound() && !cancelled) m_sounds.play(QStringLiteral("Pop"));
     co_await m_clock.sleep(2s);
     if (self && m_state.isCompleted()) setState(TranscriptionState::idle());
 }

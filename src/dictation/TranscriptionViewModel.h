@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QList>
 #include <QObject>
@@ -126,6 +127,7 @@ private:
     void modelLoadStarted();
     void modelLoadFinished(const std::optional<TranscriptionError>& error);
     void stopRecordingForFailedLoad();
+    void stopOrphanedCapture();
     QCoro::Task<> transcribe(QList<float> samples, std::optional<QUrl> audioFile);
     QCoro::Task<> deliverText(TranscriptionResult result);
     QCoro::Task<> returnToIdleAfterError();
@@ -165,4 +167,10 @@ private:
     QString m_modelLoadingStatusMessage;
     // Counts started recordings, so that an overtaken pipeline never writes the state.
     quint64 m_generation = 0;
+    // The dictation the user cancelled: its pipeline still runs, but it delivers nothing.
+    std::optional<quint64> m_cancelledGeneration;
+    // The start between its checks and the running recorder (0: none); a second start that
+    // comes meanwhile is ignored.
+    quint64 m_startInProgress = 0;
+    quint64 m_startSerial = 0;
 };

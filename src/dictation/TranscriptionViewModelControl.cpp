@@ -67,6 +67,15 @@ std::optional<WhisperModelVariant> TranscriptionViewModelControl::loadedModel() 
     return m_viewModel->whisperService().loadedModel();
 }
 
+std::optional<TranscriptionError> TranscriptionViewModelControl::modelLoadError() const
+{
+    const auto error = m_viewModel->whisperService().lastError();
+    if (!error || error->kind() != TranscriptionError::Kind::modelLoadFailed
+        || error->isCancelledLoad())
+        return std::nullopt;
+    return error;
+}
+
 double TranscriptionViewModelControl::modelLoadingProgress() const
 {
     return m_viewModel->modelLoadingProgress();

@@ -26,6 +26,7 @@ public:
     bool isReady() const override;
     bool isModelLoaded() const override;
     std::optional<WhisperModelVariant> loadedModel() const override;
+    std::optional<TranscriptionError> modelLoadError() const override;
     float audioLevel() const override;
     double recordingDuration() const override;
     std::optional<QString> selectedDeviceName() const override;

@@ -130,7 +130,16 @@ QCoro::Task<std::optional<TranscriptionError>> WhisperService::loadModel(
 void WhisperService::finishLoad(
     const Load& load, WhisperModelVariant variant, std::optional<TranscriptionError> error)
 {
-    if (load.sequence == m_loadSequence) emit modelLoadFinished(variant, std::move(error));
+    if (load.sequence != m_loadSequence) return;
+    // The choice follows the model that stays in use: a failed or cancelled change stored as
+    // the choice would leave the next start without any model while the working one is on disk.
+    if (error && m_speechPipeline && m_loadedModel && *m_loadedModel != variant
+        && m_settings.selectedModel() == variant) {
+        platform::logSystem(QStringLiteral("[WhisperService] Keeping ") + modelName(*m_loadedModel)
+            + QStringLiteral(" as the selected model"));
+        m_settings.setSelectedModel(*m_loadedModel);
+    }
+    emit modelLoadFinished(variant, std::move(error));
 }
 
 void WhisperService::cancelModelLoad()

@@ -53,9 +53,20 @@ void SettingsViewModel::setLaunchAtLogin(bool launch)
 QCoro::Task<> SettingsViewModel::loadSelectedModel()
 {
     if (!m_services.loadModel) co_return;
+    setModelLoadError(QString());
+    QPointer<SettingsViewModel> self(this);
     const auto failure = co_await m_services.loadModel(m_services.settings.selectedModel());
+    if (!self) co_return;
     // The description says what failed already ("Failed to load model: ...").
     if (failure) platform::logOut(*failure);
+    setModelLoadError(failure.value_or(QString()));
+}
+
+void SettingsViewModel::setModelLoadError(const QString& error)
+{
+    if (error == m_modelLoadError) return;
+    m_modelLoadError = error;
+    emit modelLoadErrorChanged();
 }
 
 QCoro::Task<> SettingsViewModel::requestAccessibilityPermission()

@@ -28,6 +28,7 @@ class SettingsViewModel : public QObject
             hasAccessibilityPermissionChanged)
     Q_PROPERTY(bool hasMicrophonePermission READ hasMicrophonePermission NOTIFY
             hasMicrophonePermissionChanged)
+    Q_PROPERTY(QString modelLoadError READ modelLoadError NOTIFY modelLoadErrorChanged)
 public:
     struct Services
     {
@@ -35,7 +36,8 @@ public:
         platform::AccessibilityQuery& accessibility;
         LaunchAtLogin& launchAtLogin;
         platform::Clock& clock;
-        // The speech service's one load path; answers the error's description on failure.
+        // The speech service's one load path; answers the error's description on failure (a
+        // cancelled load answers none).
         std::function<QCoro::Task<std::optional<QString>>(WhisperModelVariant)> loadModel;
         std::function<bool(WhisperModelVariant)> isModelDownloaded;
         // Clears the three stored shortcuts and stores their defaults.
@@ -49,6 +51,8 @@ public:
     UserSettings& settings() const { return m_services.settings; }
     bool hasAccessibilityPermission() const { return m_hasAccessibilityPermission; }
     bool hasMicrophonePermission() const { return m_hasMicrophonePermission; }
+    // Why the model change made here failed; empty while it runs and after a success.
+    QString modelLoadError() const { return m_modelLoadError; }
     bool isModelDownloaded(WhisperModelVariant variant) const;
     // What "Launch at Login" shows: the login item itself, which a failed change leaves as
     // it was.
@@ -64,12 +68,15 @@ public:
 signals:
     void hasAccessibilityPermissionChanged(bool value);
     void hasMicrophonePermissionChanged(bool value);
+    void modelLoadErrorChanged();
 
 private:
     QCoro::Task<> readMicrophonePermission();
     void setHasAccessibilityPermission(bool value);
+    void setModelLoadError(const QString& error);
 
     Services m_services;
     bool m_hasAccessibilityPermission = false;
     bool m_hasMicrophonePermission = false;
+    QString m_modelLoadError;
 };

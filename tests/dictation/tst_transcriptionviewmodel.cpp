@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,10 +75,27 @@ private slots:
         QTest::addColumn<QString>("errorText");
         QTest::addColumn<QStringList>("notifications");
 
-        QTest::newRow("start without model, no load running") << Scenario([](Rig& r) {
-            r.start();
-            QVERIFY(r.vm->isModelLoading()); // the start asked for a load; idle again
-        }) << Kind::idle << QString() << QStringList { "Quillmar - Loading Model" };
+        QTest::newRow("start without model, no load running")
+            << Scenario([](Rig& r) {
+                   r.start();
+                   QVERIFY(r.vm->isModelLoading()); // the start asked for a load; idle again
+               })
+            << Kind::idle << QString()
+            << QStringList { "Quillmar - Model Not Ready", "Quillmar - Loading Model" };
+        // The user stopped the load: nothing "could not be loaded".
+        QTest::newRow("start after a cancelled load")
+            << Scenario([](Rig& r) {
+                   r.vm->startModelLoad();
+                   QTRY_COMPARE(r.recognizers.pending(), 1);
+                   r.vm->cancelModelLoad();
+                   r.recognizers.finish(0);
+                   QTRY_VERIFY(r.whisper.lastError().has_value());
+                   r.notificationCenter.posted.clear();
+                   r.start();
+                   QVERIFY(r.vm->isModelLoading());
+               })
+            << Kind::idle << QString()
+            << QStringList { "Quillmar - Model Not Ready", "Quillmar - Loading Model" };
         // One notification that says why, and the retry is on its way.
         QTest::newRow("start after a failed load") << Scenario([](Rig& r) {
             r.vm->startModelLoad();
@@ -210,12 +229,26 @@ private slots:
             r.captures.last->release();
             QTRY_VERIFY(r.running.back().isReady());
         }) << Kind::idle << QString() << QStringList {};
+        QTest::newRow("cancel while the microphone is checked") << Scenario([](Rig& r) {
+            r.loadModel();
+            QSemaphore statusRead;
+            r.permissions.statusGate = &statusRead;
+            r.run(r.vm->startRecording());
+            QCoreApplication::processEvents();
+            r.vm->cancelRecording();
+            statusRead.release();
+            QTRY_VERIFY(r.running.back().isReady());
+            r.permissions.statusGate = nullptr;
+        }) << Kind::idle << QString() << QStringList {};
         QTest::newRow("cancel in idle") << Scenario([](Rig& r) { r.vm->cancelRecording(); })
                                         << Kind::idle << QString() << QStringList {};
-        QTest::newRow("cancel in error") << Scenario([](Rig& r) {
-            r.start();
-            r.vm->cancelRecording();
-        }) << Kind::idle << QString() << QStringList { "Quillmar - Loading Model" };
+        QTest::newRow("cancel in error")
+            << Scenario([](Rig& r) {
+                   r.start();
+                   r.vm->cancelRecording();
+               })
+            << Kind::idle << QString()
+            << QStringList { "Quillmar - Model Not Ready", "Quillmar - Loading Model" };
         QTest::newRow("cancel while processing: the pipeline still completes") << Scenario(
             [](Rig& r) {
                 r.stopIntoOneSecondTranscription();
@@ -248,6 +281,139 @@ private slots:
         if (!errorText.isEmpty())
             QCOMPARE(rig.vm->state().errorValue()->errorDescription(), errorText);
         QCOMPARE(rig.notificationTitles(), notifications);
+        // The microphone records only while a dictation does.
+        if (!rig.vm->state().isRecording()) QVERIFY(!rig.vm->audioRecorder().isRecording());
+    }
+
+    // The second start arrives while the first one waits for the microphone check: the
+    // shortcut pressed twice, two presses queued while the main thread was busy, the shortcut
+    // and the tray item. One dictation runs, which the next press stops and delivers.
+    void secondStartWhileTheFirstIsOnItsWay_data()
+    {
+        QTest::addColumn<Scenario>("presses");
+        QTest::newRow("shortcut pressed twice") << Scenario([](Rig& r) {
+            r.hotkeys.onRecordingToggle();
+            r.hotkeys.onRecordingToggle();
+        });
+        QTest::newRow("shortcut, then the tray item") << Scenario([](Rig& r) {
+            r.hotkeys.onRecordingToggle();
+            QCoreApplication::processEvents();
+            r.run(r.vm->toggleRecording());
+        });
+        QTest::newRow("push to talk pressed twice")
+            << Scenario([](Rig& r) { r.hotkeys.onRecordingStart(), r.hotkeys.onRecordingStart(); });
+    }
+    void secondStartWhileTheFirstIsOnItsWay()
+    {
+        QFETCH(Scenario, presses);
+        Rig rig;
+        rig.loadModel();
+        QSemaphore statusRead;
+        rig.permissions.statusGate = &statusRead;
+        // Whatever fails, no read stays blocked when the rig goes.
+        const auto openGate = qScopeGuard([&] {
+            rig.permissions.statusGate = nullptr;
+            statusRead.release(16);
+        });
+        LogCapture log;
+        presses(rig);
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+        statusRead.release(2);
+        QTRY_VERIFY(rig.vm->state().isRecording());
+        rig.permissions.statusGate = nullptr;
+        QTest::qWait(20);
+        QVERIFY(rig.vm->state().isRecording());
+        QVERIFY(rig.vm->audioRecorder().isRecording());
+        QCOMPARE(rig.notificationTitles(), QStringList());
+        QVERIFY(log.text().contains("A start is already on its way, ignoring this one"));
+
+        rig.speak();
+        rig.hotkeys.onRecordingToggle();
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        QCOMPARE(rig.keys.pastes, 1);
+        QCOMPARE(rig.clipboard.history.size(), 1);
+        QVERIFY(rig.clipboard.text().startsWith("Hello world"));
+        QVERIFY(!rig.vm->audioRecorder().isRecording());
+        // And the next dictation starts as usual.
+        rig.clock.advance(2s);
+        rig.start();
+        QVERIFY(rig.vm->state().isRecording());
+    }
+
+    // Escape while "Transcribing...": the text reaches the history and the statistics, but no
+    // window, not even the one that is in front by the time the text is ready.
+    void cancelDuringProcessingPastesNothing()
+    {
+        Rig rig;
+        rig.stopIntoOneSecondTranscription();
+        QCOMPARE(rig.clipboard.history, QStringList());
+        rig.hotkeys.onRecordingCancel();
+        QTRY_VERIFY(rig.vm->state().isIdle());
+        rig.windows.front = platform::WindowInfo { 43, 4343, QStringLiteral("Browser") };
+        rig.clock.advance(1s);
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        rig.clock.advance(1s);
+        QCOMPARE(rig.keys.pastes, 0);
+        QCOMPARE(rig.clipboard.history, QStringList());
+        QVERIFY(rig.sounds.played.isEmpty());
+        QCOMPARE(rig.vm->transcriptionHistory().size(), 1);
+        QCOMPARE(rig.statistics.totalTranscriptions(), 1);
+        rig.clock.advance(2s);
+        QVERIFY(rig.vm->state().isIdle());
+
+        // The next dictation pastes again, into its own window.
+        rig.dictate();
+        rig.clock.advance(1s);
+        QTRY_COMPARE(rig.keys.pastes, 1);
+        QCOMPARE(rig.clipboard.history.size(), 1);
+    }
+
+    // A change to a model that cannot be fetched keeps the model in use, as the choice too:
+    // after a restart it is the one loaded. Home shows no error while dictation works.
+    void failedModelChangeKeepsTheChoice_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("download fails") << false;
+        QTest::newRow("user cancels") << true;
+    }
+    void failedModelChangeKeepsTheChoice()
+    {
+        QFETCH(bool, cancel);
+        Rig rig;
+        rig.settings.setSelectedModel(WhisperModelVariant::tiny);
+        rig.loadModel();
+        QCOMPARE(rig.whisper.loadedModel(), WhisperModelVariant::tiny);
+
+        rig.settings.setSelectedModel(WhisperModelVariant::small);
+        QSignalSpy ended(&rig.whisper, &WhisperService::modelLoadFinished);
+        rig.vm->startModelLoad();
+        QTRY_COMPARE(rig.recognizers.pending(), 1);
+        if (cancel) {
+            rig.vm->cancelModelLoad();
+            rig.recognizers.failPending(QStringLiteral("cancelled"));
+        } else {
+            rig.recognizers.failPending(QStringLiteral("Host not found"));
+        }
+        QTRY_COMPARE(ended.size(), 1);
+        QVERIFY(!rig.vm->isModelLoading());
+
+        QCOMPARE(rig.settings.selectedModel(), WhisperModelVariant::tiny);
+        QCOMPARE(rig.whisper.loadedModel(), WhisperModelVariant::tiny);
+        QVERIFY(rig.vm->isReady());
+        QVERIFY(!rig.vm->state().isError());
+        if (!cancel) {
+            QCOMPARE(rig.notificationTitles(), QStringList { "Quillmar - Error" });
+            QCOMPARE(rig.notificationCenter.posted[0].body,
+                QString("Failed to load model: Host not found. Still using Tiny (Multilingual)."));
+        }
+        MemorySecretStore secrets;
+        UserSettings restarted(rig.store, secrets);
+        QCOMPARE(restarted.selectedModel(), WhisperModelVariant::tiny);
+
+        // Dictation goes on with the model in use.
+        rig.dictate();
+        QTRY_VERIFY(rig.vm->state().isCompleted());
     }
 
     void escapeIsGrabbedOnlyWhileDictating()

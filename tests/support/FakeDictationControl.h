@@ -14,6 +14,7 @@ public:
     bool isReady() const override { return m_loadedPipeline && !m_loading; }
     bool isModelLoaded() const override { return m_loadedPipeline; }
     std::optional<WhisperModelVariant> loadedModel() const override { return m_loadedModel; }
+    std::optional<TranscriptionError> modelLoadError() const override { return m_loadError; }
     float audioLevel() const override { return m_audioLevel; }
     double recordingDuration() const override { return m_duration; }
     std::optional<QString> selectedDeviceName() const override { return m_deviceName; }
@@ -66,6 +67,11 @@ public:
         emit isModelLoadingChanged(loading);
     }
     // The speech service's fields: a loaded recogniser and the variant it names.
+    void setLoadError(std::optional<TranscriptionError> error)
+    {
+        m_loadError = std::move(error);
+        emit speechServiceChanged();
+    }
     void setLoaded(bool pipeline, std::optional<WhisperModelVariant> model)
     {
         m_loadedPipeline = pipeline;
@@ -119,6 +125,7 @@ private:
     QList<TranscriptionResult> m_history;
     bool m_loadedPipeline = false;
     std::optional<WhisperModelVariant> m_loadedModel;
+    std::optional<TranscriptionError> m_loadError;
     float m_audioLevel = -160.0f;
     double m_duration = 0;
     std::optional<QString> m_deviceName;

@@ -26,6 +26,8 @@ struct SettingsWindowRig
     QNetworkAccessManager network;
     AIService ai;
     QList<WhisperModelVariant> loads;
+    // When set, each load ends a second of fake time later with this failure.
+    std::optional<QString> loadFailure;
     QSet<WhisperModelVariant> downloaded;
     bool microphoneAuthorized = true;
 
@@ -36,7 +38,10 @@ struct SettingsWindowRig
         return { { page.settings, page.accessibility, launchAtLogin, page.clock,
                      [this](WhisperModelVariant variant) -> QCoro::Task<std::optional<QString>> {
                          loads << variant;
-                         co_return std::nullopt;
+                         const auto failure = loadFailure;
+                         if (!failure) co_return std::nullopt;
+                         co_await page.clock.sleep(std::chrono::seconds(1));
+                         co_return failure;
                      },
                      [this](WhisperModelVariant variant) { return downloaded.contains(variant); },
                      [this] { hotkeys.resetToDefaults(); },

@@ -373,6 +373,40 @@ private slots:
         QVERIFY(!m_window.lastText().endsWith(QLatin1Char(' ')));
     }
 
+    // Two taps of push to talk that reach the app while it is busy (stopped here, so all four
+    // key events wait in its queue): the second start is ignored, and the app settles in one
+    // consistent state: idle with the microphone closed, or one recording that the next tap
+    // ends and pastes. Never an error while the microphone goes on recording.
+    void shortcutTappedTwiceWhileBusy()
+    {
+        const QString before = m_window.lastText();
+        QCOMPARE(storedSettings()->recordingMode(), RecordingMode::pushToTalk);
+        qsizetype from = m_app.mark();
+        const QString pid = QString::number(m_app.process().processId());
+        QVERIFY(run("kill", { "-STOP", pid }));
+        const bool pressed = run("xdotool", { "key", "ctrl+shift+space", "ctrl+shift+space" });
+        QVERIFY(run("kill", { "-CONT", pid }));
+        QVERIFY(pressed);
+        QVERIFY2(m_app.waitFor("A start is already on its way, ignoring this one", from) >= 0,
+            qPrintable(m_app.output()));
+        QTest::qWait(2000);
+        const QString settled = m_app.output().mid(from);
+        QVERIFY2(!settled.contains("-> ERROR") && !settled.contains("Already recording"),
+            qPrintable(settled));
+        const bool recording = settled.lastIndexOf("-> RECORDING") > settled.lastIndexOf("-> IDLE");
+        const QString captures = runOutput("pactl", { "list", "short", "source-outputs" });
+        QVERIFY2(captures.isEmpty() != recording, qPrintable(captures));
+
+        from = m_app.mark();
+        if (!recording) QVERIFY(run("xdotool", { "keydown", "ctrl+shift+space" }));
+        const qsizetype started = m_app.waitFor("[AppDelegate] -> RECORDING", recording ? 0 : from);
+        QVERIFY2(started >= 0, qPrintable(m_app.output()));
+        speak(recording ? 0 : started);
+        QVERIFY(run("xdotool", { recording ? "key" : "keyup", "ctrl+shift+space" }));
+        waitForEnd(from);
+        checkNewestEntry(4, before);
+    }
+
     // The application's and the window's output stay beside the screenshot for a look.
     void cleanup()
     {

@@ -114,6 +114,13 @@ void AppDelegate::setupMenu()
         item->setChecked(variant == m_env.services.settings.selectedModel());
         connect(item, &QAction::triggered, this, [this, item] { selectModel(item); });
     }
+    // A change that fails gives the choice back to the model in use: the marks follow.
+    connect(&m_env.services.settings, &UserSettings::selectedModelChanged, modelMenu,
+        [modelMenu](WhisperModelVariant selected) {
+            for (QAction* item : modelMenu->actions())
+                if (item->data().metaType() == QMetaType::fromType<WhisperModelVariant>())
+                    item->setChecked(item->data().value<WhisperModelVariant>() == selected);
+        });
     m_menu->addMenu(modelMenu);
     m_menu->addSeparator();
     // The desktop has no settings command of its own: the window opens from here.

@@ -9,6 +9,7 @@
 #include "models/ModelCatalogue.h"
 #include "settings/SettingsViewModel.h"
 #include "settings/UserSettings.h"
+#include "ui/kit/StyledLabel.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
 #include "ui/settings/SettingsSection.h"
@@ -45,6 +46,12 @@ ModelSettingsTab::ModelSettingsTab(SettingsViewModel& viewModel, QWidget* parent
         m_model->setItemData(m_model->count() - 1, summary(variant), Qt::ToolTipRole);
     }
     current->addLabelledRow(QStringLiteral("Model"), m_model);
+    m_loadError = new StyledLabel(QString(), TextStyle::caption, NamedColor::red);
+    m_loadError->setObjectName(QStringLiteral("modelLoadError"));
+    m_loadError->setTextFormat(Qt::PlainText);
+    m_loadError->setWordWrap(true);
+    m_loadError->hide();
+    current->rows()->addWidget(m_loadError);
     column->addWidget(current);
 
     auto* info = new SettingsSection(QStringLiteral("Model Info"));
@@ -79,6 +86,7 @@ ModelSettingsTab::ModelSettingsTab(SettingsViewModel& viewModel, QWidget* parent
     connect(m_autoDownload, &QCheckBox::toggled, &settings, &UserSettings::setAutoDownloadModel);
     connect(&settings, &UserSettings::selectedModelChanged, this, [this] { refresh(); });
     connect(&settings, &UserSettings::autoDownloadModelChanged, this, [this] { refresh(); });
+    connect(&viewModel, &SettingsViewModel::modelLoadErrorChanged, this, [this] { refresh(); });
 }
 
 void ModelSettingsTab::showEvent(QShowEvent* event)
@@ -98,6 +106,8 @@ void ModelSettingsTab::refresh()
     m_size->setText(modelSizeLabel(variant));
     m_multilingual->setText(
         modelIsMultilingual(variant) ? QStringLiteral("Yes") : QStringLiteral("No"));
+    m_loadError->setText(m_viewModel.modelLoadError());
+    m_loadError->setVisible(!m_viewModel.modelLoadError().isEmpty());
     const QSignalBlocker downloadBlock(m_autoDownload);
     m_autoDownload->setChecked(settings.autoDownloadModel());
 }

@@ -6,6 +6,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class SettingsViewModel;
+class StyledLabel;
 
 // Which speech model to use, what it is like, and its automatic download.
 class ModelSettingsTab : public QWidget
@@ -28,4 +29,5 @@ private:
     QLabel* m_size;
     QLabel* m_multilingual;
     QCheckBox* m_autoDownload;
+    StyledLabel* m_loadError;
 };

@@ -157,6 +157,33 @@ private slots:
         QCOMPARE(rig.loads.size(), 1);
     }
 
+    // The Model tab says why a change failed, once the load has ended; a new change clears it.
+    void failedModelChangeIsSaid()
+    {
+        PageFixture page;
+        SettingsWindowRig rig(page);
+        rig.loadFailure = QStringLiteral("Failed to load model: Host not found. Still using Tiny.");
+        SettingsView view(rig.services());
+        view.show();
+        showTab(view, "Model");
+        auto* model = find<QComboBox>(view, "selectedModel");
+        auto* error = find<QLabel>(view, "modelLoadError");
+        const int small = model->findData(QVariant::fromValue(WhisperModelVariant::small));
+        model->setCurrentIndex(small);
+        emit model->activated(small);
+        QVERIFY(!error->isVisible());
+        page.clock.advance(1s);
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(error->text(), *rig.loadFailure);
+        QCOMPARE(error->textFormat(), Qt::PlainText);
+
+        rig.loadFailure.reset();
+        const int base = model->findData(QVariant::fromValue(WhisperModelVariant::base));
+        model->setCurrentIndex(base);
+        emit model->activated(base);
+        QTRY_VERIFY(!error->isVisible());
+    }
+
     void modelInfoFollowsTheSelection_data()
     {
         QTest::addColumn<WhisperModelVariant>("variant");

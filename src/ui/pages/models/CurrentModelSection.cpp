@@ -43,16 +43,18 @@ CurrentModelSection::Status CurrentModelSection::status(const Inputs& in)
     Status out;
     // A failed load is said here too, also when the model loaded before it stays in use; a
     // load the user cancelled is no failure.
-    const auto error = in.state.errorValue();
-    if (in.state.isError() && error && error->kind() == TranscriptionError::Kind::modelLoadFailed
-        && error->detail() != TranscriptionError::cancelled().errorDescription())
+    const auto error = in.state.isError() ? in.state.errorValue() : in.loadError;
+    if (error && error->kind() == TranscriptionError::Kind::modelLoadFailed
+        && !error->isCancelledLoad())
         out.errorText = error->errorDescription();
     if (in.isReady) {
         out.phase = Phase::ready;
         out.headline
             = in.loadedModel ? displayName(*in.loadedModel) : QStringLiteral("No model loaded");
-        out.speedBadge = modelSpeedLabel(in.selectedModel);
-        out.accuracyBadge = modelAccuracyLabel(in.selectedModel);
+        // The badges describe the model in use, which a failed change leaves in place.
+        const WhisperModelVariant shown = in.loadedModel.value_or(in.selectedModel);
+        out.speedBadge = modelSpeedLabel(shown);
+        out.accuracyBadge = modelAccuracyLabel(shown);
         return out;
     }
     out.headline = QStringLiteral("No Model Loaded");
@@ -201,9 +203,10 @@ CurrentModelSection::CurrentModelSection(
 
 void CurrentModelSection::refresh()
 {
-    m_status = status({ m_dictation.isReady(), m_dictation.isModelLoading(),
-        m_dictation.modelLoadingProgress(), m_dictation.modelLoadingStatusMessage(),
-        m_dictation.loadedModel(), m_settings.selectedModel(), m_dictation.state() });
+    m_status = status(
+        { m_dictation.isReady(), m_dictation.isModelLoading(), m_dictation.modelLoadingProgress(),
+            m_dictation.modelLoadingStatusMessage(), m_dictation.loadedModel(),
+            m_settings.selectedModel(), m_dictation.state(), m_dictation.modelLoadError() });
     const bool ready = m_status.phase == Phase::ready;
     const NamedColor colour = ready ? NamedColor::green : NamedColor::orange;
     m_iconTile->setFill(colour, 0.1);

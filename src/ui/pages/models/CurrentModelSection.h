@@ -36,6 +36,8 @@ public:
         std::optional<WhisperModelVariant> loadedModel;
         WhisperModelVariant selectedModel = WhisperModelVariant::base;
         TranscriptionState state;
+        // The last load's failure, also when the model before it stays in use.
+        std::optional<TranscriptionError> loadError;
     };
     struct Status
     {

@@ -6,6 +6,7 @@
 
 #include "TestModelWriter.h"
 #include "dictation/TranscriptionViewModelControl.h"
+#include "models/ModelCatalogue.h"
 #include "platform/ModelDownloader.h"
 #include "platform/WhisperModelFile.h"
 #include "platform/WhisperRecognizerFactory.h"
@@ -177,6 +178,15 @@ private slots:
             qPrintable(shown));
         QVERIFY(rig.section()->findChild<QWidget*>("loadError")->isVisible());
         QVERIFY(!QFileInfo::exists(rig.models.filePath("base.en")));
+        // Every view names the model in use: the card's badges, the chosen card, the stored
+        // choice (a restart loads it), and no error state while dictation works.
+        QCOMPARE(
+            rig.section()->currentStatus().speedBadge, modelSpeedLabel(WhisperModelVariant::tiny));
+        QCOMPARE(rig.dictation->settings.selectedModel(), WhisperModelVariant::tiny);
+        QVERIFY(!rig.control->state().isError());
+        MemorySecretStore secrets;
+        UserSettings restarted(rig.dictation->store, secrets);
+        QCOMPARE(restarted.selectedModel(), WhisperModelVariant::tiny);
     }
 
     // A real model file from the host is loaded, and the page says which one is ready.
