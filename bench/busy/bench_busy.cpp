@@ -301,6 +301,7 @@ int main(int argc, char** argv)
         placement.ownSession ? "each in its own session" : "in the bench's session",
         cpuList.isEmpty() ? "(the bench's)" : qPrintable(cpuList.join(',')));
     std::printf("load average before: %s\n", qPrintable(loadAverage()));
+    std::fflush(stdout);
     QString header = QStringLiteral("| load | app ms (threads) |");
     QString rule = QStringLiteral("|---|---|");
     for (int t = 1; t <= maxThreads; ++t) {
