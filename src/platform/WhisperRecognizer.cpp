@@ -13,7 +13,6 @@
 #include <whisper.h>
 
 #include "platform/CpuTopology.h"
-#include "platform/RunQueue.h"
 #include "platform/WhisperModelFile.h"
 
 namespace platform {
@@ -46,11 +45,11 @@ constexpr int kSampleRate = 16000;
 
 int WhisperRecognizer::threadsForThisCall()
 {
-    // bench/busy: a thread per physical core is fastest on a quiet machine; with other
-    // programs running, a thread per core they leave free, but not fewer than half the cores
-    // (one per idle core alone gave a single thread on a busy machine, 1.5-7.8x slower).
-    const int threads
-        = m_threads > 0 ? m_threads : threadsForLoad(physicalCoreCount(), otherRunnableTasks());
+    // bench/busy, with the kernel's autogroup scheduling on and off: a thread per physical core
+    // of the process's CPUs, with the bounded spin (ThreadWaitPolicy), stays within 1.25x of the
+    // best fixed count under any load; counting the other runnable programs only lost time.
+    // Read per call: the affinity can change while the model stays loaded.
+    const int threads = m_threads > 0 ? m_threads : physicalCoreCount();
     m_lastThreadCount = threads;
     return threads;
 }

@@ -89,7 +89,7 @@ QCoro::Task<RecognizerCreation> WhisperRecognizerFactory::create(
     logOut(QStringLiteral("[WhisperRecognizer] Loaded %1 with %2 (%3)")
                .arg(path,
                    threads > 0 ? QStringLiteral("%1 threads").arg(threads)
-                               : QStringLiteral("threads chosen per dictation from the idle cores"),
+                               : QStringLiteral("a thread per physical core of its CPUs"),
                    ThreadWaitPolicy::inEffect()));
     co_return RecognizerCreation { result.recognizer, {} };
 }

@@ -3,6 +3,8 @@
 
 #include <omp.h>
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTest>
 
 #include "platform/ThreadWaitPolicy.h"
@@ -47,6 +49,46 @@ private slots:
         }
         const double burnt = cpuSecondsOfThisProcess() - before;
         QVERIFY2(burnt < 0.1, qPrintable(QString("%1 s of CPU while waiting").arg(burnt)));
+    }
+
+    // A user who sets the runtime's waiting gets it: the bounded spin is only our default.
+    void usersOwnSettingIsKept_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("spins");
+        QTest::newRow("OMP_WAIT_POLICY=ACTIVE") << "OMP_WAIT_POLICY"
+                                                << "ACTIVE" << true;
+        QTest::newRow("OMP_WAIT_POLICY=PASSIVE") << "OMP_WAIT_POLICY"
+                                                 << "PASSIVE" << false;
+        QTest::newRow("GOMP_SPINCOUNT=infinite") << "GOMP_SPINCOUNT"
+                                                 << "infinite" << true;
+    }
+    void usersOwnSettingIsKept()
+    {
+        QFETCH(QString, variable);
+        QFETCH(QString, value);
+        QFETCH(bool, spins);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("OMP_WAIT_POLICY"));
+        environment.remove(QStringLiteral("GOMP_SPINCOUNT"));
+        environment.insert(variable, value);
+        QProcess probe;
+        probe.setProcessEnvironment(environment);
+        probe.start(QCoreApplication::applicationDirPath() + "/omp_wait_probe");
+        QVERIFY(probe.waitForFinished(60000));
+        QCOMPARE(probe.exitCode(), 0);
+        const QStringList lines = QString::fromLatin1(probe.readAllStandardOutput()).split('\n');
+        QVERIFY(lines.size() >= 2);
+        QVERIFY2(lines[0].contains(variable + '=' + value), qPrintable(lines[0]));
+        if (variable == "OMP_WAIT_POLICY") QVERIFY(lines[0].endsWith("GOMP_SPINCOUNT=(unset)"));
+        // Three workers spinning through 0.8 s of waiting use far more than 0.15 s of CPU even
+        // on a loaded machine; sleeping, almost none.
+        const double burnt = lines[1].toDouble();
+        if (spins)
+            QVERIFY2(burnt > 0.15, qPrintable(QString("%1 s of CPU while waiting").arg(burnt)));
+        else
+            QVERIFY2(burnt < 0.1, qPrintable(QString("%1 s of CPU while waiting").arg(burnt)));
     }
 };
 

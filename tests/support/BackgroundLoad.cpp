@@ -1,14 +1,23 @@
 #include "support/BackgroundLoad.h"
 
 #include <csignal>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-BackgroundLoad::BackgroundLoad(int processes)
+BackgroundLoad::BackgroundLoad(int processes, const Placement& placement)
 {
     for (int i = 0; i < processes; ++i) {
         const pid_t pid = fork();
         if (pid == 0) {
+            if (placement.ownSession) setsid();
+            if (!placement.cpus.empty()) {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                for (const int cpu : placement.cpus)
+                    CPU_SET(cpu, &set);
+                sched_setaffinity(0, sizeof set, &set);
+            }
             volatile unsigned long spin = 0;
             for (;;)
                 spin = spin + 1;

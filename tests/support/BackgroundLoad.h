@@ -8,7 +8,16 @@
 class BackgroundLoad
 {
 public:
-    explicit BackgroundLoad(int processes);
+    struct Placement
+    {
+        // Each loop in a session of its own: with the kernel's autogroup scheduling on, that is
+        // a scheduling group of its own, as a build started from another terminal is.
+        bool ownSession = false;
+        // The CPUs the loops may run on; empty: the caller's.
+        std::vector<int> cpus;
+    };
+
+    BackgroundLoad(int processes, const Placement& placement);
     ~BackgroundLoad();
     BackgroundLoad(const BackgroundLoad&) = delete;
     BackgroundLoad& operator=(const BackgroundLoad&) = delete;

@@ -1,0 +1,121 @@
+#include <sched.h>
+
+#include <cmath>
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "TestModelWriter.h"
+#include "platform/WhisperRecognizer.h"
+
+namespace {
+
+QByteArray firstLine(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray();
+}
+
+// One CPU of each of the first `count` physical cores (hyper-threads share a core).
+QList<int> cpusOnDistinctCores(int count)
+{
+    QList<int> cpus;
+    QSet<QByteArray> cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < count; ++cpu) {
+        const QString topology = QStringLiteral("/sys/devices/system/cpu/cpu%1/topology/").arg(cpu);
+        if (!QFile::exists(topology)) break;
+        const QByteArray core
+            = firstLine(topology + "physical_package_id") + ':' + firstLine(topology + "core_id");
+        if (cores.contains(core)) continue;
+        cores.insert(core);
+        cpus.append(cpu);
+    }
+    return cpus;
+}
+
+int physicalCores()
+{
+    return int(cpusOnDistinctCores(CPU_SETSIZE).size());
+}
+
+void restrictThisThreadTo(const QList<int>& cpus)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const int cpu : cpus)
+        CPU_SET(cpu, &set);
+    QCOMPARE(sched_setaffinity(0, sizeof set, &set), 0);
+}
+
+// The OpenMP runtime's workers for this thread's parallel regions: threads inherit the name of
+// the thread that starts them, and nothing else here starts unnamed threads from this one.
+int ompWorkers()
+{
+    const QByteArray ownName = firstLine(QStringLiteral("/proc/thread-self/comm"));
+    int named = 0;
+    const QStringList tasks
+        = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& task : tasks)
+        if (firstLine(QStringLiteral("/proc/self/task/%1/comm").arg(task)) == ownName) ++named;
+    return named - 1;
+}
+
+} // namespace
+
+// The threads whisper.cpp really runs a dictation on, read from the process, under the CPUs a
+// user may give the app (taskset, a container's cpuset).
+class TestRecognizerThreads : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(sched_getaffinity(0, sizeof m_allowed, &m_allowed), 0);
+        const QString path = m_dir.filePath(QStringLiteral("model.bin"));
+        const std::string written = testmodel::write(testmodel::mini(), path.toStdString());
+        QVERIFY2(written.empty(), written.c_str());
+        QString error;
+        m_recognizer = platform::WhisperRecognizer::load(path, {}, &error);
+        QVERIFY2(m_recognizer, qPrintable(error));
+        m_clip.resize(2 * 16000);
+        for (qsizetype i = 0; i < m_clip.size(); ++i)
+            m_clip[i] = 0.1f * std::sin(float(i) * 0.05f);
+    }
+
+    void oneThreadPerPhysicalCoreOfTheAffinity_data()
+    {
+        QTest::addColumn<int>("cores");
+        QTest::newRow("one core") << 1;
+        QTest::newRow("two cores") << 2;
+        QTest::newRow("three cores") << 3;
+        QTest::newRow("every core") << physicalCores();
+        QTest::newRow("fewer again") << 3;
+    }
+    void oneThreadPerPhysicalCoreOfTheAffinity()
+    {
+        QFETCH(int, cores);
+        const QList<int> cpus = cpusOnDistinctCores(cores);
+        if (cpus.size() < cores) QSKIP("this machine has fewer cores");
+        restrictThisThreadTo(cpus);
+        const auto outcome = m_recognizer->transcribeNow(m_clip, {});
+        QVERIFY2(!outcome.error, qPrintable(outcome.error.value_or(QString())));
+        QCOMPARE(m_recognizer->lastThreadCount(), cores);
+        // A single thread runs without a team. Workers beyond a smaller team leave when it
+        // starts.
+        QTRY_COMPARE(ompWorkers(), cores - 1);
+    }
+
+    void cleanupTestCase() { sched_setaffinity(0, sizeof m_allowed, &m_allowed); }
+
+private:
+    cpu_set_t m_allowed;
+    QTemporaryDir m_dir;
+    std::shared_ptr<platform::WhisperRecognizer> m_recognizer;
+    QList<float> m_clip;
+};
+
+QTEST_GUILESS_MAIN(TestRecognizerThreads)
+#include "tst_recognizerthreads_whisper.moc"
