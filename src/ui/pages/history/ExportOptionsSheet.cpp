@@ -118,7 +118,8 @@ void ExportOptionsSheet::fitHeight()
     // Taller where the fonts or an error line need it: squeezed, the choices would be cut.
     const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(350)
                                                      : layout()->sizeHint().height();
-    setFixedSize(350, std::max(320, wanted));
+    const QSize fitted(350, std::max(320, wanted));
+    if (fitted != size() || minimumSize() != maximumSize()) setFixedSize(fitted);
 }
 
 void ExportOptionsSheet::showError(const QString& reason)

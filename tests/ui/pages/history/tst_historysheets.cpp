@@ -481,8 +481,10 @@ private slots:
         QTest::mouseClick(sheet.exportButton(), Qt::LeftButton);
         QTRY_COMPARE(finished.size(), 2);
         QCOMPARE(finished.last().first().toBool(), false);
-        QCOMPARE(log.lines().size(), 1);
-        QVERIFY(log.lines().first().startsWith("[Export] Failed to save file: "));
+        // The sheet growing for its error line draws a warning from the test's window system.
+        const QStringList exportLines = log.lines().filter(QRegularExpression("^\\[Export\\]"));
+        QCOMPARE(exportLines.size(), 1);
+        QVERIFY(exportLines.first().startsWith("[Export] Failed to save file: "));
         QVERIFY(sheet.isVisible());
         QVERIFY(sheet.errorLine()->isVisible());
         QVERIFY(sheet.errorLine()->text().startsWith("The file could not be saved: "));
