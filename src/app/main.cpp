@@ -24,6 +24,7 @@
 #include "dictation/TranscriptionViewModelControl.h"
 #include "dictation/WhisperService.h"
 #include "history/StatisticsService.h"
+#include "models/ModelCatalogue.h"
 #include "platform/AudioCapture.h"
 #include "platform/AudioDeviceBackend.h"
 #include "platform/Clipboard.h"
@@ -133,6 +134,9 @@ int main(int argc, char* argv[])
     // From here on a failed save of a store or a recording is told to the user, once.
     SaveFailureNotice saveFailures(NotificationService::shared());
     saveFailures.watch(store);
+
+    // A model's download is bounded by the size the catalogue gives it.
+    WhisperService::shared().setDownloadLimit(&modelDownloadLimit);
 
     const auto makeSettingsWindow = [&] {
         auto& whisper = WhisperService::shared();

@@ -37,6 +37,11 @@ void AudioDeviceService::refreshDevices()
     }
 }
 
+bool AudioDeviceService::isSoundServerReachable() const
+{
+    return m_backend.isConnected();
+}
+
 void AudioDeviceService::selectDevice(const QString& id)
 {
     const auto match = std::find_if(m_availableDevices.cbegin(), m_availableDevices.cend(),

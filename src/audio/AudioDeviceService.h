@@ -26,6 +26,9 @@ public:
 
     const QList<AudioDevice>& availableDevices() const { return m_availableDevices; }
     const std::optional<AudioDevice>& selectedDevice() const { return m_selectedDevice; }
+    // False while the sound server cannot be reached: the empty list then has another cause
+    // than a missing microphone.
+    bool isSoundServerReachable() const;
 
     // Rebuilds the list from the sound server; keeps a still-listed selection as it was,
     // otherwise selects the default device, else the first, else none.

@@ -26,3 +26,15 @@ std::optional<AudioDiagnosticIssue::Severity> AudioDiagnosticIssue::severityFrom
         return std::nullopt;
     }
 }
+
+AudioDiagnosticIssue AudioDiagnosticIssue::soundServerNotRunning(
+    const QString& reason, std::optional<FixAction> fixAction)
+{
+    QString description
+        = QStringLiteral("The sound server (PulseAudio or PipeWire) cannot be reached");
+    description += reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason + u'.';
+    return AudioDiagnosticIssue(Severity::critical, QStringLiteral("Sound Server Not Running"),
+        description,
+        QStringLiteral("Start the sound server (PulseAudio or PipeWire), then try again."),
+        fixAction.has_value(), fixAction);
+}

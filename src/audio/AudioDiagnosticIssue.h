@@ -24,6 +24,10 @@ public:
         const QString& remediation, bool canAutoFix, std::optional<FixAction> fixAction);
 
     static std::optional<Severity> severityFromRawValue(int rawValue);
+    // No device list because the sound server cannot be reached: a missing microphone would
+    // send the user looking for the wrong fault. `reason` is the server connection's error.
+    static AudioDiagnosticIssue soundServerNotRunning(
+        const QString& reason, std::optional<FixAction> fixAction = std::nullopt);
 
     QUuid id() const { return m_id; }
     Severity severity() const { return m_severity; }

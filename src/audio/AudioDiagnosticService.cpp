@@ -205,6 +205,10 @@ QList<AudioDiagnosticIssue> AudioDiagnosticService::checkDevices(
             QStringLiteral("Failed to enumerate audio input devices."),
             QStringLiteral("Try restarting the app or your computer."), false, std::nullopt } };
     }
+    if (info->availableDevices.isEmpty() && info->soundServerError) {
+        return { AudioDiagnosticIssue::soundServerNotRunning(
+            *info->soundServerError, FixAction::refreshDevices) };
+    }
     if (info->availableDevices.isEmpty()) {
         return { { Severity::critical, QStringLiteral("No Audio Input Devices Found"),
             QStringLiteral("No microphones or audio input devices are available."),
@@ -315,6 +319,8 @@ QCoro::Task<std::optional<AudioDiagnosticIssue>> AudioDiagnosticService::quickCh
             true, FixAction::openMicrophoneSettings);
     }
     m_devices.refreshDevices();
+    if (m_devices.availableDevices().isEmpty() && !m_backend.isConnected())
+        co_return AudioDiagnosticIssue::soundServerNotRunning(m_backend.lastError());
     if (m_devices.availableDevices().isEmpty()) {
         co_return AudioDiagnosticIssue(Severity::critical, QStringLiteral("No Audio Input Devices"),
             QStringLiteral("No microphones or audio input devices were found."),

@@ -10,7 +10,8 @@ QString AIError::errorDescription() const
     case Kind::noAPIKey:
         return QStringLiteral("No API key configured");
     case Kind::invalidResponse:
-        return QStringLiteral("Invalid response from AI service");
+        if (m_message.isEmpty()) return QStringLiteral("Invalid response from AI service");
+        return QStringLiteral("Invalid response from AI service: ") + m_message;
     case Kind::parseError:
         return QStringLiteral("Failed to parse AI response");
     case Kind::ollamaNotRunning:

@@ -19,7 +19,11 @@ public:
     static AIError httpError(int statusCode) { return { Kind::httpError, statusCode, {} }; }
     static AIError apiError(const QString& message) { return { Kind::apiError, 0, message }; }
     static AIError noAPIKey() { return { Kind::noAPIKey, 0, {} }; }
-    static AIError invalidResponse() { return { Kind::invalidResponse, 0, {} }; }
+    // `reason` says what was wrong with the reply; it follows the description when given.
+    static AIError invalidResponse(const QString& reason = {})
+    {
+        return { Kind::invalidResponse, 0, reason };
+    }
     static AIError parseError() { return { Kind::parseError, 0, {} }; }
     static AIError ollamaNotRunning() { return { Kind::ollamaNotRunning, 0, {} }; }
 

@@ -32,6 +32,14 @@ AIService::Reply failure(const QString& systemDescription)
     return { std::nullopt, std::nullopt, systemDescription };
 }
 
+// A 200 whose body is no JSON: the JSON reader's words alone ("illegal value") say nothing
+// about where they come from.
+AIService::Reply notJson(const QJsonParseError& error)
+{
+    return failure(AIError::invalidResponse(
+        QStringLiteral("the reply is not JSON (") + error.errorString() + u')'));
+}
+
 // A reply made only of white space is no clean-up: the local rules do better.
 AIService::Reply trimmedReply(const QString& text)
 {
@@ -239,7 +247,7 @@ QCoro::Task<AIService::Reply> AIService::improveWithOllama(QString text)
 
     QJsonParseError parseError {};
     const QJsonDocument doc = QJsonDocument::fromJson(outcome.body, &parseError);
-    if (parseError.error != QJsonParseError::NoError) co_return failure(parseError.errorString());
+    if (parseError.error != QJsonParseError::NoError) co_return notJson(parseError);
     const QJsonValue response = doc.object().value(QStringLiteral("response"));
     if (!doc.isObject() || !response.isString()) co_return failure(AIError::parseError());
     co_return trimmedReply(response.toString());
@@ -275,7 +283,7 @@ QCoro::Task<AIService::Reply> AIService::improveWithClaude(QString text, QString
             co_return failure(AIError::apiError(message.toString()));
         co_return failure(AIError::httpError(*outcome.status));
     }
-    if (parseError.error != QJsonParseError::NoError) co_return failure(parseError.errorString());
+    if (parseError.error != QJsonParseError::NoError) co_return notJson(parseError);
     const QJsonValue content = doc.object().value(QStringLiteral("content"));
     if (!doc.isObject() || !content.isArray() || content.toArray().isEmpty())
         co_return failure(AIError::parseError());

@@ -44,8 +44,8 @@ public:
     struct Reply
     {
         std::optional<QString> text;
-        // Set when the failure is one of AIError's cases; transport and JSON reader
-        // failures carry only their own description.
+        // Set when the failure is one of AIError's cases; transport failures carry only
+        // their own description.
         std::optional<AIError> error;
         QString errorDescription;
     };

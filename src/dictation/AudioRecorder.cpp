@@ -296,7 +296,11 @@ QCoro::Task<std::optional<AudioDiagnosticIssue>> AudioRecorder::runPreflightChec
     m_devices.refreshDevices();
     logRecorder(QStringLiteral("Available devices: ")
         + QString::number(m_devices.availableDevices().size()));
-    if (m_devices.availableDevices().isEmpty()) co_return noMicrophonesIssue();
+    if (m_devices.availableDevices().isEmpty()) {
+        if (!m_deviceBackend.isConnected())
+            co_return AudioDiagnosticIssue::soundServerNotRunning(m_deviceBackend.lastError());
+        co_return noMicrophonesIssue();
+    }
 
     // The input that would be recorded, opened but never started.
     const auto selected = m_devices.selectedDevice();

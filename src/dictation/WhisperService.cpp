@@ -104,6 +104,7 @@ QCoro::Task<std::optional<TranscriptionError>> WhisperService::loadModel(
     options.verbose = true;
     options.prewarm = true;
     options.download = true;
+    if (m_downloadLimit) options.maxDownloadBytes = m_downloadLimit(variant);
     const platform::RecognizerCreation creation
         = co_await m_recognizers.create(options, load->token);
     if (!self) co_return TranscriptionError::cancelled();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -53,6 +54,9 @@ public:
     WhisperService(platform::SpeechRecognizerFactory& recognizers, UserSettings& settings,
         platform::Clock& clock, const QString& modelsFolder, QObject* parent = nullptr);
     static WhisperService& shared();
+    // The most a model's download may bring; without one, downloads have no size bound.
+    using DownloadLimit = std::function<qint64(WhisperModelVariant)>;
+    void setDownloadLimit(DownloadLimit limit) { m_downloadLimit = std::move(limit); }
 
     bool isTranscribing() const { return m_isTranscribing; }
     bool isDownloading() const { return m_isDownloading; }
@@ -127,6 +131,7 @@ private:
     UserSettings& m_settings;
     platform::Clock& m_clock;
     QString m_modelsFolder;
+    DownloadLimit m_downloadLimit;
 
     bool m_isTranscribing = false;
     bool m_isDownloading = false;

@@ -135,7 +135,9 @@ QString pathWithExtension(const QString& path, ExportFormat format)
     for (const ExportFormat other : allFormats)
         if (current.compare(fileExtension(other), Qt::CaseInsensitive) == 0)
             return other == format ? path : path.left(dot) + extension;
-    return path;
+    // A dot of the name's own ("meeting 2025.03.05") starts no file type: the format's follows.
+    if (current == u'.') return path.left(dot) + extension;
+    return path + extension;
 }
 
 QString exportAsPlainText(const TranscriptionResult& result, bool includeMetadata)

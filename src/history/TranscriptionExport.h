@@ -23,8 +23,8 @@ QString fileExtension(ExportFormat format);
 QString nameFilter(ExportFormat format);
 // "transcription_<yyyy-MM-dd_HHmmss><extension>" of the record's local time.
 QString proposedFileName(const TranscriptionResult& result, ExportFormat format);
-// `path` with the format's extension: added to a name without any, in place of another
-// format's; a name with an extension of the user's own keeps it.
+// `path` with the format's extension: kept when the name ends in it, in place of another
+// format's, otherwise added after the whole name (a dot of the name's own stays).
 QString pathWithExtension(const QString& path, ExportFormat format);
 
 QString exportAsPlainText(const TranscriptionResult& result, bool includeMetadata);

@@ -1,5 +1,7 @@
 #include "models/ModelCatalogue.h"
 
+#include <QStringList>
+
 namespace {
 
 struct Entry
@@ -64,6 +66,15 @@ bool belongs(WhisperModelVariant variant, ModelCategory category)
 QString modelSizeLabel(WhisperModelVariant variant)
 {
     return QString::fromUtf8(entry(variant).size);
+}
+
+qint64 modelDownloadLimit(WhisperModelVariant variant)
+{
+    // "~40 MB", "~1.5 GB": the label is the one place the sizes are written.
+    const QStringList parts = modelSizeLabel(variant).remove(u'~').split(u' ');
+    const double amount = parts.value(0).toDouble();
+    const double unit = parts.value(1) == QStringLiteral("GB") ? 1e9 : 1e6;
+    return qint64(amount * unit * 1.5);
 }
 
 QString modelSpeedLabel(WhisperModelVariant variant)

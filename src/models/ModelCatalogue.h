@@ -11,6 +11,9 @@
 QString modelSizeLabel(WhisperModelVariant variant);
 QString modelSpeedLabel(WhisperModelVariant variant);
 QString modelAccuracyLabel(WhisperModelVariant variant);
+// The most a download of the variant's file may bring: its size label with room to spare
+// (half as much again), so that a server sending without end is stopped.
+qint64 modelDownloadLimit(WhisperModelVariant variant);
 // False for the English-only variants (".en").
 bool modelIsMultilingual(WhisperModelVariant variant);
 bool modelIsRecommended(WhisperModelVariant variant);

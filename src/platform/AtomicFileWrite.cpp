@@ -17,19 +17,12 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
     // file with an empty one on a full disk.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
     if (permissions) file.setPermissions(*permissions);
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        // A short write is followed by one that names the error (ENOSPC).
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0) break;
-        written += n;
-    }
-    if (written != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        const QString reason = file.error() != QFileDevice::NoError
-            ? file.errorString()
-            : QStringLiteral("the file was written only in part");
+    auto failure = writeAll(file, bytes);
+    if (!failure && (!file.flush() || file.error() != QFileDevice::NoError))
+        failure = file.errorString();
+    if (failure) {
         file.cancelWriting(); // the temporary goes with `file`; the old file stays
-        return reason;
+        return failure;
     }
     // Qt 6.4's commit() ignores a failing sync: a write the disk could not keep would count as
     // done.
@@ -40,6 +33,21 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
     }
     if (!file.commit()) return file.errorString();
     return std::nullopt;
+}
+
+std::optional<QString> writeAll(QFileDevice& file, const QByteArray& bytes)
+{
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        // A short write is followed by one that names the error (ENOSPC).
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0) break;
+        written += n;
+    }
+    if (written == bytes.size() && file.error() == QFileDevice::NoError) return std::nullopt;
+    return file.error() != QFileDevice::NoError
+        ? file.errorString()
+        : QStringLiteral("the file was written only in part");
 }
 
 } // namespace platform

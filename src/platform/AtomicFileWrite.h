@@ -16,4 +16,9 @@ namespace platform {
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes,
     std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
+// Writes all of `bytes` to an open file; nothing on success, else the reason in words. A short
+// write sets no error of its own (Qt reads it as "Unknown error"): the rest is written again,
+// and that write names the cause ("No space left on device").
+std::optional<QString> writeAll(QFileDevice& file, const QByteArray& bytes);
+
 } // namespace platform

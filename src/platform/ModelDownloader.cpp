@@ -16,6 +16,7 @@
 #include <QCoroFuture>
 #include <QCoroSignal>
 
+#include "platform/AtomicFileWrite.h"
 #include "platform/Log.h"
 #include "platform/ReplyFinished.h"
 
@@ -50,6 +51,13 @@ signals:
 QString megabytes(qint64 bytes)
 {
     return QString::number(double(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
+}
+
+QString tooLarge(const QString& fileName, qint64 maxBytes)
+{
+    return QStringLiteral("The download of %1 was refused: the file is larger than %2, more "
+                          "than this model can be")
+        .arg(fileName, megabytes(maxBytes));
 }
 
 QString networkError(const QNetworkReply& reply, const QString& fileName)
@@ -109,8 +117,8 @@ QString ModelDownloader::partPathFor(const QString& destination)
         + QStringLiteral(".part");
 }
 
-QCoro::Task<ModelDownloader::Result> ModelDownloader::download(
-    QString fileName, QString destination, std::shared_ptr<CancelToken> token, Verifier verify)
+QCoro::Task<ModelDownloader::Result> ModelDownloader::download(QString fileName,
+    QString destination, std::shared_ptr<CancelToken> token, Verifier verify, qint64 maxBytes)
 {
     if (!token) token = std::make_shared<CancelToken>();
     Turns& turns = Turns::ofProcess();
@@ -124,21 +132,23 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::download(
     if (QFileInfo::exists(destination)) co_return Result { true, false, {} };
 
     turns.busy.insert(destination);
-    Result result = co_await fetch(fileName, destination, token, verify);
+    Result result = co_await fetch(fileName, destination, token, verify, maxBytes);
     turns.busy.remove(destination);
     emit turns.released();
     co_return result;
 }
 
 QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileName,
-    const QString& destination, const std::shared_ptr<CancelToken>& token, const Verifier& verify)
+    const QString& destination, const std::shared_ptr<CancelToken>& token, const Verifier& verify,
+    qint64 maxBytes)
 {
     auto failed = [](const QString& error) { return Result { false, false, error }; };
     const QString part = partPathFor(destination);
     QDir().mkpath(QFileInfo(part).absolutePath());
     QFile::remove(part);
     QFile file(part);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: every chunk's write is checked when it happens, not at a later flush.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         co_return failed(QStringLiteral("Cannot save %1: %2").arg(part, file.errorString()));
 
     QUrl url = m_baseUrl;
@@ -190,7 +200,9 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
             expected = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
             if (!known) expected = -1;
             const qint64 free = QStorageInfo(QFileInfo(part).absolutePath()).bytesAvailable();
-            if (expected > 0 && free >= 0 && free < expected)
+            if (maxBytes > 0 && expected > maxBytes)
+                failure = tooLarge(fileName, maxBytes);
+            else if (expected > 0 && free >= 0 && free < expected)
                 failure = QStringLiteral("Not enough disk space to download %1: %2 needed, %3 free")
                               .arg(fileName, megabytes(expected), megabytes(free));
         }
@@ -204,8 +216,12 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
         const QByteArray chunk = reply->readAll();
         if (chunk.isEmpty()) return;
         written += chunk.size();
-        if (file.write(chunk) != chunk.size()) {
-            failure = QStringLiteral("Cannot save %1: %2").arg(part, file.errorString());
+        // Without a length nothing else would stop a server that never ends the file.
+        if (maxBytes > 0 && written > maxBytes) {
+            failure = tooLarge(fileName, maxBytes);
+            reply->abort();
+        } else if (const auto error = writeAll(file, chunk)) {
+            failure = QStringLiteral("Cannot save %1: %2").arg(part, *error);
             reply->abort();
         }
     };

@@ -40,8 +40,10 @@ public:
     ModelDownloader(const QUrl& baseUrl, Clock& clock, QObject* parent = nullptr);
 
     // Downloads `<base>/<fileName>` to `destination` (".../<model name>/<fileName>").
+    // `maxBytes` (0: none) bounds the file: a server that announces or sends more is refused,
+    // also when it gives no length.
     QCoro::Task<Result> download(QString fileName, QString destination,
-        std::shared_ptr<CancelToken> token = {}, Verifier verify = {});
+        std::shared_ptr<CancelToken> token = {}, Verifier verify = {}, qint64 maxBytes = 0);
 
     static QString partPathFor(const QString& destination);
 
@@ -51,7 +53,7 @@ signals:
 
 private:
     QCoro::Task<Result> fetch(const QString& fileName, const QString& destination,
-        const std::shared_ptr<CancelToken>& token, const Verifier& verify);
+        const std::shared_ptr<CancelToken>& token, const Verifier& verify, qint64 maxBytes);
 
     QUrl m_baseUrl;
     Clock& m_clock;

@@ -21,6 +21,8 @@ struct RecognizerOptions
     // One short inference right after loading, so the first dictation starts warm.
     bool prewarm = true;
     bool download = true;
+    // The most a download of this model may bring (0: no bound).
+    qint64 maxDownloadBytes = 0;
 };
 
 struct RecognizerCreation

@@ -59,8 +59,9 @@ QCoro::Task<RecognizerCreation> WhisperRecognizerFactory::create(
             loaded->recognizer = WhisperRecognizer::load(partPath, loadOptions, &loaded->error);
             return loaded->recognizer ? QString() : loaded->error;
         };
-        const auto download = co_await m_downloader.download(
-            WhisperModelFile::fileNameFor(options.modelName), path, token, verify);
+        const auto download
+            = co_await m_downloader.download(WhisperModelFile::fileNameFor(options.modelName), path,
+                token, verify, options.maxDownloadBytes);
         if (download.cancelled) co_return RecognizerCreation { nullptr, kCancelled };
         if (!download.ok) co_return RecognizerCreation { nullptr, download.error };
     }

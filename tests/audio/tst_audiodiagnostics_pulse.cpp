@@ -172,6 +172,30 @@ private slots:
         QVERIFY(quick);
         QCOMPARE(quick->title(), QStringLiteral("No Audio Input Devices"));
     }
+
+    // With nothing answering at the server's address, both checks name the sound server.
+    void anUnreachableServerIsNamed()
+    {
+        const QByteArray saved = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", "unix:/nonexistent/quillmar-no-server");
+        platform::PulseDeviceBackend backend;
+        qputenv("PULSE_SERVER", saved);
+        AudioDeviceService devices(backend);
+        FakePermissionsBackend permissionsBackend;
+        Permissions permissions(permissionsBackend);
+        WatchedCaptures captures;
+        AudioDiagnosticService service(
+            devices, backend, captures, permissions, platform::Clock::system());
+        QVERIFY(!backend.isConnected());
+
+        const auto result = QCoro::waitFor(service.runDiagnostics());
+        QVERIFY(!result.issues.isEmpty());
+        QCOMPARE(result.issues.first().title(), QStringLiteral("Sound Server Not Running"));
+        QVERIFY(!titles(result).contains(QStringLiteral("No Audio Input Devices Found")));
+        const auto quick = QCoro::waitFor(service.quickCheck());
+        QVERIFY(quick);
+        QCOMPARE(quick->title(), QStringLiteral("Sound Server Not Running"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAudioDiagnosticsPulse)

@@ -513,7 +513,14 @@ private slots:
         QCOMPARE(result.deviceInfo->soundServerError, std::optional<QString>("Connection refused"));
         QVERIFY(result.deviceInfo->availableDevices.isEmpty());
         QCOMPARE(summaries(result.issues).first(),
-            QStringLiteral("critical|No Audio Input Devices Found|refreshDevices"));
+            QStringLiteral("critical|Sound Server Not Running|refreshDevices"));
+        QCOMPARE(result.issues.first().description(),
+            QStringLiteral("The sound server (PulseAudio or PipeWire) cannot be reached: "
+                           "Connection refused."));
+        const auto quick = QCoro::waitFor(rig.service.quickCheck());
+        QVERIFY(quick);
+        QCOMPARE(quick->title(), QStringLiteral("Sound Server Not Running"));
+        QVERIFY(!quick->canAutoFix());
         QVERIFY(log.lines().contains(
             "[AudioDiagnosticService] Sound server not reachable: Connection refused"));
         QVERIFY(log.lines().contains("  Sound Server: Not reachable (Connection refused)"));

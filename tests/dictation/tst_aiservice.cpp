@@ -70,13 +70,6 @@ Response models(const QStringList& names)
     return json(200, QJsonObject { { "models", list } });
 }
 
-QString jsonReaderError(const QByteArray& body)
-{
-    QJsonParseError error {};
-    QJsonDocument::fromJson(body, &error);
-    return error.errorString();
-}
-
 QJsonObject bodyOf(const LocalHttpServer::Request& request)
 {
     return QJsonDocument::fromJson(request.body).object();
@@ -292,8 +285,10 @@ private slots:
         QTest::newRow("500") << json(500, QJsonObject { { "response", "ignored" } })
                              << "HTTP error: 500";
         QTest::newRow("404") << raw(404, "model not found") << "HTTP error: 404";
-        QTest::newRow("not JSON") << raw(200, "{\"response\": ")
-                                  << jsonReaderError("{\"response\": ");
+        // The reader's words alone ("illegal value") would not say what went wrong where.
+        QTest::newRow("not JSON") << raw(200, "<html>Bad Gateway</html>")
+                                  << "Invalid response from AI service: the reply is not JSON "
+                                     "(illegal value)";
         QTest::newRow("not an object")
             << json(200, QJsonArray { "x" }) << "Failed to parse AI response";
         QTest::newRow("no response member")
@@ -520,7 +515,8 @@ private slots:
                                              << "HTTP error: 429";
         QTest::newRow("400 error not an object")
             << json(400, QJsonObject { { "error", "bad" } }) << "HTTP error: 400";
-        QTest::newRow("200 not JSON") << raw(200, "nope") << jsonReaderError("nope");
+        QTest::newRow("200 not JSON") << raw(200,
+            "nope") << "Invalid response from AI service: the reply is not JSON (illegal value)";
         QTest::newRow("200 empty content")
             << json(200, QJsonObject { { "content", QJsonArray {} } })
             << "Failed to parse AI response";

@@ -92,6 +92,7 @@ enum class Failure {
     microphoneDenied,
     microphoneRestricted,
     noDevices,
+    soundServerDown,
     probeSilent,
     engineNotCreated,
     inputRateZero,
@@ -209,6 +210,15 @@ private slots:
                "is working in the desktop's sound settings."
             << "No Microphones Found"
             << "No audio input devices are available." << false << false << true;
+        // The list is empty because nothing answers: the user is sent to the sound server,
+        // not to look for a microphone.
+        QTest::newRow("sound server down")
+            << Failure::soundServerDown
+            << "Sound Server Not Running: Start the sound server (PulseAudio or PipeWire), then "
+               "try again."
+            << "Sound Server Not Running"
+            << "The sound server (PulseAudio or PipeWire) cannot be reached: Connection refused."
+            << false << false << true;
         QTest::newRow("engine test reads rate 0")
             << Failure::probeSilent
             << "Audio System Not Responding: Check the microphone in the desktop's sound settings. "
@@ -259,6 +269,10 @@ private slots:
             break;
         case Failure::noDevices:
             rig.backend.sourceList.removeLast();
+            break;
+        case Failure::soundServerDown:
+            rig.backend.connected = false;
+            rig.backend.error = QStringLiteral("Connection refused");
             break;
         case Failure::probeSilent:
             rig.captures.configure = [](FakeAudioCapture& c, int n) {

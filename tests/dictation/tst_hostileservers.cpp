@@ -15,6 +15,7 @@
 #include <QCoroTask>
 
 #include "dictation/AIService.h"
+#include "models/ModelCatalogue.h"
 #include "settings/UserSettings.h"
 #include "platform/ModelDownloader.h"
 #include "platform/UserDefaults.h"
@@ -204,9 +205,10 @@ struct Rig : TempSettings
         }
         case User::modelDownload: {
             platform::ModelDownloader downloader(url("/models/"), clock);
-            const auto result = co_await downloader.download("ggml-tiny-q8_0.bin",
-                dir.path() + "/tiny/ggml-tiny-q8_0.bin", {},
-                [](const QString& path) { return platform::WhisperModelFile::check(path); });
+            const auto result = co_await downloader.download(
+                "ggml-tiny-q8_0.bin", dir.path() + "/tiny/ggml-tiny-q8_0.bin", {},
+                [](const QString& path) { return platform::WhisperModelFile::check(path); },
+                modelDownloadLimit(WhisperModelVariant::tiny));
             co_return result.error;
         }
         case User::ollamaCheck:
@@ -259,11 +261,11 @@ private slots:
         QTest::newRow("update check, stalled")
             << User::updateCheck << Server::stalled << updateFailed + timedOut;
 
-        // A model is large by nature: the download goes to disk, and the file check refuses it.
+        // A model is large by nature, but never larger than its catalogue size with a margin.
         QTest::newRow("model download, 300 MB chunked")
             << User::modelDownload << Server::chunkedFlood
-            << "The downloaded file " + model
-                + " is not a usable Whisper model: not a Whisper model file (bad magic)";
+            << "The download of " + model
+                + " was refused: the file is larger than 60.0 MB, more than this model can be";
         QTest::newRow("model download, gzip bomb")
             << User::modelDownload << Server::gzipBomb
             << "The download of " + model + " failed: the server sent it compressed (gzip)";

@@ -21,6 +21,7 @@
 #include "platform/WhisperModelFile.h"
 #include "support/FakeClock.h"
 #include "support/LocalHttpServer.h"
+#include "support/TinyDisk.h"
 
 using Response = LocalHttpServer::Response;
 using Result = platform::ModelDownloader::Result;
@@ -220,6 +221,67 @@ private slots:
         QVERIFY(!result.ok && !result.cancelled);
         QVERIFY2(result.error.contains(error), qPrintable(result.error));
         QVERIFY(f.leftNothing());
+    }
+
+    // A bound on the file: a chunked reply without a length is stopped once past it, a length
+    // above it is refused before anything arrives, and a file within it is saved.
+    void sizeBound_data()
+    {
+        QTest::addColumn<Response>("response");
+        QTest::addColumn<QString>("error"); // empty: saved
+        const QString refused = QStringLiteral("The download of ggml-tiny-q8_0.bin was refused: "
+                                               "the file is larger than 1.0 MB, more than this "
+                                               "model can be");
+        QTest::newRow("chunked, without a length, past the bound")
+            << Response { 200, {}, {}, Response::Behaviour::flood, qint64(300) << 20 } << refused;
+        QTest::newRow("a length above the bound")
+            << Response { 200, {}, {}, Response::Behaviour::dropAfterHeaders, 1'000'001 }
+            << refused;
+        QTest::newRow("within the bound") << Response { 200, payload(1'000'000) } << QString();
+    }
+    void sizeBound()
+    {
+        QFETCH(Response, response);
+        QFETCH(QString, error);
+        Fixture f;
+        f.serve(response);
+        const QString part = platform::ModelDownloader::partPathFor(f.destination);
+        qint64 largestPart = 0;
+        connect(f.downloader.get(), &platform::ModelDownloader::progress, this,
+            [&] { largestPart = std::max(largestPart, QFileInfo(part).size()); });
+        const Result result
+            = QCoro::waitFor(f.downloader->download(kFile, f.destination, {}, {}, 1'000'000));
+        if (error.isEmpty()) {
+            QVERIFY2(result.ok, qPrintable(result.error));
+            QCOMPARE(QFileInfo(f.destination).size(), qint64(1'000'000));
+            return;
+        }
+        QCOMPARE(result.error, error);
+        QVERIFY(f.leftNothing());
+        QVERIFY2(largestPart <= 1'000'000, qPrintable(QString::number(largestPart)));
+    }
+
+    // A disk that fills during the download: the error names the cause, not "Unknown error"
+    // (the first short write sets none), and nothing of the file stays.
+    void fullDiskIsNamed()
+    {
+        TinyDisk disk(256 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        LocalHttpServer server;
+        QVERIFY(server.listen());
+        const QByteArray body = payload(2 << 20);
+        server.route("GET", "/models/" + kFile.toUtf8(), [&](const auto&) {
+            return Response { 200, body, {}, Response::Behaviour::flood, qint64(body.size()) };
+        });
+        platform::ModelDownloader downloader(server.url("/models/"));
+        const QString destination = disk.path() + "/Models/tiny/" + kFile;
+        const Result result = QCoro::waitFor(downloader.download(kFile, destination));
+        QVERIFY(!result.ok && !result.cancelled);
+        QCOMPARE(result.error,
+            "Cannot save " + platform::ModelDownloader::partPathFor(destination)
+                + ": No space left on device");
+        QVERIFY(!QFileInfo::exists(platform::ModelDownloader::partPathFor(destination)));
+        QVERIFY(!QFileInfo::exists(destination));
     }
 
     void unreachableHostIsNoNetwork()

@@ -195,6 +195,39 @@ private slots:
             qPrintable(QStringLiteral("%1 of %2").arg(samples->size()).arg(spoken.size())));
         QVERIFY(*samples == spoken.mid(0, samples->size()));
     }
+
+    // No sound server when the app starts (the connection goes nowhere): the start names the
+    // server, not a missing microphone. Once the server answers, the next start records.
+    void aServerThatReturnsIsRecordedFrom()
+    {
+        platform::UserDefaults store(m_dir.path() + QStringLiteral("/defaults-noserver"));
+        MemorySecretStore secrets;
+        UserSettings settings(store, secrets);
+        const QByteArray saved = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", "unix:/nonexistent/quillmar-no-server");
+        platform::PulseDeviceBackend backend;
+        // Its next connection attempt reaches the test's server: the server is back.
+        qputenv("PULSE_SERVER", saved);
+        QVERIFY(!backend.isConnected());
+        AudioDeviceService devices(backend);
+        Permissions permissions(platform::PermissionsBackend::system());
+        AudioRecorder recorder(devices, backend, platform::AudioCaptureFactory::system(), settings,
+            permissions, platform::Clock::system(), m_dir.path() + QStringLiteral("/Recordings"));
+
+        const auto down = QCoro::waitFor(recorder.startRecording());
+        QVERIFY(down);
+        QCOMPARE(down->errorDescription(),
+            QStringLiteral("Audio capture failed: Sound Server Not Running: Start the sound server "
+                           "(PulseAudio or PipeWire), then try again."));
+        QVERIFY(!recorder.isRecording());
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            backend.isConnected() && !devices.availableDevices().isEmpty(), 10000);
+        const auto error = QCoro::waitFor(recorder.startRecording());
+        QVERIFY2(!error, error ? qPrintable(error->errorDescription()) : "");
+        QVERIFY(recorder.isRecording());
+        recorder.stopRecording();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRecorderPulse)

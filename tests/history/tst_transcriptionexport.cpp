@@ -305,6 +305,37 @@ private slots:
         QCOMPARE(transcriptionexport::label(format), label);
         QVERIFY(nameFilter(format).endsWith("(*" + fileExtension(format) + ")"));
     }
+
+    // Each format allows one file type: a name ends in it whatever the user typed.
+    void typedNamesTakeTheFormatsExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<ExportFormat>("format");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no dot") << "/out/notes" << ExportFormat::text << "/out/notes.txt";
+        QTest::newRow("its own") << "/out/notes.txt" << ExportFormat::text << "/out/notes.txt";
+        QTest::newRow("its own, upper case")
+            << "/out/notes.MD" << ExportFormat::markdown << "/out/notes.MD";
+        QTest::newRow("another format's is replaced")
+            << "/out/notes.txt" << ExportFormat::srt << "/out/notes.srt";
+        QTest::newRow("a date's dots stay")
+            << "/out/meeting 2025.03.05" << ExportFormat::text << "/out/meeting 2025.03.05.txt";
+        QTest::newRow("a version's dot stays")
+            << "/out/notes.v2" << ExportFormat::json << "/out/notes.v2.json";
+        QTest::newRow("an unrelated type stays")
+            << "/out/notes.log" << ExportFormat::markdown << "/out/notes.log.md";
+        QTest::newRow("a trailing dot") << "/out/notes." << ExportFormat::text << "/out/notes.txt";
+        QTest::newRow("a dot in the folder only")
+            << "/out/v1.2/notes" << ExportFormat::srt << "/out/v1.2/notes.srt";
+        QTest::newRow("a hidden name") << "/out/.notes" << ExportFormat::text << "/out/.notes.txt";
+    }
+    void typedNamesTakeTheFormatsExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(ExportFormat, format);
+        QFETCH(QString, written);
+        QCOMPARE(pathWithExtension(typed, format), written);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTranscriptionExport)

@@ -127,6 +127,31 @@ private slots:
         QCOMPARE(memberships(V::largev3Turbo), 5);
         QCOMPARE(memberships(V::smallEn), 3);
     }
+
+    // The bound must let every real file through (sizes of the repository's files as
+    // published) and still stop a reply far beyond it.
+    void downloadLimits_data()
+    {
+        QTest::addColumn<WhisperModelVariant>("variant");
+        QTest::addColumn<qint64>("fileBytes");
+        QTest::newRow("tiny q8_0") << WhisperModelVariant::tiny << qint64(43'500'000);
+        QTest::newRow("tiny.en q8_0") << WhisperModelVariant::tinyEn << qint64(43'600'000);
+        QTest::newRow("base q8_0") << WhisperModelVariant::base << qint64(81'800'000);
+        QTest::newRow("small q8_0") << WhisperModelVariant::small << qint64(264'000'000);
+        QTest::newRow("medium q8_0") << WhisperModelVariant::medium << qint64(823'000'000);
+        QTest::newRow("large-v2 q8_0") << WhisperModelVariant::largev2 << qint64(1'660'000'000);
+        QTest::newRow("large-v3 q5_0") << WhisperModelVariant::largev3 << qint64(1'080'000'000);
+        QTest::newRow("large-v3-turbo q8_0")
+            << WhisperModelVariant::largev3Turbo << qint64(874'000'000);
+    }
+    void downloadLimits()
+    {
+        QFETCH(WhisperModelVariant, variant);
+        QFETCH(qint64, fileBytes);
+        const qint64 limit = modelDownloadLimit(variant);
+        QVERIFY2(limit > fileBytes * 11 / 10, qPrintable(QString::number(limit)));
+        QVERIFY2(limit < fileBytes * 5 / 2, qPrintable(QString::number(limit)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestModelCatalogue)

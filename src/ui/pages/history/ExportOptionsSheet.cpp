@@ -88,6 +88,12 @@ ExportOptionsSheet::ExportOptionsSheet(const TranscriptionResult& result,
     column->addLayout(options);
     column->addStretch(1);
 
+    m_error = new StyledLabel(QString(), TextStyle::caption, NamedColor::red, this);
+    m_error->setObjectName(QStringLiteral("exportError"));
+    m_error->setMaximumLines(3);
+    m_error->hide();
+    column->addWidget(m_error);
+
     auto* bottom = new QHBoxLayout;
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -104,8 +110,24 @@ ExportOptionsSheet::ExportOptionsSheet(const TranscriptionResult& result,
 
     m_formatButtons.first()->setChecked(true);
     applyEnabledRules();
-    // Taller where the fonts need it: squeezed, the choices would be cut.
-    setFixedSize(350, std::max(320, column->sizeHint().height()));
+    fitHeight();
+}
+
+void ExportOptionsSheet::fitHeight()
+{
+    // Taller where the fonts or an error line need it: squeezed, the choices would be cut.
+    const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(350)
+                                                     : layout()->sizeHint().height();
+    const QSize fitted(350, std::max(320, wanted));
+    if (fitted != size() || minimumSize() != maximumSize()) setFixedSize(fitted);
+}
+
+void ExportOptionsSheet::showError(const QString& reason)
+{
+    m_error->setVisible(!reason.isEmpty());
+    m_error->setText(
+        reason.isEmpty() ? QString() : QStringLiteral("The file could not be saved: ") + reason);
+    fitHeight();
 }
 
 void ExportOptionsSheet::setExportFormat(ExportFormat format)
@@ -167,6 +189,8 @@ QCoro::Task<> ExportOptionsSheet::presentSavePanel()
         co_return;
     }
     const bool written = writeTo(target);
+    // Pressing Save with nothing visible happening would leave the user guessing.
+    showError(m_lastError);
     emit exportFinished(written);
     if (!written) co_return;
     accept();
@@ -177,9 +201,11 @@ bool ExportOptionsSheet::writeTo(const QString& path)
 {
     const QString content = transcriptionexport::build(
         m_format, m_result, m_timestamps->isChecked(), m_metadata->isChecked());
+    m_lastError.clear();
     if (const auto error = platform::writeFileAtomically(path, content.toUtf8())) {
         // The file that was there stays as it was.
         platform::logOut(QStringLiteral("[Export] Failed to save file: ") + *error);
+        m_lastError = *error;
         return false;
     }
     return true;

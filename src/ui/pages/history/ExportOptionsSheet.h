@@ -11,6 +11,7 @@
 class QCheckBox;
 class QPushButton;
 class QRadioButton;
+class StyledLabel;
 
 namespace platform {
 class FileRevealer;
@@ -19,7 +20,7 @@ class Prompter;
 
 // Saves one history record as a file: the format, whether to add word times and metadata,
 // then a save dialog with a proposed name. A written file is shown in the file manager; a
-// failed write is logged and the sheet stays open for another try.
+// failed write is logged, and the sheet stays open with the reason for another try.
 class ExportOptionsSheet : public QDialog
 {
     Q_OBJECT
@@ -36,11 +37,15 @@ public:
     QCheckBox* timestampsToggle() const { return m_timestamps; }
     QCheckBox* metadataToggle() const { return m_metadata; }
     QPushButton* exportButton() const { return m_export; }
+    // Why the last write failed; hidden while there is nothing to say.
+    StyledLabel* errorLine() const { return m_error; }
 
     // Asks where to save, then writes and reveals; the task ends when all of that is done.
     QCoro::Task<> presentSavePanel();
     // Writes the chosen format to `path`; true when the file is in place.
     bool writeTo(const QString& path);
+    // The reason the last writeTo failed; empty after one that succeeded.
+    QString lastError() const { return m_lastError; }
 
 signals:
     // A save dialog finished (with or without a file written); tests wait for it.
@@ -48,6 +53,8 @@ signals:
 
 private:
     void applyEnabledRules();
+    void showError(const QString& reason);
+    void fitHeight();
 
     TranscriptionResult m_result;
     platform::Prompter& m_prompter;
@@ -57,5 +64,7 @@ private:
     QCheckBox* m_timestamps;
     QCheckBox* m_metadata;
     QPushButton* m_export;
+    StyledLabel* m_error;
+    QString m_lastError;
     bool m_saving = false;
 };

@@ -19,6 +19,8 @@ AudioHealthStatusRow::AudioHealthStatusRow(
     : QWidget(parent)
     , m_check(check)
     , m_devicesSeen(devices.availableDevices())
+    , m_serverSeen(devices.isSoundServerReachable())
+    , m_devices(devices)
 {
     setObjectName(QStringLiteral("audioHealthRow"));
     auto* column = new QVBoxLayout(this);
@@ -69,8 +71,10 @@ AudioHealthStatusRow::AudioHealthStatusRow(
 
 void AudioHealthStatusRow::devicesChanged(const QList<AudioDevice>& devices)
 {
-    if (devices == m_devicesSeen) return;
+    const bool serverReachable = m_devices.isSoundServerReachable();
+    if (devices == m_devicesSeen && serverReachable == m_serverSeen) return;
     m_devicesSeen = devices;
+    m_serverSeen = serverReachable;
     if (!isVisible()) return; // coming on screen checks anyway
     if (m_isChecking)
         m_checkAgain = true;

@@ -50,6 +50,9 @@ private:
     // The list the last check saw: the check refreshes the list itself, which must not count
     // as a change.
     QList<AudioDevice> m_devicesSeen;
+    // Whether the sound server answered then: it may come back with no device, as it went.
+    bool m_serverSeen;
+    AudioDeviceService& m_devices;
     bool m_checkAgain = false;
     std::optional<AudioDiagnosticIssue> m_issue;
     bool m_isChecking = false;

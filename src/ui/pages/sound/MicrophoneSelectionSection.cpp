@@ -55,8 +55,10 @@ MicrophoneSelectionSection::MicrophoneSelectionSection(
     auto* emptyRow = new QHBoxLayout;
     emptyRow->addWidget(
         new SymbolLabel(QStringLiteral("exclamationmark.triangle"), 13, NamedColor::orange, empty));
-    emptyRow->addWidget(new StyledLabel(
-        QStringLiteral("No microphones found"), TextStyle::body, NamedColor::secondary, empty));
+    m_emptyText = new StyledLabel(
+        QStringLiteral("No microphones found"), TextStyle::body, NamedColor::secondary, empty);
+    m_emptyText->setObjectName(QStringLiteral("noMicrophonesText"));
+    emptyRow->addWidget(m_emptyText);
     emptyRow->addStretch(1);
     empty->body()->addLayout(emptyRow);
     m_empty = empty;
@@ -107,6 +109,9 @@ void MicrophoneSelectionSection::rebuildRows()
     }
     m_list->setVisible(!devices.isEmpty());
     m_empty->setVisible(devices.isEmpty());
+    m_emptyText->setText(m_devices.isSoundServerReachable()
+            ? QStringLiteral("No microphones found")
+            : QStringLiteral("No microphones: the sound server is not running"));
 }
 
 void MicrophoneSelectionSection::markSelection()

@@ -10,6 +10,7 @@ class CardFrame;
 class MicrophoneDeviceRow;
 class QToolButton;
 class QVBoxLayout;
+class StyledLabel;
 class UserSettings;
 
 // The Microphone card: the sound server's input devices, the chosen one marked. Choosing a row
@@ -37,6 +38,7 @@ private:
     QToolButton* m_refresh;
     CardFrame* m_list;
     QWidget* m_empty;
+    StyledLabel* m_emptyText;
     QList<MicrophoneDeviceRow*> m_rows;
     QList<QWidget*> m_listItems;
 };

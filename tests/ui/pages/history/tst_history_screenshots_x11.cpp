@@ -2,6 +2,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <QCoroTask>
+
 #include "support/PageFixture.h"
 #include "support/PageScreenshot.h"
 #include "support/Screenshot.h"
@@ -162,6 +164,13 @@ private slots:
         exportSheet.formatButton(ExportFormat::srt)->click();
         QVERIFY(!screenshot::saveSettled(
             &exportSheet, screenshot::variant("history-export-srt", dark), 30)
+                     .isEmpty());
+        // A write that failed: the reason stays in the sheet.
+        rig.fixture.prompter.savePath = rig.recordings + "/no/such/folder/notes.srt";
+        QCoro::waitFor(exportSheet.presentSavePanel());
+        QVERIFY(exportSheet.isVisible());
+        QVERIFY(!screenshot::saveSettled(
+            &exportSheet, screenshot::variant("history-export-failed", dark), 30)
                      .isEmpty());
     }
 };

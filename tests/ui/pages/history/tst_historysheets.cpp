@@ -20,6 +20,7 @@
 #include "support/LogCapture.h"
 #include "support/TinyDisk.h"
 #include "ui/kit/CardFrame.h"
+#include "ui/kit/StyledLabel.h"
 #include "support/WidgetTestMain.h"
 #include "HistoryTestData.h"
 #include "ui/app/PromptSheet.h"
@@ -332,7 +333,8 @@ private slots:
         QTest::newRow("switched to SubRip while the dialog is open")
             << "notes.txt" << true << "notes.srt";
         QTest::newRow("no extension, switched") << "notes" << true << "notes.srt";
-        QTest::newRow("a dot of the user's own stays") << "notes.v2" << false << "notes.v2";
+        QTest::newRow("a date's dots stay")
+            << "meeting 2025.03.05" << false << "meeting 2025.03.05.txt";
     }
     // The file gets the extension of the format chosen when Save is pressed, and holds that
     // format; nothing is written under the other name.
@@ -440,6 +442,13 @@ private slots:
             (QStringList { ".filler", QFileInfo(path).fileName() }));
         QVERIFY(sheet.isVisible());
         QVERIFY(rig.revealer.revealed.isEmpty());
+        // Save was pressed and nothing was written: the sheet says why, whole, inside itself.
+        auto* reason = sheet.findChild<StyledLabel*>("exportError");
+        QVERIFY(reason && reason->isVisible());
+        QCOMPARE(reason->text(), QString("The file could not be saved: No space left on device"));
+        QVERIFY(!reason->isCut());
+        QVERIFY(sheet.rect().contains(reason->geometry()));
+        QVERIFY(reason->geometry().bottom() < sheet.exportButton()->geometry().top());
 
         disk.release();
         QTest::mouseClick(sheet.exportButton(), Qt::LeftButton);
@@ -472,9 +481,13 @@ private slots:
         QTest::mouseClick(sheet.exportButton(), Qt::LeftButton);
         QTRY_COMPARE(finished.size(), 2);
         QCOMPARE(finished.last().first().toBool(), false);
-        QCOMPARE(log.lines().size(), 1);
-        QVERIFY(log.lines().first().startsWith("[Export] Failed to save file: "));
+        // The sheet growing for its error line draws a warning from the test's window system.
+        const QStringList exportLines = log.lines().filter(QRegularExpression("^\\[Export\\]"));
+        QCOMPARE(exportLines.size(), 1);
+        QVERIFY(exportLines.first().startsWith("[Export] Failed to save file: "));
         QVERIFY(sheet.isVisible());
+        QVERIFY(sheet.errorLine()->isVisible());
+        QVERIFY(sheet.errorLine()->text().startsWith("The file could not be saved: "));
         QCOMPARE(sheet.exportFormat(), ExportFormat::markdown);
         QVERIFY(sheet.includeTimestamps());
         QVERIFY(rig.revealer.revealed.isEmpty());

@@ -479,7 +479,8 @@ private slots:
             fixture.store, check);
         home.show();
         auto* label = home.findChild<StyledLabel*>("audioStatusText");
-        QTRY_COMPARE(label->text(), QStringLiteral("No Audio Input Devices"));
+        // Nothing answers: the sound server is named, not a missing microphone.
+        QTRY_COMPARE(label->text(), QStringLiteral("Sound Server Not Running"));
 
         fixture.deviceBackend.connected = true;
         fixture.deviceBackend.sourceList = { FakeAudioDeviceBackend::source(
@@ -489,6 +490,12 @@ private slots:
         QTRY_COMPARE(label->text(), QStringLiteral("Ready"));
 
         fixture.deviceBackend.connected = false;
+        fixture.deviceBackend.announce();
+        QTRY_COMPARE(label->text(), QStringLiteral("Sound Server Not Running"));
+
+        // A server that answers without a microphone is a missing microphone.
+        fixture.deviceBackend.connected = true;
+        fixture.deviceBackend.sourceList.clear();
         fixture.deviceBackend.announce();
         QTRY_COMPARE(label->text(), QStringLiteral("No Audio Input Devices"));
         // The check's own refresh of the list does not start the check again and again.

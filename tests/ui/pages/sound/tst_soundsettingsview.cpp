@@ -168,7 +168,17 @@ private slots:
         QVERIFY(section->emptyState()->isVisibleTo(section));
         QVERIFY(!section->deviceList()->isVisibleTo(section));
 
+        auto* notice = section->findChild<StyledLabel*>("noMicrophonesText");
+        QCOMPARE(notice->text(), QStringLiteral("No microphones found"));
+
+        // The server goes away: the notice says so instead of blaming the microphone.
+        fixture.deviceBackend.connected = false;
+        fixture.deviceBackend.announce();
+        QTRY_COMPARE(
+            notice->text(), QStringLiteral("No microphones: the sound server is not running"));
+
         // A device arriving replaces the notice.
+        fixture.deviceBackend.connected = true;
         threeDevices(fixture);
         QCOMPARE(section->rows().size(), 3);
         QVERIFY(!section->emptyState()->isVisibleTo(section));
