@@ -1,11 +1,13 @@
 // Times TextProcessor::process on a realistic 1,000-word dictation (400 distinct words, 20
 // vocabulary hits) with 200 vocabulary entries and 50 text shortcuts, every switch on, and prints
-// microseconds per call.
+// microseconds per call. With --precompiled the fixed patterns are compiled on a worker first,
+// as the app does at start-up.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -173,7 +175,18 @@ int main(int argc, char** argv)
     const TextProcessor processor(dictionary, phrases);
 
     const QString text = dictation(hits, random);
-    const int runs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200;
+    QStringList arguments = app.arguments().mid(1);
+    // As the app starts: the fixed patterns compiled on a worker before the first dictation.
+    const bool precompiled = arguments.removeAll(QStringLiteral("--precompiled")) > 0;
+    const int runs = arguments.isEmpty() ? 200 : arguments.first().toInt();
+    if (precompiled) {
+        const auto start = std::chrono::steady_clock::now();
+        std::thread worker(&TextProcessor::compilePatterns);
+        worker.join();
+        std::printf("%-34s %9.1f us\n", "compilePatterns on a worker",
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
     QSet<QString> distinct;
     for (QString word : text.toLower().split(u' '))
         distinct.insert(word.remove(u'.').remove(u'?'));
@@ -183,9 +196,11 @@ int main(int argc, char** argv)
         qlonglong(hits.size()), qlonglong(dictionary.words().size()),
         qlonglong(phrases.phrases().size()), runs);
 
-    // The first call compiles every pattern; later calls reuse them.
+    // The first call compiles every pattern not compiled yet; later calls reuse them.
     const auto first = measure(1, [&] { processor.process(text, settings); });
-    std::printf("%-34s %9.1f us\n", "first call (compiles patterns)", first.medianUs);
+    std::printf("%-34s %9.1f us\n",
+        precompiled ? "first call (fixed patterns ready)" : "first call (compiles patterns)",
+        first.medianUs);
     print("process", measure(runs, [&] { processor.process(text, settings); }));
 
     // Where the time goes.

@@ -169,7 +169,7 @@ int main(int argc, char* argv[])
     const QString threads = QString::number(platform::physicalCoreCount());
 
     QList<double> toStop, toProcessing, toCompleted, toText, total, cliRun, cliType, cliTotal,
-        typedChars;
+        typedChars, resultToPaste;
     for (int i = 0; i < runs; ++i) {
         const qsizetype from = app.mark();
         run("xdotool", { "keydown", "ctrl+shift+space" });
@@ -187,6 +187,12 @@ int main(int argc, char* argv[])
         const double text = window.waitFor("[TextWindow] text: ", typed);
         if (stop < 0 || processing < 0 || completed < 0 || text < 0)
             return fail("the dictation did not finish", app.output());
+        // The clean-up between them: its patterns were compiled in the first dictation.
+        const double result
+            = app.waitFor("[TranscriptionViewModel] Transcription result: ", from, 0);
+        const double pasting
+            = app.waitFor("[PasteboardService] Starting auto-paste sequence", from, 0);
+        resultToPaste.append(result >= 0 && pasting >= 0 ? pasting - result : -1);
         toStop.append(stop - release);
         toProcessing.append(processing - stop);
         toCompleted.append(completed - processing);
@@ -227,6 +233,8 @@ int main(int argc, char* argv[])
     std::printf("  script:     whisper-cli -t %s (start, load, transcribe) %.1f; apart: xdotool "
                 "type %.1f for %.0f characters, total with typing %.1f\n",
         qPrintable(threads), median(cliRun), median(cliType), median(typedChars), median(cliTotal));
+    std::printf("  result -> paste start: first dictation %.1f, later ones (median) %.1f\n",
+        resultToPaste.first(), median(resultToPaste.mid(1)));
     QList<double> ratios, typingRatios;
     for (qsizetype i = 0; i < total.size(); ++i) {
         ratios.append(total[i] / cliRun[i]);

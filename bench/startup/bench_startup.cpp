@@ -1,8 +1,8 @@
 // Start-up of the real application under an X session with a tray host (scripts/test-env):
-// time from process start to the tray icon on screen and to "Initialization complete", and
-// while idle in the 10 s that follow the model load: the CPU it uses, the wake-ups of all its
-// threads and its resident memory. Once with the small generated model, once with a
-// generated model of the real base size.
+// time from process start to the tray icon on screen, to "Initialization complete" and to the
+// stored history's arrival, and while idle in the 10 s that follow the model load: the CPU it
+// uses, the wake-ups of all its threads and its resident memory. Once with the small generated
+// model, once with a generated model of the real base size.
 // With --history N the stored history holds N realistic entries (the app keeps 100; a longer
 // record comes only from outside).
 // Usage: bench_startup [runs] [--history N]   (QUILLMAR_BUILD_DIR names the build tree)
@@ -141,6 +141,8 @@ struct Run
 {
     double trayMs = -1;
     double initMs = -1;
+    // The stored history in the views.
+    double historyMs = -1;
     double idleCpuMs = -1;
     long idleWakeups = -1;
     double idleRssMb = -1;
@@ -179,11 +181,14 @@ Run runOnce(const QString& buildDir, Display* display, const QString& size, int 
     if (!app.waitForStarted()) return run;
     QByteArray output;
     bool loaded = false;
-    while (clock.elapsed() < 30000 && (run.trayMs < 0 || run.initMs < 0 || !loaded)) {
+    while (clock.elapsed() < 60000
+        && (run.trayMs < 0 || run.initMs < 0 || run.historyMs < 0 || !loaded)) {
         app.waitForReadyRead(2);
         output += app.readAll();
         if (run.initMs < 0 && output.contains("[AppDelegate] Initialization complete"))
             run.initMs = clock.nsecsElapsed() / 1e6;
+        if (run.historyMs < 0 && output.contains("[TranscriptionViewModel] History loaded:"))
+            run.historyMs = clock.nsecsElapsed() / 1e6;
         if (run.trayMs < 0
             && hasViewableWindow(
                 display, DefaultRootWindow(display), pid_t(app.processId()), pidAtom))
@@ -237,25 +242,28 @@ int main(int argc, char* argv[])
         return 2;
     }
     for (const QString& size : { QStringLiteral("mini"), QStringLiteral("base") }) {
-        QList<double> tray, init, idleCpu, wakeups, rss;
+        QList<double> tray, init, history, idleCpu, wakeups, rss;
         for (int i = 0; i < runs; ++i) {
             const Run run = runOnce(buildDir, display, size, historyEntries);
             std::printf("%s model, run %d: tray icon %.1f ms, initialization complete %.1f ms, "
-                        "idle CPU %.1f ms / 10 s, %ld wake-ups / 10 s over %d threads, "
+                        "history loaded %.1f ms, idle CPU %.1f ms / 10 s, %ld wake-ups / 10 s over "
+                        "%d threads, "
                         "RSS %.1f MB\n",
-                qPrintable(size), i + 1, run.trayMs, run.initMs, run.idleCpuMs, run.idleWakeups,
-                run.threads, run.idleRssMb);
+                qPrintable(size), i + 1, run.trayMs, run.initMs, run.historyMs, run.idleCpuMs,
+                run.idleWakeups, run.threads, run.idleRssMb);
             std::fflush(stdout);
             tray.append(run.trayMs);
             init.append(run.initMs);
+            history.append(run.historyMs);
             idleCpu.append(run.idleCpuMs);
             wakeups.append(double(run.idleWakeups));
             rss.append(run.idleRssMb);
         }
         std::printf("%s model, median of %d: tray icon shown %.1f ms, initialization complete "
-                    "%.1f ms, idle CPU %.1f ms per 10 s (%.3f%% of a core), %.0f wake-ups per "
+                    "%.1f ms, history loaded %.1f ms, idle CPU %.1f ms per 10 s (%.3f%% of a "
+                    "core), %.0f wake-ups per "
                     "10 s (all threads), RSS idle %.1f MB\n",
-            qPrintable(size), runs, median(tray), median(init), median(idleCpu),
+            qPrintable(size), runs, median(tray), median(init), median(history), median(idleCpu),
             median(idleCpu) / 100.0, median(wakeups), median(rss));
     }
     XCloseDisplay(display);

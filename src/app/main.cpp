@@ -1,6 +1,8 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QThreadPool>
+#include <QTimer>
 
 #include "account/AdminService.h"
 #include "account/AuthService.h"
@@ -174,6 +176,10 @@ int main(int argc, char* argv[])
     environment.hasUpdateFeed = updates.hasFeed();
     AppDelegate delegate(std::move(environment));
     delegate.applicationDidFinishLaunching();
+    // The clean-up's patterns take tens of milliseconds to compile: once the tray is up, on a
+    // worker, so that the first dictation does not wait for them between result and paste.
+    QTimer::singleShot(
+        0, qApp, [] { QThreadPool::globalInstance()->start(&TextProcessor::compilePatterns); });
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &delegate,
         [&delegate] { delegate.showMainAppWindow(); });
 

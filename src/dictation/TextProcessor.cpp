@@ -115,6 +115,15 @@ TextProcessor& TextProcessor::shared()
     return *processor;
 }
 
+void TextProcessor::compilePatterns()
+{
+    compiledFillers();
+    compiledGrammar();
+    multipleWhitespace();
+    // The first match also sets up the matcher's stack and the text-boundary tables.
+    applyLocalImprovementRules(removeFillers(QStringLiteral("um so i dont think  its ready")));
+}
+
 const QSet<QString>& TextProcessor::fillerWords()
 {
     static const QSet<QString> words {

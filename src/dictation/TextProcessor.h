@@ -28,6 +28,10 @@ public:
     TextProcessor(DictionaryService& dictionary, QuickPhrasesService& phrases);
     static TextProcessor& shared();
 
+    // Compiles the fixed patterns now instead of in the first dictation; any thread, and a
+    // dictation that needs them meanwhile waits for them. Start-up calls it off the UI thread.
+    static void compilePatterns();
+
     static const QSet<QString>& fillerWords();
     static const QStringList& fillerPhrases();
     static const QList<GrammarRule>& grammarCorrections();

@@ -14,7 +14,6 @@
 #include "dictation/WhisperService.h"
 #include "history/StatisticsService.h"
 #include "platform/Clock.h"
-#include "platform/FreedMemory.h"
 #include "platform/Log.h"
 #include "platform/SystemSounds.h"
 #include "platform/UserDefaults.h"
@@ -185,7 +184,6 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
     out(QStringLiteral("[TranscriptionViewModel] Hotkey callbacks set up"));
 
     loadHistory();
-    out(QStringLiteral("[TranscriptionViewModel] History loaded: %1 items").arg(m_history.size()));
     out(QStringLiteral("[TranscriptionViewModel] init() complete - isReady: %1, modelLoaded: %2")
             .arg(boolText(isReady()), boolText(isModelLoaded())));
 }
@@ -640,32 +638,44 @@ QCoro::Task<> TranscriptionViewModel::deliverText(TranscriptionResult result)
 
 void TranscriptionViewModel::loadHistory()
 {
-    // The next save replaces it: an unreadable history is kept aside first.
-    qsizetype stored = 0;
-    const auto history = m_store.loadJson(historyKey, [&stored](const QJsonValue& list) {
-        return TranscriptionResult::decodeNewest(list, maxHistoryCount, &stored);
-    });
-    if (!history) return;
-    setTranscriptionHistory(*history);
-    if (stored > history->size()) {
-        // Only an outside edit makes it longer. The whole record is kept aside, then stored
-        // shortened at once: reading a long record costs seconds at every start.
-        const QString aside = m_store.keepAside(historyKey);
-        if (!aside.isEmpty()) saveHistoryLater();
-        platform::returnFreedMemory();
-        platform::logBoth(QStringLiteral("[TranscriptionViewModel] The stored history has %1 "
-                                         "entries: keeping the newest %2%3")
-                              .arg(stored)
-                              .arg(history->size())
-                              .arg(aside.isEmpty() ? QString()
-                                                   : QStringLiteral(" (the whole record is "
-                                                                    "kept at %1)")
-                                                         .arg(aside)));
+    // A long record takes seconds to decode: the tray and the windows come up meanwhile.
+    m_historyLoaded = false;
+    m_historyLoader = std::make_unique<HistoryLoader>(m_store, historyKey, maxHistoryCount);
+    connect(m_historyLoader.get(), &HistoryLoader::finished, this,
+        &TranscriptionViewModel::historyLoaded);
+    m_historyLoader->start();
+}
+
+void TranscriptionViewModel::historyLoaded(const HistoryLoader::Result& loaded)
+{
+    m_historyLoaded = true;
+    if (loaded.entries) {
+        // Dictations delivered while it loaded are newer than anything stored.
+        QList<TranscriptionResult> history = m_history + *loaded.entries;
+        if (history.size() > maxHistoryCount) history.resize(maxHistoryCount);
+        setTranscriptionHistory(history);
     }
+    out(QStringLiteral("[TranscriptionViewModel] History loaded: %1 items").arg(m_history.size()));
+    if (loaded.entries && loaded.stored > loaded.entries->size()) {
+        // Only an outside edit makes it longer. Stored shortened at once (reading a long record
+        // costs seconds at every start), but only once the whole record is kept aside.
+        platform::logBoth(
+            QStringLiteral("[TranscriptionViewModel] The stored history has %1 "
+                           "entries: keeping the newest %2%3")
+                .arg(loaded.stored)
+                .arg(loaded.entries->size())
+                .arg(loaded.keptAt.isEmpty()
+                        ? QStringLiteral(" (it could not be copied aside, so the "
+                                         "whole record stays stored)")
+                        : QStringLiteral(" (the whole record is kept at %1)").arg(loaded.keptAt)));
+        if (!loaded.keptAt.isEmpty()) m_historySaveWaiting = true;
+    }
+    if (m_historySaveWaiting) saveHistoryLater();
 }
 
 bool TranscriptionViewModel::saveHistory()
 {
+    if (!m_historyLoaded) return false;
     const auto array = TranscriptionResult::toJsonList(m_history);
     if (!array) return false;
     return m_store.setJson(historyKey, *array);
@@ -673,6 +683,11 @@ bool TranscriptionViewModel::saveHistory()
 
 void TranscriptionViewModel::saveHistoryLater()
 {
+    if (!m_historyLoaded) {
+        m_historySaveWaiting = true;
+        return;
+    }
+    m_historySaveWaiting = false;
     // A copy of the list shares its entries; the main thread may change its own meanwhile.
     m_store.setJsonLater(historyKey, [history = m_history]() -> std::optional<QJsonValue> {
         if (auto array = TranscriptionResult::toJsonList(history)) return QJsonValue(*array);

@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 
+#include "history/HistoryLoader.h"
 #include "history/TranscriptionResult.h"
 #include "dictation/TranscriptionState.h"
 
@@ -104,8 +105,12 @@ public:
     QCoro::Task<> toggleRecording();
     void cancelRecording();
 
+    // Starts reading the stored history off the main thread; transcriptionHistoryChanged
+    // follows when it has arrived.
     void loadHistory();
-    // False when the history could not be written; the stored one is then unchanged.
+    bool isHistoryLoaded() const { return m_historyLoaded; }
+    // False when the history could not be written (or has not arrived yet); the stored one is
+    // then unchanged.
     bool saveHistory();
     // Encodes and writes the history on the store's writer thread; a failure is reported
     // through the store's writeFailed, like every other save.
@@ -133,6 +138,7 @@ private:
     QCoro::Task<> returnToIdleAfterError();
     void notifyModelNotReady();
     void addToHistory(const TranscriptionResult& result);
+    void historyLoaded(const HistoryLoader::Result& loaded);
     void debugLog(const QString& message);
     void setState(const TranscriptionState& state);
     void setCurrentTranscription(const QString& text);
@@ -160,6 +166,11 @@ private:
     TranscriptionState m_state;
     QString m_currentTranscription;
     QList<TranscriptionResult> m_history;
+    // Until the stored history has arrived nothing is saved over it; a save asked for meanwhile
+    // waits for it.
+    std::unique_ptr<HistoryLoader> m_historyLoader;
+    bool m_historyLoaded = false;
+    bool m_historySaveWaiting = false;
     float m_audioLevel = 0;
     double m_recordingDuration = 0;
     bool m_isModelLoading = false;

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QMutex>
 #include <QStandardPaths>
 
 namespace platform {
@@ -19,8 +20,34 @@ void logOut(const QString& line)
     std::fflush(stdout);
 }
 
+namespace {
+
+QMutex& observerMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+std::function<void(const QString&)>& systemLogObserver()
+{
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
+
+} // namespace
+
+void setSystemLogObserver(std::function<void(const QString&)> observer)
+{
+    QMutexLocker lock(&observerMutex());
+    systemLogObserver() = std::move(observer);
+}
+
 void logSystem(const QString& line)
 {
+    {
+        QMutexLocker lock(&observerMutex());
+        if (systemLogObserver()) systemLogObserver()(line);
+    }
     static const bool opened = [] {
         openlog("Quillmar", LOG_PID, LOG_USER);
         return true;

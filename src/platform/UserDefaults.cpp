@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStorageInfo>
 
 #include "platform/AtomicFileWrite.h"
 #include "platform/Log.h"
@@ -127,7 +129,7 @@ std::optional<UserDefaults::Entry> UserDefaults::read(const QString& key) const
     if (error.error != QJsonParseError::NoError || !doc.isObject()
         || !doc.object().value(kKind).isString()) {
         // Unreadable file: keep it aside and behave as if nothing were stored.
-        if (!m_held.contains(key) && copyAside(key)) QFile::remove(pathFor(key));
+        if (!isHeld(key) && copyAside(key)) QFile::remove(pathFor(key));
         return std::nullopt;
     }
     const QJsonObject object = doc.object();
@@ -139,10 +141,16 @@ std::optional<UserDefaults::Entry> UserDefaults::read(const QString& key) const
     return entry;
 }
 
+bool UserDefaults::isHeld(const QString& key) const
+{
+    QMutexLocker lock(&m_asideMutex);
+    return m_held.contains(key);
+}
+
 bool UserDefaults::refuseIfHeld(const QString& key)
 {
-    if (!m_held.contains(key)) return false;
-    const QString reason = QStringLiteral("its stored value could not be read or copied aside");
+    if (!isHeld(key)) return false;
+    const QString reason = QStringLiteral("its stored value could not be copied aside");
     logOut(QStringLiteral("[UserDefaults] Not writing %1: %2").arg(key, reason));
     emit writeFailed(key, reason);
     return true;
@@ -164,7 +172,10 @@ void UserDefaults::written(const QString& key, const std::optional<QString>& err
         emit writeFailed(key, *error);
         return;
     }
-    m_keptAside.remove(key);
+    {
+        QMutexLocker lock(&m_asideMutex);
+        m_keptAside.remove(key);
+    }
     emit valueChanged(key);
 }
 
@@ -302,7 +313,10 @@ bool UserDefaults::remove(const QString& key)
 {
     if (refuseIfHeld(key)) return false;
     waitForWrites(key);
-    m_keptAside.remove(key);
+    {
+        QMutexLocker lock(&m_asideMutex);
+        m_keptAside.remove(key);
+    }
     QFile file(pathFor(key));
     if (!file.exists()) return true;
     if (file.remove()) {
@@ -318,8 +332,31 @@ bool UserDefaults::remove(const QString& key)
 
 void UserDefaults::keepUnreadable(const QString& key) const
 {
-    if (m_keptAside.contains(key) || m_held.contains(key) || !QFile::exists(pathFor(key))) return;
-    if (copyAside(key)) m_keptAside.insert(key);
+    {
+        QMutexLocker lock(&m_asideMutex);
+        if (m_keptAside.contains(key) || m_held.contains(key)) return;
+    }
+    if (!QFile::exists(pathFor(key))) return;
+    if (copyAside(key)) {
+        QMutexLocker lock(&m_asideMutex);
+        m_keptAside.insert(key);
+    }
+}
+
+QString UserDefaults::keepAsideOrHold(const QString& key)
+{
+    if (isHeld(key)) return {};
+    if (const QString kept = existingCopy(key); !kept.isEmpty()) return kept;
+    if (!QFile::exists(pathFor(key))) return {};
+    if (const QString aside = keepAside(key); !aside.isEmpty()) return aside;
+    {
+        QMutexLocker lock(&m_asideMutex);
+        m_held.insert(key);
+    }
+    logOut(QStringLiteral("[UserDefaults] The stored value of %1 could not be copied aside; it "
+                          "is kept and not overwritten")
+               .arg(key));
+    return {};
 }
 
 bool UserDefaults::copyAside(const QString& key) const
@@ -333,7 +370,10 @@ bool UserDefaults::copyAside(const QString& key) const
     }
     const QString aside = keepAside(key);
     if (aside.isEmpty()) {
-        m_held.insert(key);
+        {
+            QMutexLocker lock(&m_asideMutex);
+            m_held.insert(key);
+        }
         logOut(QStringLiteral("[UserDefaults] The stored value of %1 could not be read nor copied "
                               "aside; it is kept and not overwritten")
                    .arg(key));
@@ -366,6 +406,15 @@ QString UserDefaults::keepAside(const QString& key) const
     waitForWrites(key);
     const QString source = pathFor(key);
     if (!QFile::exists(source)) return {};
+    // A copy that cannot fit is not tried: written until the disk is full, it would make the
+    // saves of other records running meanwhile fail as well.
+    const qint64 available = QStorageInfo(m_folder).bytesAvailable();
+    if (available >= 0 && available < QFileInfo(source).size()) {
+        logOut(QStringLiteral("[UserDefaults] No room to copy %1 aside (%2 bytes free)")
+                   .arg(key)
+                   .arg(available));
+        return {};
+    }
     const QString stamp
         = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
     const QString base

@@ -66,6 +66,11 @@ public:
     // Copies the stored file to "<key>.corrupt-<UTC time>" so that a value that failed to
     // decode survives the overwrite that follows. Returns the copy's path, or empty.
     QString keepAside(const QString& key) const;
+    // For a caller about to store a shortened form of the stored value: a whole copy of it
+    // aside (an existing identical copy counts), or, when copying fails, the key takes no
+    // writes for the rest of the run. Returns the copy's path, or empty when nothing is
+    // stored or the key is held.
+    QString keepAsideOrHold(const QString& key);
 
     // How every store reads its own record: the value through `decode`, or nothing. A value
     // stored under the key that does not come back (another kind, or one `decode` refuses) is
@@ -101,7 +106,7 @@ public:
         return {};
     }
     // A key whose unreadable value could not be copied aside: writes to it are refused.
-    bool isHeld(const QString& key) const { return m_held.contains(key); }
+    bool isHeld(const QString& key) const;
 
     QString pathFor(const QString& key) const;
 
@@ -133,7 +138,8 @@ private:
 
     QString m_folder;
     // Keys copied aside in this run (copied once, until the next write), and keys whose copy
-    // failed.
+    // failed. A record may be read on another thread than the one that writes.
+    mutable QMutex m_asideMutex;
     mutable QSet<QString> m_keptAside;
     mutable QSet<QString> m_held;
 

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <QCoroTask>
 
@@ -21,6 +22,7 @@
 #include "platform/X11KeyInjector.h"
 #include "platform/X11WindowFocus.h"
 #include "desktop/PasteboardService.h"
+#include "support/LogCapture.h"
 #include "support/MemorySecretStore.h"
 #include "support/TempSettings.h"
 #include "support/TestEnvironment.h"
@@ -75,6 +77,33 @@ struct TimedKeys : platform::KeyInjector
     {
         postedAtMs = clock.elapsed();
         real.postPasteKeys();
+    }
+};
+
+// The real window focus under a window manager that does not bring the remembered window
+// forward: the user closes it instead, while the paste waits for it.
+struct ClosedWhileWaiting : platform::WindowFocus
+{
+    platform::WindowFocus& real;
+    std::function<void()> close;
+
+    ClosedWhileWaiting(platform::WindowFocus& focus, std::function<void()> closeTarget)
+        : real(focus)
+        , close(std::move(closeTarget))
+    { }
+    std::optional<platform::WindowInfo> frontmostWindow() override
+    {
+        return real.frontmostWindow();
+    }
+    bool isOwnWindow(const platform::WindowInfo& window) override
+    {
+        return real.isOwnWindow(window);
+    }
+    bool exists(const platform::WindowInfo& window) override { return real.exists(window); }
+    void activate(const platform::WindowInfo&) override { QTimer::singleShot(60, close); }
+    bool hasInputFocus(const platform::WindowInfo& window) override
+    {
+        return real.hasInputFocus(window);
     }
 };
 
@@ -286,6 +315,54 @@ private slots:
         QTest::qWait(500);
         QVERIFY(!other.output().contains("TEXT:"));
         QVERIFY(!delivery.service.isPasting());
+    }
+
+    // The remembered window closes while the paste waits for it to come to the front: the
+    // keys never go out, so the window in front then gets nothing.
+    void aTargetClosedDuringTheWaitGetsNoPaste()
+    {
+        auto* x11 = platform::X11Connection::forProcess();
+        QVERIFY(x11);
+        TempSettings temp;
+        platform::X11WindowFocus realWindows(x11);
+        platform::X11KeyInjector realKeys(x11);
+        TimedKeys keys(realKeys);
+        FakePrompter prompter;
+        platform::SystemAccessibilityQuery accessibility(prompter);
+        auto editor = std::make_unique<Target>("Paste target closing");
+        Target other("Paste target staying");
+        QVERIFY(editor->window && other.window);
+        const quint64 editorWindow = editor->window;
+        bool closedDuringTheWait = false;
+        ClosedWhileWaiting windows(realWindows, [&] {
+            editor.reset();
+            closedDuringTheWait = true;
+        });
+        PasteboardService service(temp.settings, temp.store, platform::Clock::system(),
+            platform::Clipboard::system(), windows, keys, accessibility);
+        editor->activate();
+        QTRY_COMPARE(
+            realWindows.frontmostWindow().value_or(platform::WindowInfo {}).id, editorWindow);
+        service.saveActiveApp();
+        other.activate();
+        QTRY_COMPARE(
+            realWindows.frontmostWindow().value_or(platform::WindowInfo {}).id, other.window);
+
+        LogCapture out;
+        QSignalSpy closed(&service, &PasteboardService::targetWindowClosed);
+        QCoro::waitFor(service.copyAndPaste("Not for the other window"));
+        QVERIFY(closedDuringTheWait);
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(keys.postedAtMs, -1);
+        QCOMPARE(platform::Clipboard::system().text(), QString("Not for the other window "));
+        QVERIFY(
+            out.systemLines().contains("[PasteboardService] Target window is gone, not pasting: "
+                + closed.first().first().toString()));
+        QVERIFY(!out.systemLines().contains("[PasteboardService] Executing paste via XTest..."));
+        // Give a paste, had one been sent, time to arrive.
+        QTest::qWait(500);
+        QVERIFY(!other.output().contains("TEXT:"));
+        QVERIFY(!service.isPasting());
     }
 
     void ownProcessWindowIsNotRemembered()

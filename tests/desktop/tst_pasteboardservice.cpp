@@ -172,16 +172,24 @@ private slots:
         QTest::addColumn<int>("frontAtCheck"); // 0: in front already; -1: never
         QTest::addColumn<bool>("focusElsewhere"); // the window manager fronts it, focus stays
         QTest::addColumn<int>("keysAtMs");
-        QTest::newRow("target has the focus") << 0 << false << 0;
-        QTest::newRow("behind, in front at the third check") << 3 << false << 150;
-        QTest::newRow("in front, focus elsewhere") << 3 << true << 350;
-        QTest::newRow("never comes back") << -1 << false << 700;
+        // The system log's line after the activation: the check that found it in front.
+        QTest::addColumn<QString>("frontmostLine");
+        const QString after = "[PasteboardService] App is now frontmost after %1 attempts";
+        QTest::newRow("target has the focus") << 0 << false << 0 << after.arg(1);
+        QTest::newRow("behind, in front at the third check") << 3 << false << 150 << after.arg(3);
+        QTest::newRow("in front, focus elsewhere") << 3 << true << 350 << after.arg(3);
+        QTest::newRow("in front at the tenth check") << 10 << false << 500 << after.arg(10);
+        QTest::newRow("never comes back")
+            << -1 << false << 700
+            << "[PasteboardService] Warning: App may not be frontmost, but continuing with paste";
     }
     void keysFollowTheFocus()
     {
         QFETCH(int, frontAtCheck);
         QFETCH(bool, focusElsewhere);
         QFETCH(int, keysAtMs);
+        QFETCH(QString, frontmostLine);
+        LogCapture out;
         Rig rig;
         rig.windows.front = kEditor;
         rig.service->saveActiveApp();
@@ -207,6 +215,17 @@ private slots:
         QVERIFY(!rig.service->isPasting());
         QVERIFY(!rig.service->previousActiveApp());
         QCOMPARE(pasting.size(), 2);
+        const QStringList system { "[PasteboardService] Activating app: gedit", frontmostLine,
+            "[PasteboardService] Executing paste via XTest...",
+            "[PasteboardService] Auto-paste completed successfully" };
+        QCOMPARE(out.systemLines(), system);
+        const QStringList lines = out.lines();
+        const QStringList standard { "[PasteboardService] Starting auto-paste sequence...",
+            "[PasteboardService] Previous app: gedit",
+            "[PasteboardService] Clipboard content: Hello ...",
+            "[PasteboardService] Posting Ctrl+V key events...",
+            "[PasteboardService] Key events posted" };
+        QCOMPARE(lines.mid(lines.indexOf(standard.first())), standard);
     }
 
     // The focus that arrives between two checks is seen within a few milliseconds.

@@ -151,6 +151,39 @@ private slots:
         QTRY_COMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
     }
 
+    // A history longer than the app keeps is stored shortened only once its whole copy exists.
+    // With no room for that copy at start, a dictation after the space came back overwrote the
+    // long record with the newest 100 entries: the other 20 existed nowhere.
+    void longHistoryStaysWholeWhenItsCopyFails()
+    {
+        TinyDisk disk(256 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        QList<TranscriptionResult> history;
+        for (int i = 0; i < 120; ++i) {
+            TranscriptionResult entry;
+            entry.id = QUuid::createUuid();
+            entry.text = QString("entry %1 ").arg(i) + QString(300, u'w');
+            entry.timestamp = 800000000.0 - i * 60;
+            history.append(entry);
+        }
+        const QByteArray whole = *TranscriptionResult::encodeList(history);
+        DictationRig rig({ disk.path() + "/defaults", {}, [&](platform::UserDefaults& store) {
+                              QVERIFY(store.setData(TranscriptionViewModel::historyKey, whole));
+                              disk.fill(32 * 1024); // room for small records, not for the copy
+                          } });
+        QCOMPARE(rig.vm->transcriptionHistory().size(), 100);
+        QCOMPARE(copiesAside(rig.store, TranscriptionViewModel::historyKey), QStringList());
+
+        disk.release();
+        dictateAndDeliver(rig);
+        QCOMPARE(rig.vm->transcriptionHistory().size(), 100);
+        QVERIFY(!rig.vm->saveHistory());
+        rig.store.waitForWrites();
+        QCOMPARE(rig.storedHistory().size(), 120);
+        QVERIFY(rig.store.isHeld(TranscriptionViewModel::historyKey));
+        QTRY_COMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
+    }
+
     // A full disk during each kind of save: no record is lost, the caller learns of it and
     // the user is told once.
     void fullDiskDuringEachSave_data()

@@ -1,8 +1,10 @@
 #include <functional>
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QScopeGuard>
@@ -686,6 +688,63 @@ private slots:
         QVERIFY(QFile::exists(wav.toLocalFile()));
         rig.vm = rig.makeViewModel();
         QCOMPARE(rig.vm->transcriptionHistory().first().audioFileURL, std::optional<QUrl>(wav));
+    }
+
+    // A long record is read off the main thread: the view model (and so the tray) is up before
+    // the record could even be read. A dictation delivered meanwhile stays, nothing is saved
+    // over the record before it has arrived, and the views hear when it does.
+    void historyArrivesAfterStart()
+    {
+        Rig rig;
+        QList<TranscriptionResult> history;
+        for (int i = 0; i < 150; ++i) {
+            TranscriptionResult result;
+            result.id = QUuid::createUuid();
+            result.text = QString("stored %1").arg(i);
+            result.timestamp = 800000000.0 - i * 60;
+            history.append(result);
+        }
+        const QJsonArray whole = *TranscriptionResult::toJsonList(history);
+        QVERIFY(rig.store.setJson(TranscriptionViewModel::historyKey, whole));
+        // A write of the record still on its way: nothing can read the record until it is done.
+        QSemaphore gate;
+        auto release = qScopeGuard([&] { gate.release(); });
+        rig.store.setJsonLater(
+            TranscriptionViewModel::historyKey, [&]() -> std::optional<QJsonValue> {
+                gate.acquire();
+                return QJsonValue(whole);
+            });
+        rig.vm = rig.buildViewModel();
+        QVERIFY(!rig.vm->isHistoryLoaded());
+        QVERIFY(rig.vm->transcriptionHistory().isEmpty());
+        QSignalSpy changed(rig.vm.get(), &TranscriptionViewModel::transcriptionHistoryChanged);
+
+        rig.loadModel(QStringLiteral(" said during the load"));
+        rig.dictate();
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        QCOMPARE(rig.vm->transcriptionHistory().size(), 1);
+        QVERIFY(!rig.vm->saveHistory());
+
+        release.dismiss();
+        gate.release();
+        QTRY_VERIFY(rig.vm->isHistoryLoaded());
+        QCOMPARE(changed.size(), 2);
+        const auto& loaded = rig.vm->transcriptionHistory();
+        QCOMPARE(loaded.size(), 100);
+        QCOMPARE(loaded.first().text, QString("said during the load"));
+        QCOMPARE(loaded.at(1).text, QString("stored 0"));
+        QCOMPARE(loaded.last().text, QString("stored 98"));
+        rig.store.waitForWrites();
+        const QJsonArray stored = rig.storedHistory();
+        QCOMPARE(stored.size(), 100);
+        QCOMPARE(stored.first().toObject().value("text").toString(), loaded.first().text);
+        const QStringList aside
+            = QDir(rig.store.folder()).entryList({ "transcriptionHistory.corrupt-*" });
+        QCOMPARE(aside.size(), 1);
+        QFile copy(rig.store.folder() + "/" + aside.first());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(
+            QJsonDocument::fromJson(copy.readAll()).object().value("value").toArray().size(), 150);
     }
 
     void unreadableHistoryIsKeptAside()

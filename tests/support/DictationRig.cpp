@@ -50,6 +50,14 @@ QString DictationRig::recordingsFolder() const
 
 std::unique_ptr<TranscriptionViewModel> DictationRig::makeViewModel()
 {
+    auto made = buildViewModel();
+    const bool loaded = QTest::qWaitFor([&] { return made->isHistoryLoaded(); }, 10000);
+    if (!loaded) qWarning("The stored history did not arrive in 10 s");
+    return made;
+}
+
+std::unique_ptr<TranscriptionViewModel> DictationRig::buildViewModel()
+{
     return std::make_unique<TranscriptionViewModel>(TranscriptionViewModel::Services { settings,
         whisper, hotkeys, pasteboard, *devices, notifications, saveFailures, *ai, textProcessor,
         statistics, permissionChecks, store, clock, sounds,

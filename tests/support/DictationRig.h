@@ -108,7 +108,10 @@ struct DictationRig
     std::shared_ptr<FakeSpeechRecognizer> recognizer;
     std::vector<QCoro::Task<>> running;
 
+    // A view model whose stored history has arrived.
     std::unique_ptr<TranscriptionViewModel> makeViewModel();
+    // One that may still be reading it.
+    std::unique_ptr<TranscriptionViewModel> buildViewModel();
     QString recordingsFolder() const;
 
     // Loads a model whose recogniser answers `text`.

@@ -6,8 +6,14 @@
 
 #include <QByteArray>
 
+#include "platform/Log.h"
+
 LogCapture::LogCapture()
 {
+    platform::setSystemLogObserver([system = m_system](const QString& line) {
+        QMutexLocker lock(&system->mutex);
+        system->lines.append(line);
+    });
     std::fflush(stdout);
     char path[] = "/tmp/quillmar-log-XXXXXX";
     m_file = ::mkstemp(path);
@@ -19,6 +25,7 @@ LogCapture::LogCapture()
 
 LogCapture::~LogCapture()
 {
+    platform::setSystemLogObserver({});
     if (m_file < 0) return;
     const QByteArray captured = text().toUtf8();
     ::dup2(m_realOutput, STDOUT_FILENO);
@@ -46,4 +53,10 @@ QString LogCapture::text() const
 QStringList LogCapture::lines() const
 {
     return text().split(u'\n', Qt::SkipEmptyParts);
+}
+
+QStringList LogCapture::systemLines() const
+{
+    QMutexLocker lock(&m_system->mutex);
+    return m_system->lines;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include <QMutex>
 #include <QStringList>
 
 // Collects the "[Component] message" lines the process writes to standard output while it
@@ -14,8 +17,16 @@ public:
 
     QString text() const;
     QStringList lines() const;
+    // The system log lines written meanwhile, in order.
+    QStringList systemLines() const;
 
 private:
+    struct SystemLines
+    {
+        QMutex mutex;
+        QStringList lines;
+    };
+    std::shared_ptr<SystemLines> m_system = std::make_shared<SystemLines>();
     int m_file = -1;
     int m_realOutput = -1;
 };
