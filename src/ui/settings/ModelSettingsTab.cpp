@@ -1,5 +1,6 @@
 #include "ui/settings/ModelSettingsTab.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -44,6 +45,10 @@ ModelSettingsTab::ModelSettingsTab(SettingsViewModel& viewModel, QWidget* parent
         m_model->addItem(displayName(variant), QVariant::fromValue(variant));
         m_model->setItemData(m_model->count() - 1, summary(variant), Qt::ToolTipRole);
     }
+    // The open list is as wide as the box unless told otherwise, narrower than its entries
+    // measure: the longest name was cut ("Large v3 Tur…Recommended)").
+    QAbstractItemView* list = m_model->view();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth());
     current->addLabelledRow(QStringLiteral("Model"), m_model);
     column->addWidget(current);
 

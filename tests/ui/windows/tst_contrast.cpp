@@ -66,11 +66,11 @@ QColor behind(QWidget* widget)
     return pixels::background(image, {}, image.rect().adjusted(band, band, -band, -band));
 }
 
-// The text on a button against the button's own fill.
-double textContrast(QWidget* button)
+// The text on a button against the button's own fill, inset from its edges.
+double textContrast(QWidget* button, int inset = 4)
 {
     const QImage image = rendered(button);
-    const QRect inside = image.rect().adjusted(4, 4, -4, -4);
+    const QRect inside = image.rect().adjusted(inset, inset, -inset, -inset);
     const QColor fill = pixels::background(image, inside);
     return pixels::contrast(fill, pixels::strongest(image, fill, inside));
 }
@@ -114,10 +114,7 @@ double placeholderContrast(QLineEdit* field)
 {
     bringIntoView(field);
     if (field->hasFocus() || !field->text().isEmpty()) return 0;
-    const QImage image = rendered(field);
-    const QRect inside = image.rect().adjusted(3, 3, -3, -3);
-    const QColor fill = pixels::background(image, inside);
-    return pixels::contrast(fill, pixels::strongest(image, fill, inside));
+    return textContrast(field, 3);
 }
 
 // The strongest part of a widget's drawing against what is around it.
