@@ -1,10 +1,10 @@
 #include "ui/settings/ModelSettingsTab.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "models/ModelCatalogue.h"
@@ -45,10 +45,9 @@ ModelSettingsTab::ModelSettingsTab(SettingsViewModel& viewModel, QWidget* parent
         m_model->addItem(displayName(variant), QVariant::fromValue(variant));
         m_model->setItemData(m_model->count() - 1, summary(variant), Qt::ToolTipRole);
     }
-    // The open list is as wide as the box unless told otherwise, narrower than its entries
-    // measure: the longest name was cut ("Large v3 Tur…Recommended)").
-    QAbstractItemView* list = m_model->view();
-    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth());
+    // The open list's menu-style entries measure wider than the list is made: every name was
+    // drawn cut to fit ("Large v3 Tur…Recommended)"). Plain entries measure what they draw.
+    m_model->setItemDelegate(new QStyledItemDelegate(m_model));
     current->addLabelledRow(QStringLiteral("Model"), m_model);
     column->addWidget(current);
 
