@@ -45,6 +45,16 @@ QPalette darkPalette()
     return dark;
 }
 
+QPalette darkPaletteWithLightPlaceholder()
+{
+    QPalette dark = darkPalette();
+    const QPalette light = lightPalette();
+    for (const auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled })
+        dark.setColor(
+            group, QPalette::PlaceholderText, light.color(group, QPalette::PlaceholderText));
+    return dark;
+}
+
 QPalette lightPalette()
 {
     return QApplication::style()->standardPalette();

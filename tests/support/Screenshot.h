@@ -15,6 +15,9 @@ QString save(QWidget* widget, const QString& name);
 //   QApplication::setPalette(screenshot::darkPalette());  ...  QApplication::setPalette(
 //   screenshot::lightPalette());
 QPalette darkPalette();
+// The dark palette as a desktop theme can hand it over: its placeholder colour left at the
+// light palette's default, unreadable on the dark fields.
+QPalette darkPaletteWithLightPlaceholder();
 // The style's own (light) palette.
 QPalette lightPalette();
 

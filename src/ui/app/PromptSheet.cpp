@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -26,6 +27,10 @@ struct DisposeLater
     }
 };
 template <typename Dialog> using Held = std::unique_ptr<Dialog, DisposeLater>;
+
+// A box as narrow as its buttons (209 px for signing out) crams a short question: alerts are
+// at least this wide, like the desktop's own.
+constexpr int kAlertMinimumWidth = 400;
 
 } // namespace
 
@@ -64,6 +69,11 @@ QCoro::Task<int> PromptSheet::showAlert(platform::Alert alert)
         const auto index = buttons.indexOf(shownBox->clickedButton());
         answer = index >= 0 ? int(index) : cancel;
     });
+    // The box sizes itself from its layout's minimum width on showing; the layout is complete
+    // only now.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(
+            new QSpacerItem(kAlertMinimumWidth, 0), grid->rowCount(), 0, 1, grid->columnCount());
     box->show();
     box->raise();
     box->activateWindow();

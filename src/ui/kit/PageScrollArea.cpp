@@ -20,5 +20,8 @@ PageScrollArea::PageScrollArea(QWidget* parent)
     m_content->setBackgroundRole(QPalette::Window);
     m_content->setAutoFillBackground(true);
     setWidget(m_content);
+    // Tab goes to the page's controls: the page itself drew no focus, an invisible stop. Page
+    // Up and Down still reach it from a control inside.
+    setFocusPolicy(Qt::NoFocus);
     ScrollWheelGuard::install();
 }

@@ -9,6 +9,7 @@
 
 #include "platform/GlobalShortcuts.h"
 #include "platform/KeyCodeTable.h"
+#include "ui/kit/KitStyle.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/kit/Symbols.h"
 
@@ -290,8 +291,8 @@ void ShortcutRecorder::refresh()
         m_field->setText(combination ? combination->description() : QStringLiteral("Not set"));
     }
     m_field->setDown(m_recording);
-    m_clear->setIcon(ui::symbol(
-        QStringLiteral("xmark.circle.fill"), palette().color(QPalette::PlaceholderText)));
+    m_clear->setIcon(ui::symbol(QStringLiteral("xmark.circle.fill"),
+        KitStyle::placeholderText(palette(), palette().color(QPalette::Window))));
     m_clear->setVisible(combination.has_value() && !m_recording);
 
     QString message = m_refusal;

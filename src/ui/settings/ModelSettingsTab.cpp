@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "models/ModelCatalogue.h"
@@ -45,6 +46,9 @@ ModelSettingsTab::ModelSettingsTab(SettingsViewModel& viewModel, QWidget* parent
         m_model->addItem(displayName(variant), QVariant::fromValue(variant));
         m_model->setItemData(m_model->count() - 1, summary(variant), Qt::ToolTipRole);
     }
+    // The open list's menu-style entries measure wider than the list is made: every name was
+    // drawn cut to fit ("Large v3 Tur…Recommended)"). Plain entries measure what they draw.
+    m_model->setItemDelegate(new QStyledItemDelegate(m_model));
     current->addLabelledRow(QStringLiteral("Model"), m_model);
     m_loadError = new StyledLabel(QString(), TextStyle::caption, NamedColor::red);
     m_loadError->setObjectName(QStringLiteral("modelLoadError"));

@@ -17,6 +17,8 @@
 #include "support/FakeUrlOpener.h"
 #include "support/LateAnswer.h"
 #include "support/LocalHttpServer.h"
+#include "support/PageScreenshot.h"
+#include "support/Screenshot.h"
 #include "support/WidgetTestMain.h"
 #include "ui/app/PromptSheet.h"
 
@@ -105,6 +107,42 @@ private slots:
         alert.buttons = buttons;
         alert.cancelButton = cancelButton;
         QCOMPARE(ask(alert, act).values, QList<int> { expected });
+    }
+
+    void shortAlertIsReadable_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    // A short alert (signing out) is a box of a readable width with its question on one line,
+    // not a cramped 209 px one that wraps it.
+    void shortAlertIsReadable()
+    {
+        QFETCH(bool, dark);
+        screenshot::usePalette(dark);
+        platform::Alert alert;
+        alert.style = platform::Alert::Style::warning;
+        alert.messageText = "Sign Out";
+        alert.informativeText = "Are you sure you want to sign out?";
+        alert.buttons = { "Cancel", "Sign Out" };
+        alert.cancelButton = 0;
+        int width = 0;
+        int questionHeight = 0;
+        int lineHeight = 0;
+        ask(alert, [&](QWidget* box) {
+            [&] { QVERIFY(QTest::qWaitForWindowExposed(box)); }();
+            QTest::qWait(20);
+            width = box->width();
+            auto* question = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+            questionHeight = question->contentsRect().height();
+            lineHeight = question->fontMetrics().lineSpacing();
+            screenshot::save(box, screenshot::variant("alert-sign-out", dark));
+            lateanswer::click(box, "Cancel");
+        });
+        screenshot::usePalette(false);
+        QVERIFY2(width >= 360, qPrintable(QString::number(width)));
+        QVERIFY2(questionHeight < 2 * lineHeight, qPrintable(QString::number(questionHeight)));
     }
 
     // Without a cancel button Escape answers nothing: the box waits for a button.

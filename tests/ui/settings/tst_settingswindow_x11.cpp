@@ -1,4 +1,6 @@
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QApplication>
 #include <QScreen>
 #include <QScrollArea>
@@ -7,6 +9,7 @@
 #include <QTest>
 
 #include "support/PageFixture.h"
+#include "support/Screenshot.h"
 #include "support/SettingsWindowRig.h"
 #include "support/TestEnvironment.h"
 #include "support/WidgetTestMain.h"
@@ -31,6 +34,38 @@ class TestSettingsWindowX11 : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QUILLMAR_REQUIRE_ENV("x11"); }
+
+    // The open list of models shows every name whole, the longest ("Large v3 Turbo
+    // (Recommended)") too.
+    void modelListShowsWholeNames()
+    {
+        PageFixture fixture;
+        SettingsWindowRig rig(fixture);
+        SettingsView settings(rig.services());
+        settings.tabs()->setCurrentIndex(1);
+        settings.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        auto* models = settings.findChild<QComboBox*>("selectedModel");
+        QVERIFY(models && models->isVisible());
+        models->showPopup();
+        QAbstractItemView* list = models->view();
+        QTRY_VERIFY(list->isVisible());
+        QTest::qWait(50);
+        screenshot::save(list->window(), "settings-model-list");
+        // An entry wider than the list is cut with an ellipsis.
+        QStringList cut;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            const QRect rect = list->visualRect(index);
+            if (rect.right() >= list->viewport()->width())
+                cut << QStringLiteral("%1 (%2 of %3 px)")
+                           .arg(index.data().toString())
+                           .arg(list->viewport()->width())
+                           .arg(rect.right() + 1);
+        }
+        models->hidePopup();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" | ")));
+    }
 
     void opensCentred_data()
     {

@@ -3,13 +3,16 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
+#include "desktop/HotkeyService.h"
 #include "support/FakeFileRevealer.h"
 #include "support/PageFixture.h"
 #include "support/RenderedPixels.h"
@@ -19,13 +22,18 @@
 #include "ui/kit/Chip.h"
 #include "ui/kit/EditorSheet.h"
 #include "ui/kit/ProminentButton.h"
+#include "ui/kit/SearchField.h"
+#include "ui/kit/ShortcutRecorder.h"
 #include "ui/pages/history/ExportOptionsSheet.h"
 #include "ui/pages/history/HistoryRowView.h"
 #include "ui/pages/history/HistoryServices.h"
+#include "ui/pages/history/HistoryView.h"
 #include "ui/pages/shortcuts/QuickPhrasesView.h"
 #include "ui/pages/sound/SoundSettingsView.h"
 #include "ui/pages/vocabulary/DictionaryView.h"
 #include "ui/pages/vocabulary/DictionaryWordSheet.h"
+#include "ui/windows/MainAppView.h"
+#include "ui/windows/MainAppWindow.h"
 #include "ui/windows/SettingsView.h"
 
 namespace {
@@ -58,11 +66,11 @@ QColor behind(QWidget* widget)
     return pixels::background(image, {}, image.rect().adjusted(band, band, -band, -band));
 }
 
-// The text on a button against the button's own fill.
-double textContrast(QWidget* button)
+// The text on a button against the button's own fill, inset from its edges.
+double textContrast(QWidget* button, int inset = 4)
 {
     const QImage image = rendered(button);
-    const QRect inside = image.rect().adjusted(4, 4, -4, -4);
+    const QRect inside = image.rect().adjusted(inset, inset, -inset, -inset);
     const QColor fill = pixels::background(image, inside);
     return pixels::contrast(fill, pixels::strongest(image, fill, inside));
 }
@@ -98,6 +106,22 @@ QRect border(QWidget* field)
 {
     // The field's frame: its outer two pixels on the left edge, away from any text.
     return QRect(0, 2, 2, field->height() - 4);
+}
+
+// An empty field's placeholder against the field's own fill, away from its frame. The field
+// must not have the focus: the cursor is drawn in the text colour.
+double placeholderContrast(QLineEdit* field)
+{
+    bringIntoView(field);
+    if (field->hasFocus() || !field->text().isEmpty()) return 0;
+    return textContrast(field, 3);
+}
+
+// The strongest part of a widget's drawing against what is around it.
+double inkContrast(QWidget* widget)
+{
+    const QColor around = behind(widget);
+    return pixels::contrast(around, pixels::strongest(rendered(widget), around));
 }
 
 void showAndSettle(QWidget* window)
@@ -198,6 +222,99 @@ private slots:
             if (box->isVisible() && box->isEnabled() && !box->isChecked())
                 QVERIFY2(outlineContrast(box, indicator(box)) >= 3.0,
                     qPrintable("settings check box " + box->text()));
+    }
+
+    void placeholdersAndIcons_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("light") << screenshot::lightPalette();
+        QTest::newRow("dark") << screenshot::darkPalette();
+        QTest::newRow("dark, light placeholder") << screenshot::darkPaletteWithLightPlaceholder();
+    }
+
+    // The placeholders of the search fields and a sheet's field at least 4.5:1 on their
+    // field, the shortcut recorder's clear icon at least 3:1, whatever placeholder colour the
+    // desktop's palette brings.
+    void placeholdersAndIcons()
+    {
+        QFETCH(QPalette, palette);
+        QApplication::setPalette(palette);
+        PageFixture fixture;
+
+        QuickPhrasesView shortcuts(fixture.quickPhrases);
+        shortcuts.resize(800, 600);
+        showAndSettle(&shortcuts);
+        QLineEdit* shortcutSearch = shortcuts.findChild<SearchField*>()->lineEdit();
+        shortcutSearch->clearFocus();
+        QVERIFY2(placeholderContrast(shortcutSearch) >= 4.5, "text shortcuts search");
+
+        FakeFileRevealer revealer;
+        const QString recordings = fixture.dir.path() + QStringLiteral("/Recordings");
+        HistoryView history({ fixture.dictation, fixture.store, fixture.clipboard, fixture.clock,
+            fixture.prompter, revealer, recordings });
+        history.resize(800, 600);
+        showAndSettle(&history);
+        history.searchField()->clearFocus();
+        QVERIFY2(placeholderContrast(history.searchField()) >= 4.5, "history search");
+
+        DictionaryView vocabulary(fixture.dictionary);
+        DictionaryWordSheet* sheet = openWordSheet(vocabulary);
+        QVERIFY(sheet);
+        sheet->confirmButton()->setFocus();
+        QTest::qWait(20);
+        QVERIFY2(placeholderContrast(sheet->wordField()) >= 4.5, "vocabulary sheet field");
+        sheet->reject();
+
+        fixture.shortcuts.setCombination(
+            platform::KeyCombination {
+                15, platform::KeyCombination::controlKey | platform::KeyCombination::shiftKey },
+            HotkeyService::toggleRecording);
+        ShortcutRecorder recorder(fixture.shortcuts, HotkeyService::toggleRecording);
+        showAndSettle(&recorder);
+        QVERIFY(recorder.clearButton()->isVisible());
+        QVERIFY2(inkContrast(recorder.clearButton()) >= 3.0, "shortcut recorder clear icon");
+    }
+
+    void scrollBars_data() { placeholdersAndIcons_data(); }
+
+    // A page's scroll bar at its top: the handle is the part that stands out from the page,
+    // at least 3:1 against its empty track (a white handle in a grey track read inverted).
+    void scrollBars()
+    {
+        QFETCH(QPalette, palette);
+        QApplication::setPalette(palette);
+        PageFixture fixture;
+        MainAppWindow window(fixture.services(), fixture.dictation);
+        window.resize(MainAppWindow::minimumContentSize);
+        window.mainAppView()->setSelectedSection(NavigationSection::sound);
+        showAndSettle(&window);
+        QScrollBar* bar = nullptr;
+        for (auto* candidate : window.mainAppView()->currentPage()->findChildren<QScrollBar*>())
+            if (candidate->isVisible() && candidate->orientation() == Qt::Vertical) bar = candidate;
+        QVERIFY(bar && bar->maximum() > 0);
+        QVERIFY(bar->value() == 0);
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.subControls = QStyle::SC_All;
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        const QRect handle = bar->style()->subControlRect(
+            QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        const QRect track = bar->style()->subControlRect(
+            QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddPage, bar);
+        QVERIFY(!handle.isEmpty() && track.height() > 20);
+        const QImage image = rendered(bar);
+        const QColor handleColour = image.pixelColor(handle.center());
+        const QColor trackColour = image.pixelColor(track.center());
+        const QColor page = palette.color(QPalette::Window);
+        QVERIFY2(pixels::contrast(handleColour, trackColour) >= 3.0,
+            qPrintable(handleColour.name() + " on " + trackColour.name()));
+        QVERIFY2(pixels::contrast(handleColour, page) > pixels::contrast(trackColour, page),
+            qPrintable(handleColour.name() + " and " + trackColour.name() + " on " + page.name()));
     }
 
     void texts_data() { controls_data(); }

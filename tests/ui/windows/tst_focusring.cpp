@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "support/PageFixture.h"
+#include "support/Screenshot.h"
 #include "support/RenderedPixels.h"
 #include "support/WidgetTestMain.h"
 #include "ui/pages/history/TranscriptionDetailsSheet.h"
@@ -42,6 +43,14 @@ double ringContrast(const QImage& focused, const QImage& plain, const QRect& are
     return best;
 }
 
+// The part of holder around widget, as holder draws it now.
+QImage around(QWidget* widget, int margin)
+{
+    QWidget* holder = widget->parentWidget();
+    const QRect at = widget->geometry().adjusted(-margin, -margin, margin, margin);
+    return holder->grab(at.intersected(holder->rect())).toImage();
+}
+
 TranscriptionResult record()
 {
     TranscriptionResult result;
@@ -58,6 +67,8 @@ class TestFocusRing : public QObject
 {
     Q_OBJECT
 private slots:
+    void cleanup() { QApplication::setPalette(screenshot::lightPalette()); }
+
     // Running the diagnostic from the keyboard leaves the focus on its button.
     void diagnosticKeepsTheFocus()
     {
@@ -107,16 +118,80 @@ private slots:
         QVERIFY2(copyRing >= 3.0, qPrintable(QString::number(copyRing)));
     }
 
-    // The details sheet draws its own title and close button; the window frame repeats
-    // neither.
+    void everyStopOnSoundShowsARing_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("light") << screenshot::lightPalette();
+        QTest::newRow("dark") << screenshot::darkPalette();
+    }
+
+    // Each control Tab reaches on the Sound page, from the first to the last, shows a ring of
+    // at least 3:1 while it has the focus.
+    void everyStopOnSoundShowsARing()
+    {
+        QFETCH(QPalette, palette);
+        QApplication::setPalette(palette);
+        PageFixture fixture;
+        fixture.deviceBackend.sourceList = {
+            FakeAudioDeviceBackend::source("usb", "USB Microphone", 1),
+            FakeAudioDeviceBackend::source("headset", "Bluetooth Headset", 2),
+        };
+        fixture.deviceBackend.defaultName = QStringLiteral("usb");
+        fixture.devices.refreshDevices();
+        MainAppWindow window(fixture.services(), fixture.dictation);
+        window.mainAppView()->setSelectedSection(NavigationSection::sound);
+        window.makeKeyAndOrderFront();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QWidget* page = window.mainAppView()->currentPage();
+        QVERIFY(tabTo(&window, window.findChild<QListWidget*>("sidebar")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QStringList faint;
+        int stops = 0;
+        for (QWidget* stop = QApplication::focusWidget(); stop && page->isAncestorOf(stop);
+             ++stops) {
+            QTest::qWait(30);
+            const QImage focused = around(stop, 3);
+            QTest::keyClick(stop, Qt::Key_Tab);
+            QTest::qWait(30);
+            const QImage plain = around(stop, 3);
+            const double ring = ringContrast(focused, plain, focused.rect(), focused.width());
+            if (ring < 3.0)
+                faint << QStringLiteral("stop %1 (%2 %3): %4")
+                             .arg(stops + 1)
+                             .arg(stop->metaObject()->className(), stop->objectName())
+                             .arg(ring, 0, 'f', 2);
+            if (QApplication::focusWidget() == stop || stops > 60) break;
+            stop = QApplication::focusWidget();
+        }
+        QVERIFY(stops >= 5);
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(" | ")));
+    }
+
+    // The details sheet offers one control that closes it (it had a close symbol in its
+    // header and "Close" below), and the window frame adds neither a title nor a close button.
     void detailsSheetHasOneCloseControl()
     {
         PageFixture fixture;
         FakeFileRevealer revealer;
-        TranscriptionDetailsSheet sheet(record(), revealer, fixture.dir.path());
-        QVERIFY(!sheet.windowFlags().testFlag(Qt::WindowCloseButtonHint));
-        QVERIFY(sheet.windowTitle().isEmpty());
-        QCOMPARE(sheet.findChildren<QToolButton*>("closeButton").size(), 1);
+        TranscriptionResult withAudio = record();
+        withAudio.audioFileURL = QUrl::fromLocalFile(fixture.dir.path() + "/Recordings/a.wav");
+        QStringList closing;
+        const int buttons = TranscriptionDetailsSheet(withAudio, revealer, fixture.dir.path())
+                                .findChildren<QAbstractButton*>()
+                                .size();
+        for (int i = 0; i < buttons; ++i) {
+            TranscriptionDetailsSheet sheet(withAudio, revealer, fixture.dir.path());
+            QVERIFY(!sheet.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+            QVERIFY(sheet.windowTitle().isEmpty());
+            sheet.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+            QAbstractButton* button = sheet.findChildren<QAbstractButton*>().at(i);
+            if (!button->isVisible()) continue;
+            button->click();
+            if (!sheet.isVisible())
+                closing << (button->text().isEmpty() ? button->objectName() : button->text());
+        }
+        QCOMPARE(closing, QStringList { "Close" });
     }
 };
 

@@ -260,14 +260,17 @@ private slots:
     void screenshots()
     {
         QFETCH(NavigationSection, section);
-        for (const bool dark : { false, true }) {
+        // The last: dark as a desktop theme can hand it over, the placeholder colour left light.
+        const QList<QPair<QString, QPalette>> palettes { { "", screenshot::lightPalette() },
+            { "-dark", screenshot::darkPalette() },
+            { "-dark-light-placeholder", screenshot::darkPaletteWithLightPlaceholder() } };
+        for (const auto& [suffix, palette] : palettes) {
             for (const QSize size : { kDefault, kMinimum, kWide }) {
-                screenshot::usePalette(dark);
+                QApplication::setPalette(palette);
                 ShownPage shown;
                 QVERIFY(shown.show(section, size));
-                const QString name = screenshot::variant("sizes-"
-                        + rawValue(section).toLower().replace(u' ', u'-') + "-" + sizeName(size),
-                    dark);
+                const QString name = "sizes-" + rawValue(section).toLower().replace(u' ', u'-')
+                    + "-" + sizeName(size) + suffix;
                 QVERIFY(!screenshot::saveSettled(shown.window.get(), name).isEmpty());
             }
         }

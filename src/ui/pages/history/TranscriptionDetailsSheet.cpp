@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "desktop/LinuxWording.h"
@@ -17,7 +16,6 @@
 #include "ui/kit/Divider.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/kit/SymbolLabel.h"
-#include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyle.h"
 #include "ui/kit/Theme.h"
 #include "ui/pages/history/NumberText.h"
@@ -43,19 +41,6 @@ StyledLabel* caption(const QString& text, QWidget* parent)
     return new StyledLabel(text, TextStyle::subheadline, NamedColor::secondary, parent);
 }
 
-QToolButton* closeButton(QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QStringLiteral("closeButton"));
-    button->setAutoRaise(true);
-    const int size = symbolPixels(16);
-    button->setIcon(QIcon(ui::symbolPixmap(QStringLiteral("xmark.circle.fill"), size,
-        Theme::color(NamedColor::secondary, parent->palette()))));
-    button->setIconSize(QSize(size, size));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 } // namespace
 
 TranscriptionDetailsSheet::TranscriptionDetailsSheet(const TranscriptionResult& result,
@@ -66,7 +51,8 @@ TranscriptionDetailsSheet::TranscriptionDetailsSheet(const TranscriptionResult& 
     , m_recordingsFolder(recordingsFolder)
 {
     setObjectName(QStringLiteral("detailsSheet"));
-    // The sheet shows its own title and close button: the window frame adds neither.
+    // The sheet shows its own title and one close control, "Close" (Return or Escape): the
+    // window frame adds neither.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(450, 550);
     auto* column = new QVBoxLayout(this);
@@ -77,9 +63,6 @@ TranscriptionDetailsSheet::TranscriptionDetailsSheet(const TranscriptionResult& 
     header->addWidget(new StyledLabel(
         QStringLiteral("Transcription Details"), TextStyle::headline, NamedColor::primary, this));
     header->addStretch(1);
-    auto* close = closeButton(this);
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    header->addWidget(close);
     column->addLayout(header);
     column->addWidget(new Divider(this));
 

@@ -74,11 +74,16 @@ QuickPhrasesView::QuickPhrasesView(QuickPhrasesService& phrases, QWidget* parent
         this);
     info->setObjectName(QStringLiteral("shortcutsInfoCard"));
     // One line that wraps between the examples: no-break spaces and word joiners keep each
-    // example whole.
+    // example whole, a quoted trigger phrase above all.
     QString examples
         = QStringList { tr("Examples:"), QStringLiteral("\"my email\" → you@example.com"),
               QStringLiteral("\"meeting link\" → https://meet.example.com/...") }
               .join(QStringLiteral("   "));
+    bool quoted = false;
+    for (QChar& c : examples) {
+        if (c == u'"') quoted = !quoted;
+        if (quoted && c == u' ') c = QChar(0x00a0);
+    }
     examples.replace(QStringLiteral(" → "), QStringLiteral("\u00a0→\u00a0"))
         .replace(QStringLiteral("/"), QStringLiteral("/\u2060"));
     auto* examplesLabel

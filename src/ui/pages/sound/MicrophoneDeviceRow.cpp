@@ -1,11 +1,14 @@
 #include "ui/pages/sound/MicrophoneDeviceRow.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
+#include "ui/kit/KitPalette.h"
 #include "ui/kit/Pill.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/kit/SymbolLabel.h"
+#include "ui/kit/Theme.h"
 
 MicrophoneDeviceRow::MicrophoneDeviceRow(
     const AudioDevice& device, bool isSelected, QWidget* parent)
@@ -85,5 +88,13 @@ void MicrophoneDeviceRow::resizeEvent(QResizeEvent* event)
 
 void MicrophoneDeviceRow::paintEvent(QPaintEvent*)
 {
-    // No chrome: the card behind the row shows through.
+    // No chrome: the card behind the row shows through. Reached by Tab, the row shows a ring.
+    if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette colours = kitBasePalette(this);
+    painter.setPen(
+        QPen(Theme::focusRing(colours, Theme::color(NamedColor::controlBackground, colours)), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
 }

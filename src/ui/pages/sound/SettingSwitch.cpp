@@ -46,7 +46,10 @@ void SettingSwitch::paintEvent(QPaintEvent*)
     painter.drawEllipse(QRect(x, track.top() + 2, knob, knob));
     if (hasFocus()) {
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Theme::withOpacity(on, 0.6), 1.5));
+        // A faint accent ring was hardly seen on a card (2:1).
+        painter.setPen(QPen(
+            Theme::focusRing(palette(), Theme::color(NamedColor::controlBackground, palette())),
+            2));
         painter.drawRoundedRect(QRectF(track).adjusted(-1.5, -1.5, 1.5, 1.5),
             kTrackHeight / 2.0 + 1.5, kTrackHeight / 2.0 + 1.5);
     }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include "support/StoreWrites.h"
@@ -48,6 +49,23 @@ void paste(QWidget* field, const QString& text)
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
 }
 
+// Where a word-wrapping label breaks text at width: the positions that start a line.
+QList<int> lineStarts(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QList<int> starts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        starts << line.textStart();
+    }
+    layout.endLayout();
+    return starts;
+}
+
 } // namespace
 
 // The Text Shortcuts page: count, search, empty states, deleting shown rows, the sample
@@ -56,6 +74,27 @@ class TestQuickPhrasesView : public QObject
 {
     Q_OBJECT
 private slots:
+    // However narrow the window, the examples wrap between examples or after a trigger, never
+    // inside a quoted phrase ("meeting / link" read as two examples).
+    void examplesKeepQuotedPhrasesWhole()
+    {
+        PageFixture fixture;
+        QuickPhrasesView page(fixture.quickPhrases);
+        auto* examples = page.findChild<StyledLabel*>("shortcutExamples");
+        QVERIFY(examples);
+        const QString text = examples->text();
+        QVERIFY(text.contains("meeting"));
+        for (int width = 120; width <= 900; width += 5) {
+            for (const int start : lineStarts(text, examples->font(), width)) {
+                const bool insideQuotes = text.left(start).count(u'"') % 2 == 1;
+                QVERIFY2(!insideQuotes,
+                    qPrintable(QStringLiteral("at %1 px a line starts with \"%2\"")
+                                   .arg(width)
+                                   .arg(text.mid(start, 12))));
+            }
+        }
+    }
+
     void countLabel_data()
     {
         QTest::addColumn<int>("count");
