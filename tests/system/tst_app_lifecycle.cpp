@@ -111,15 +111,18 @@ private slots:
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(testenv::buildDir() + "/src/quillmar");
         QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
+        QString output;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += QString::fromUtf8(app.readAll())).contains("Initialization complete"),
+            20000);
         // Still running after a while: nothing made it exit on its own.
         QVERIFY(!app.waitForFinished(1500));
         QCOMPARE(app.state(), QProcess::Running);
         ::kill(pid_t(app.processId()), signal);
         QVERIFY(app.waitForFinished(10000));
-        const QString output = QString::fromUtf8(app.readAll());
-        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        output += QString::fromUtf8(app.readAll());
+        QVERIFY2(app.exitStatus() == QProcess::NormalExit, qPrintable(output));
         QCOMPARE(app.exitCode(), 0);
-        QVERIFY2(output.contains("[AppDelegate] Initialization complete"), qPrintable(output));
     }
 
     // A session that ends right after starting the app (a log-out, a service manager) gets a
