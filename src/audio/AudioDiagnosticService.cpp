@@ -187,9 +187,9 @@ QList<AudioDiagnosticIssue> AudioDiagnosticService::checkPermissions(
         break;
     }
     if (!status.accessibility) {
-        issues.append({ Severity::warning, QStringLiteral("Accessibility Permission Missing"),
-            QStringLiteral("Global hotkeys and auto-paste may not work without accessibility "
-                           "permission."),
+        issues.append({ Severity::warning, LinuxWording::text(u"Accessibility Permission Missing"),
+            LinuxWording::text(u"Global hotkeys and auto-paste may not work without "
+                               u"accessibility permission."),
             LinuxWording::text(u"Open System Settings > Privacy & Security > Accessibility and "
                                u"enable Quillmar."),
             true, FixAction::openAccessibilitySettings });

@@ -109,9 +109,9 @@ void HotkeyService::resetToDefaults()
     // press twice.
 }
 
-KeyCombination HotkeyService::combination(const QString& name) const
+std::optional<KeyCombination> HotkeyService::combination(const QString& name) const
 {
-    return m_shortcuts.combination(name).value_or(defaultCombination(name));
+    return m_shortcuts.combination(name);
 }
 
 void HotkeyService::setDictationActive(bool active)

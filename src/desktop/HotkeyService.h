@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QObject>
 #include <QString>
@@ -43,9 +44,9 @@ public:
 
     void resetToDefaults();
 
-    // The combination the name answers to now: the stored one, else its default. Texts that
-    // tell the user what to press show this.
-    platform::KeyCombination combination(const QString& name) const;
+    // The combination the name answers to now; none once the user has cleared it (nothing is
+    // grabbed then). Texts that tell the user what to press show this.
+    std::optional<platform::KeyCombination> combination(const QString& name) const;
 
     // A bare-key cancel shortcut (Escape) would take that key from every application, so
     // it is registered only while a dictation is recording or processing. The view model

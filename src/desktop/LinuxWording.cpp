@@ -9,18 +9,27 @@ const QString kShortcut = QStringLiteral("{shortcut}");
 
 constexpr Entry kTable[] = {
     // The shortcut, wherever it is written out.
-    { u"Start Recording (⌃⇧Space)", u"Start Recording ({shortcut})" },
-    { u"Stop Recording (⌃⇧Space)", u"Stop Recording ({shortcut})" },
-    { u"Press ⌃⇧Space to start recording", u"Press {shortcut} to start recording" },
+    { u"Start Recording (⌃⇧Space)", u"Start Recording ({shortcut})",
+        u"Start Recording (no shortcut set)" },
+    { u"Stop Recording (⌃⇧Space)", u"Stop Recording ({shortcut})",
+        u"Stop Recording (no shortcut set)" },
+    { u"Press ⌃⇧Space to start recording", u"Press {shortcut} to start recording",
+        u"No shortcut set: use Start Recording to begin" },
     { u"No transcriptions yet. Press ⌃⇧Space to record.",
-        u"No transcriptions yet. Press {shortcut} to record." },
+        u"No transcriptions yet. Press {shortcut} to record.",
+        u"No transcriptions yet. No shortcut is set: use Start Recording." },
     { u"Press ⌃⇧Space to record your first transcription",
-        u"Press {shortcut} to record your first transcription" },
+        u"Press {shortcut} to record your first transcription",
+        u"No shortcut set: use Start Recording to record your first transcription" },
     { u"Press ⌃⇧Space to record your first transcription and start tracking your stats.",
-        u"Press {shortcut} to record your first transcription and start tracking your stats." },
+        u"Press {shortcut} to record your first transcription and start tracking your stats.",
+        u"No shortcut set: use Start Recording to record your first transcription and start "
+        u"tracking your stats." },
     { u"Speech model loaded. Press ⌃⇧Space to start recording.",
-        u"Speech model loaded. Press {shortcut} to start recording." },
-    { u"⌃⇧Space (press to toggle)", u"{shortcut} (press to toggle)" },
+        u"Speech model loaded. Press {shortcut} to start recording.",
+        u"Speech model loaded. No shortcut is set: use Start Recording in the tray menu." },
+    { u"⌃⇧Space (press to toggle)", u"{shortcut} (press to toggle)", u"No shortcut set" },
+    { u"⌃⇧Space (hold to talk)", u"{shortcut} (hold to talk)", u"No shortcut set" },
 
     // Where things run and show.
     { u"Free, runs locally on your Mac", u"Free, runs locally on this computer" },
@@ -29,6 +38,8 @@ constexpr Entry kTable[] = {
     { u"No overlay (menu bar only)", u"No overlay (tray icon only)" },
     { u"Show in Finder", u"Show in File Manager" },
     { u"e.g., MacBook", u"e.g., PostgreSQL" },
+    // The sound-alike the same example is misheard as.
+    { u"e.g., mackbook", u"e.g., postgres" },
     { u"mackbook → MacBook", u"postgres → PostgreSQL" },
 
     // Microphone access and sound settings.
@@ -67,6 +78,11 @@ constexpr Entry kTable[] = {
         u"Please allow microphone access in the desktop's sound settings." },
 
     // Synthetic input: on Linux, an X11 session with the XTEST extension.
+    { u"Accessibility Permission Missing", u"X11 Session Required" },
+    { u"Global hotkeys and auto-paste may not work without accessibility permission.",
+        u"Global hotkeys and auto-paste may not work outside an X11 session with the XTEST "
+        u"extension." },
+    { u"Accessibility permission required", u"Auto-paste needs an X11 session" },
     { u"Open System Settings > Privacy & Security > Accessibility and enable Quillmar.",
         u"Log into an X11 session (for example \"GNOME on Xorg\"): global shortcuts and "
         u"auto-paste need X11 with the XTEST extension." },
@@ -91,9 +107,13 @@ QString text(QStringView original)
     return original.toString();
 }
 
-QString text(QStringView original, const platform::KeyCombination& shortcut)
+QString text(QStringView original, const std::optional<platform::KeyCombination>& shortcut)
 {
-    return text(original).replace(kShortcut, shortcut.nativeText());
+    if (shortcut) return text(original).replace(kShortcut, shortcut->nativeText());
+    for (const Entry& entry : kTable)
+        if (entry.original == original && !entry.noShortcutText.isEmpty())
+            return entry.noShortcutText.toString();
+    return text(original);
 }
 
 } // namespace LinuxWording

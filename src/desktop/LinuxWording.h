@@ -1,13 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include <QString>
 #include <QStringView>
 
-namespace platform {
-struct KeyCombination;
-}
+#include "platform/KeyCombination.h"
 
 // The texts users read that were written for another desktop, each beside the words this
 // desktop uses: this computer, the tray, the desktop's sound settings, an X11 session, and
@@ -20,13 +19,16 @@ struct Entry
     QStringView original;
     // "{shortcut}" stands for the main shortcut as the user has set it.
     QStringView linuxText;
+    // What a text naming the shortcut says when the user has cleared it: nothing is grabbed.
+    QStringView noShortcutText = {};
 };
 
 std::span<const Entry> table();
 
 // The Linux wording of a text; a text the table does not hold comes back unchanged.
 QString text(QStringView original);
-// The same with "{shortcut}" filled in by the combination in the desktop's native writing.
-QString text(QStringView original, const platform::KeyCombination& shortcut);
+// The same with "{shortcut}" filled in by the combination in the desktop's native writing;
+// with no shortcut set, the entry's words for that.
+QString text(QStringView original, const std::optional<platform::KeyCombination>& shortcut);
 
 } // namespace LinuxWording

@@ -72,7 +72,7 @@ bool PasteboardService::abandonClosedTarget(const std::optional<platform::Window
     logSystem(QStringLiteral("[PasteboardService] Target window is gone, not pasting: ") + name);
     m_previousActiveApp.reset();
     setPasting(false);
-    emit targetWindowClosed(name);
+    emit targetWindowClosed(name, isTerminal(target));
     return true;
 }
 

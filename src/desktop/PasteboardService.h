@@ -54,8 +54,9 @@ signals:
     void lastCopiedTextChanged(const std::optional<QString>& value);
     void isPastingChanged(bool value);
     // The remembered window was closed before the paste: nothing was pasted and the text
-    // is on the clipboard.
-    void targetWindowClosed(const QString& name);
+    // is on the clipboard (and the primary selection). `terminal`: it was a terminal, where
+    // the user pastes with Shift+Insert.
+    void targetWindowClosed(const QString& name, bool terminal);
 
 private:
     bool hasAccessibilityPermission();

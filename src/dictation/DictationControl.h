@@ -41,8 +41,10 @@ public:
     virtual double recordingDuration() const = 0;
     // The name of the input device in use; none when no device is selected.
     virtual std::optional<QString> selectedDeviceName() const = 0;
-    // The main shortcut as the user has set it, for the texts that say what to press.
-    virtual platform::KeyCombination mainShortcut() const = 0;
+    // The main and the cancel shortcut as the user has set them, for the texts that say what
+    // to press; none when the user cleared one.
+    virtual std::optional<platform::KeyCombination> mainShortcut() const = 0;
+    virtual std::optional<platform::KeyCombination> cancelShortcut() const = 0;
     // Newest first.
     virtual QList<TranscriptionResult> transcriptionHistory() const = 0;
     // Replaces the history as the pages see it; saves nothing.
@@ -69,4 +71,5 @@ signals:
     void recordingDurationChanged(double seconds);
     void selectedDeviceChanged();
     void mainShortcutChanged();
+    void cancelShortcutChanged();
 };

@@ -134,12 +134,18 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
             launch([self] { return self->stopRecording(); });
         });
     };
-    connect(&m_pasteboard, &PasteboardService::targetWindowClosed, this, [this] {
-        m_notifications.showNotification(QStringLiteral("Quillmar - Not Pasted"),
-            QStringLiteral("The window you dictated for was closed. The text is on the "
-                           "clipboard: paste it with Ctrl+V."),
-            true);
-    });
+    connect(&m_pasteboard, &PasteboardService::targetWindowClosed, this,
+        [this](const QString&, bool terminal) {
+            // Who dictated for a terminal pastes into one again: there Ctrl+V is a control
+            // character and Shift+Insert pastes.
+            m_notifications.showNotification(QStringLiteral("Quillmar - Not Pasted"),
+                terminal ? QStringLiteral("The window you dictated for was closed. The text is "
+                                          "on the clipboard: paste it with Shift+Insert in a "
+                                          "terminal, Ctrl+V elsewhere.")
+                         : QStringLiteral("The window you dictated for was closed. The text is "
+                                          "on the clipboard: paste it with Ctrl+V."),
+                true);
+        });
     out(QStringLiteral("[TranscriptionViewModel] Bindings set up"));
 
     out(QStringLiteral("[TranscriptionViewModel] Setting up hotkey callbacks..."));

@@ -32,12 +32,18 @@ TranscriptionViewModelControl::TranscriptionViewModelControl(
     connect(&model->hotkeyService(), &HotkeyService::combinationChanged, this,
         [this](const QString& name) {
             if (name == HotkeyService::pushToTalk) emit mainShortcutChanged();
+            if (name == HotkeyService::cancelRecording) emit cancelShortcutChanged();
         });
 }
 
-platform::KeyCombination TranscriptionViewModelControl::mainShortcut() const
+std::optional<platform::KeyCombination> TranscriptionViewModelControl::mainShortcut() const
 {
     return m_viewModel->hotkeyService().combination(HotkeyService::pushToTalk);
+}
+
+std::optional<platform::KeyCombination> TranscriptionViewModelControl::cancelShortcut() const
+{
+    return m_viewModel->hotkeyService().combination(HotkeyService::cancelRecording);
 }
 
 TranscriptionViewModelControl::~TranscriptionViewModelControl() = default;

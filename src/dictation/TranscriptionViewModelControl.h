@@ -30,7 +30,8 @@ public:
     float audioLevel() const override;
     double recordingDuration() const override;
     std::optional<QString> selectedDeviceName() const override;
-    platform::KeyCombination mainShortcut() const override;
+    std::optional<platform::KeyCombination> mainShortcut() const override;
+    std::optional<platform::KeyCombination> cancelShortcut() const override;
     QList<TranscriptionResult> transcriptionHistory() const override;
     void setTranscriptionHistory(const QList<TranscriptionResult>& history) override;
 

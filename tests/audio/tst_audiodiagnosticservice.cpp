@@ -118,8 +118,7 @@ private slots:
         const QString restricted = "critical|Microphone Access Restricted|-";
         const QString notRequested
             = "warning|Microphone Permission Not Requested|requestMicrophonePermission";
-        const QString noTrust
-            = "warning|Accessibility Permission Missing|openAccessibilitySettings";
+        const QString noTrust = "warning|X11 Session Required|openAccessibilitySettings";
         QTest::newRow("all granted") << MicrophoneStatus::authorized << true << QStringList();
         QTest::newRow("undecided")
             << MicrophoneStatus::notDetermined << true << QStringList { notRequested };
@@ -268,9 +267,10 @@ private slots:
             << permission(MicrophoneStatus::restricted, true)
             << "Microphone access is restricted by a device policy."
             << "Contact your system administrator to enable microphone access.";
-        QTest::newRow("Accessibility Permission Missing")
+        QTest::newRow("X11 Session Required")
             << permission(MicrophoneStatus::authorized, false)
-            << "Global hotkeys and auto-paste may not work without accessibility permission."
+            << "Global hotkeys and auto-paste may not work outside an X11 session with the XTEST "
+               "extension."
             << "Log into an X11 session (for example \"GNOME on Xorg\"): global shortcuts and "
                "auto-paste need X11 with the XTEST extension.";
         const auto usb = device("usb", "USB Microphone", true);
@@ -422,11 +422,11 @@ private slots:
         QTest::newRow("denied and untrusted: engine tested, capture skipped")
             << P::kDenied << false << false << 16000.0 << speech
             << QStringList { "critical|Microphone Permission Denied|openMicrophoneSettings",
-                   "warning|Accessibility Permission Missing|openAccessibilitySettings" }
+                   "warning|X11 Session Required|openAccessibilitySettings" }
             << CaptureResult::Kind::notTested << EngineStatus::Kind::healthy;
         QTest::newRow("warning only still captures")
             << P::kAuthorized << false << false << 16000.0 << QList<float>(1600, 0.0f)
-            << QStringList { "warning|Accessibility Permission Missing|openAccessibilitySettings",
+            << QStringList { "warning|X11 Session Required|openAccessibilitySettings",
                    "warning|Very Low Audio Level|-" }
             << CaptureResult::Kind::success << EngineStatus::Kind::healthy;
         QTest::newRow("invalid input format: no capture")

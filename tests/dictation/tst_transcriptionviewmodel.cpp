@@ -60,6 +60,7 @@ using Scenario = std::function<void(Rig&)>;
 } // namespace
 
 Q_DECLARE_METATYPE(Scenario)
+Q_DECLARE_METATYPE(platform::WindowInfo)
 
 class TestTranscriptionViewModel : public QObject
 {
@@ -532,10 +533,24 @@ private slots:
     }
 
     // The window in front at the start was closed before the text came: nothing is typed into
-    // whatever is in front now; the text waits on the clipboard and the user hears why.
+    // whatever is in front now; the text waits on the clipboard and the user hears why, with
+    // the key that pastes where they dictated (a terminal takes Shift+Insert).
+    void aClosedTargetGetsNoPaste_data()
+    {
+        QTest::addColumn<platform::WindowInfo>("target");
+        QTest::addColumn<QString>("pasteKey");
+        QTest::newRow("editor") << platform::WindowInfo { 42, 4242, QStringLiteral("Editor") }
+                                << "paste it with Ctrl+V.";
+        QTest::newRow("terminal") << platform::WindowInfo { 42, 4242, QStringLiteral("XTerm"),
+            QStringLiteral("xterm") }
+                                  << "paste it with Shift+Insert in a terminal, Ctrl+V elsewhere.";
+    }
     void aClosedTargetGetsNoPaste()
     {
+        QFETCH(platform::WindowInfo, target);
+        QFETCH(QString, pasteKey);
         Rig rig;
+        rig.windows.front = target;
         rig.loadModel();
         rig.start();
         rig.speak();
@@ -548,7 +563,8 @@ private slots:
         QCOMPARE(rig.keys.pastes, 0);
         QVERIFY(rig.windows.activated.isEmpty());
         QCOMPARE(rig.notificationTitles(), QStringList { "Quillmar - Not Pasted" });
-        QVERIFY(rig.notificationCenter.posted.first().body.contains("clipboard"));
+        QCOMPARE(rig.notificationCenter.posted.first().body,
+            "The window you dictated for was closed. The text is on the clipboard: " + pasteKey);
     }
 
     // The paste comes first: with the target in front its keys are out before the completed

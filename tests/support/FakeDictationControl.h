@@ -18,7 +18,11 @@ public:
     float audioLevel() const override { return m_audioLevel; }
     double recordingDuration() const override { return m_duration; }
     std::optional<QString> selectedDeviceName() const override { return m_deviceName; }
-    platform::KeyCombination mainShortcut() const override { return m_shortcut; }
+    std::optional<platform::KeyCombination> mainShortcut() const override { return m_shortcut; }
+    std::optional<platform::KeyCombination> cancelShortcut() const override
+    {
+        return m_cancelShortcut;
+    }
     QList<TranscriptionResult> transcriptionHistory() const override { return m_history; }
     void setTranscriptionHistory(const QList<TranscriptionResult>& history) override
     {
@@ -104,10 +108,16 @@ public:
         emit selectedDeviceChanged();
     }
 
-    void setMainShortcut(const platform::KeyCombination& shortcut)
+    // None: the user cleared it.
+    void setMainShortcut(const std::optional<platform::KeyCombination>& shortcut)
     {
         m_shortcut = shortcut;
         emit mainShortcutChanged();
+    }
+    void setCancelShortcut(const std::optional<platform::KeyCombination>& shortcut)
+    {
+        m_cancelShortcut = shortcut;
+        emit cancelShortcutChanged();
     }
 
     int startModelLoadCalls = 0;
@@ -129,7 +139,8 @@ private:
     float m_audioLevel = -160.0f;
     double m_duration = 0;
     std::optional<QString> m_deviceName;
-    // Ctrl+Shift+Space, the default.
-    platform::KeyCombination m_shortcut { 49,
+    // The defaults: Ctrl+Shift+Space and Escape.
+    std::optional<platform::KeyCombination> m_shortcut = platform::KeyCombination { 49,
         platform::KeyCombination::controlKey | platform::KeyCombination::shiftKey };
+    std::optional<platform::KeyCombination> m_cancelShortcut = platform::KeyCombination { 53, 0 };
 };

@@ -86,9 +86,17 @@ private:
     }
 
 private slots:
+    // SIGINT is Ctrl+C in the terminal scripts/run keeps.
+    void staysUpAndQuitsOnTerm_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
     void staysUpAndQuitsOnTerm()
     {
         QUILLMAR_REQUIRE_ENV("x11");
+        QFETCH(int, signal);
         // The model in place and no release-feed check: the run needs no network.
         AppHome home;
         QVERIFY(home.isValid());
@@ -103,15 +111,18 @@ private slots:
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(testenv::buildDir() + "/src/quillmar");
         QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
+        QString output;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += QString::fromUtf8(app.readAll())).contains("Initialization complete"),
+            20000);
         // Still running after a while: nothing made it exit on its own.
         QVERIFY(!app.waitForFinished(1500));
         QCOMPARE(app.state(), QProcess::Running);
-        app.terminate();
+        ::kill(pid_t(app.processId()), signal);
         QVERIFY(app.waitForFinished(10000));
-        const QString output = QString::fromUtf8(app.readAll());
-        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        output += QString::fromUtf8(app.readAll());
+        QVERIFY2(app.exitStatus() == QProcess::NormalExit, qPrintable(output));
         QCOMPARE(app.exitCode(), 0);
-        QVERIFY2(output.contains("[AppDelegate] Initialization complete"), qPrintable(output));
     }
 
     // A session that ends right after starting the app (a log-out, a service manager) gets a
@@ -196,6 +207,8 @@ private slots:
         if (QTest::currentTestFailed()) return;
         QProcessEnvironment env = home.environment();
         env.insert("XDG_SESSION_TYPE", session);
+        // A Wayland session names its compositor; Qt would look for its Wayland plugin first.
+        if (session == "wayland") env.insert("WAYLAND_DISPLAY", "wayland-quillmar-test");
         QProcess app;
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
@@ -211,6 +224,33 @@ private slots:
                              "X11 (XWayland) window has the focus";
         QCOMPARE(int(output.count(line)), warnings);
         if (warnings) QVERIFY(output.contains("\"GNOME on Xorg\""));
+        // The app asks for X11 itself: Qt never reports a Wayland plugin it could not find.
+        QVERIFY2(!output.contains("qt.qpa"), qPrintable(output));
+    }
+
+    // A platform the user chose stays theirs.
+    void theUsersPlatformChoiceStands()
+    {
+        QUILLMAR_REQUIRE_ENV("x11");
+        AppHome home;
+        prepare(home);
+        if (QTest::currentTestFailed()) return;
+        QProcessEnvironment env = home.environment();
+        env.insert("XDG_SESSION_TYPE", "wayland");
+        env.insert("WAYLAND_DISPLAY", "wayland-quillmar-test");
+        env.insert("QT_QPA_PLATFORM", "wayland;xcb");
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(testenv::buildDir() + "/src/quillmar");
+        QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
+        QString output;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += QString::fromUtf8(app.readAll())).contains("Initialization complete"),
+            20000);
+        stop(app);
+        // Qt tried the Wayland plugin first, as the user asked.
+        QVERIFY2(output.contains("qt.qpa.plugin"), qPrintable(output));
     }
 
     // One instance per session: a second start shows the running one's main window and

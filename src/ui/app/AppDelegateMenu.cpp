@@ -24,7 +24,7 @@ QString AppDelegate::menuTitle(const QString& title)
 
 QString AppDelegate::recordItemTitle(bool recording) const
 {
-    const auto shortcut = m_viewModel
+    const std::optional<platform::KeyCombination> shortcut = m_viewModel
         ? m_viewModel->mainShortcut()
         : HotkeyService::defaultCombination(HotkeyService::pushToTalk);
     return LinuxWording::text(

@@ -3,10 +3,42 @@
 #include <algorithm>
 
 #include <QEvent>
+#include <QHash>
+#include <QImage>
 #include <QPainter>
 
 #include "ui/kit/KitPalette.h"
 #include "ui/kit/PlainToolTip.h"
+
+namespace {
+
+// How many pixel rows the ink of an underscore reaches below the font's line box. Its glyph
+// sits at the foot of the descent and hinting can put it a row lower (DejaVu Sans at 11 and
+// 13 pt): a label that ends at the line box would cut it off ("q8 0.bin"). Drawn once per font.
+int inkBelowLine(const QFont& font)
+{
+    static QHash<QString, int> known;
+    const QString key = font.key();
+    if (const auto found = known.constFind(key); found != known.constEnd()) return *found;
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(QStringLiteral("__")) + 4, 2 * metrics.lineSpacing(),
+        QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(2, metrics.ascent()), QStringLiteral("__"));
+    painter.end();
+    int lastRow = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0) lastRow = y;
+    const int below = std::max(0, lastRow + 1 - metrics.lineSpacing());
+    known.insert(key, below);
+    return below;
+}
+
+} // namespace
 
 StyledLabel::StyledLabel(QWidget* parent)
     : StyledLabel(QString(), TextStyle::body, NamedColor::primary, parent)
@@ -90,7 +122,7 @@ int StyledLabel::heightForWidth(int width) const
     if (m_maximumLines <= 0) return QLabel::heightForWidth(width);
     const QSize around = chrome();
     const auto lines = int(clampedAt(std::max(1, width - around.width())).lines.size());
-    return lines * fontMetrics().lineSpacing() + around.height();
+    return lines * fontMetrics().lineSpacing() + inkBelowLine(font()) + around.height();
 }
 
 QSize StyledLabel::sizeHint() const
@@ -127,8 +159,9 @@ void StyledLabel::paintEvent(QPaintEvent* event)
         painter.setPen(palette().color(foregroundRole()));
         const int across = int(alignment() & Qt::AlignHorizontal_Mask);
         for (const QString& line : shown.lines) {
+            // Unclipped: an underscore's ink may reach below the line's box.
             painter.drawText(QRect(area.left(), top, area.width(), lineHeight),
-                across | Qt::AlignTop | Qt::TextSingleLine, line);
+                across | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, line);
             top += lineHeight;
         }
         return;
@@ -166,7 +199,8 @@ void StyledLabel::applyFont()
     if (m_weight) font.setWeight(*m_weight);
     setFont(font);
     if (m_maximumLines > 0)
-        setMaximumHeight(QFontMetrics(font).lineSpacing() * m_maximumLines + chrome().height());
+        setMaximumHeight(QFontMetrics(font).lineSpacing() * m_maximumLines + inkBelowLine(font)
+            + chrome().height());
     else
         setMaximumHeight(QWIDGETSIZE_MAX);
 }

@@ -120,11 +120,17 @@ ClassicRecordingOverlay::ClassicRecordingOverlay(DictationControl& viewModel,
 
     // Key hints
     auto* hints = new QHBoxLayout;
-    QStringList caps = viewModel.mainShortcut().nativeKeyCaps();
-    const QString key = caps.takeLast();
-    hints->addLayout(keyHint(key, tr("to stop"), this, caps));
+    // The shortcuts as set; a cleared one has no hint.
+    const auto hint = [this](const std::optional<platform::KeyCombination>& shortcut,
+                          const QString& text) -> QHBoxLayout* {
+        if (!shortcut) return new QHBoxLayout;
+        QStringList caps = shortcut->nativeKeyCaps();
+        const QString key = caps.takeLast();
+        return keyHint(key, text, this, caps);
+    };
+    hints->addLayout(hint(viewModel.mainShortcut(), tr("to stop")));
     hints->addStretch(1);
-    hints->addLayout(keyHint(QStringLiteral("esc"), tr("to cancel"), this));
+    hints->addLayout(hint(viewModel.cancelShortcut(), tr("to cancel")));
     stack->addWidget(row(hints, QMargins(16, 0, 16, 10), this));
 
     connect(&viewModel, &DictationControl::recordingDurationChanged, this, [this] { refresh(); });

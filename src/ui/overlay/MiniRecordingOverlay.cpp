@@ -49,12 +49,16 @@ MiniRecordingOverlay::MiniRecordingOverlay(DictationControl& viewModel,
         onStop, this);
     stop->setObjectName(QStringLiteral("stopButton"));
     strip->addWidget(stop);
-    auto* keys = new QHBoxLayout;
-    keys->setSpacing(2);
-    // The main shortcut as set, one cap per key as the desktop names it.
-    for (const QString& cap : viewModel.mainShortcut().nativeKeyCaps())
-        keys->addWidget(new KeyboardKey(cap, this));
-    strip->addLayout(keys);
+    // The shortcuts as set, one cap per key as the desktop names it; none for a cleared one.
+    const auto keyCaps = [this](const std::optional<platform::KeyCombination>& shortcut) {
+        auto* keys = new QHBoxLayout;
+        keys->setSpacing(2);
+        if (shortcut)
+            for (const QString& cap : shortcut->nativeKeyCaps())
+                keys->addWidget(new KeyboardKey(cap, this));
+        return keys;
+    };
+    strip->addLayout(keyCaps(viewModel.mainShortcut()));
     auto* cancel = OverlayButtons::button(tr("Cancel"), QString(), 0, QColor(),
         QStringLiteral("QPushButton { font-size: 12px; font-weight: 500; color: %1;"
                        " background: transparent; border: none; }")
@@ -62,7 +66,7 @@ MiniRecordingOverlay::MiniRecordingOverlay(DictationControl& viewModel,
         onCancel, this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     strip->addWidget(cancel);
-    strip->addWidget(new KeyboardKey(QStringLiteral("esc"), this));
+    strip->addLayout(keyCaps(viewModel.cancelShortcut()));
     stack->addLayout(strip);
 }
 

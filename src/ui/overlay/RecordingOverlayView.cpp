@@ -23,9 +23,12 @@ RecordingOverlayView::RecordingOverlayView(DictationControl& viewModel, UserSett
     setAttribute(Qt::WA_TranslucentBackground);
     m_layout->setContentsMargins(0, 0, 0, 0);
     buildContent();
-    // The layout follows the setting while the panel is up; the level window carries over.
+    // The layout and its key caps follow the settings while the panel is up; the level window
+    // carries over.
     connect(
         &settings, &UserSettings::recordingWindowStyleChanged, this, [this] { buildContent(); });
+    connect(&viewModel, &DictationControl::mainShortcutChanged, this, [this] { buildContent(); });
+    connect(&viewModel, &DictationControl::cancelShortcutChanged, this, [this] { buildContent(); });
 }
 
 RecordingOverlayView::~RecordingOverlayView() = default;

@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "desktop/LinuxWording.h"
 #include "settings/SettingsViewModel.h"
 #include "settings/UserSettings.h"
 #include "ui/kit/StyledLabel.h"
@@ -35,8 +36,8 @@ OutputSettingsTab::OutputSettingsTab(SettingsViewModel& viewModel, QWidget* pare
     warning->setContentsMargins(0, 0, 0, 0);
     warning->addWidget(
         new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 11, NamedColor::teal));
-    warning->addWidget(
-        new StyledLabel(QStringLiteral("Accessibility permission required"), TextStyle::caption));
+    warning->addWidget(new StyledLabel(
+        LinuxWording::text(u"Accessibility permission required"), TextStyle::caption));
     warning->addStretch(1);
     auto* grant = new QPushButton(QStringLiteral("Grant"));
     grant->setObjectName(QStringLiteral("grantAccessibility"));

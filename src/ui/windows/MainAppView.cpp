@@ -283,6 +283,9 @@ QWidget* MainAppView::makePage(NavigationSection section)
     case NavigationSection::statistics: {
         auto* page = new StatisticsView(m_services.statistics);
         page->setShortcut(m_dictation.mainShortcut());
+        // A shortcut re-recorded while the page is shown is the one its invitation names.
+        connect(&m_dictation, &DictationControl::mainShortcutChanged, page,
+            [this, page] { page->setShortcut(m_dictation.mainShortcut()); });
         return page;
     }
     case NavigationSection::quickPhrases:

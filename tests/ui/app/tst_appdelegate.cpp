@@ -307,13 +307,22 @@ private slots:
     {
         Fixture f;
         AppDelegate& delegate = f.launch();
-        f.dictation->setMainShortcut({ 101, platform::KeyCombination::optionKey });
+        f.dictation->setMainShortcut(
+            platform::KeyCombination { 101, platform::KeyCombination::optionKey });
         QCOMPARE(AppDelegate::shownTitle(delegate.recordingMenuItem()),
             QString("Start Recording (Alt+F9)"));
         f.dictation->setState(TranscriptionState::recording());
         f.settle();
         QCOMPARE(AppDelegate::shownTitle(delegate.recordingMenuItem()),
             QString("Stop Recording (Alt+F9)"));
+        // Cleared: nothing is grabbed, so no key is named.
+        f.dictation->setMainShortcut(std::nullopt);
+        QCOMPARE(AppDelegate::shownTitle(delegate.recordingMenuItem()),
+            QString("Stop Recording (no shortcut set)"));
+        f.dictation->setState(TranscriptionState::idle());
+        f.settle();
+        QCOMPARE(AppDelegate::shownTitle(delegate.recordingMenuItem()),
+            QString("Start Recording (no shortcut set)"));
     }
 
     // A build without a release feed says so where the update check would be.

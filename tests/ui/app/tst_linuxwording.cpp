@@ -13,6 +13,7 @@
 
 #include "audio/AudioDiagnosticService.h"
 #include "desktop/LinuxWording.h"
+#include "dictation/TranscriptionViewModelControl.h"
 #include "desktop/Permissions.h"
 #include "support/DictationRig.h"
 #include "support/FakeFileRevealer.h"
@@ -22,6 +23,7 @@
 #include "support/WidgetTestMain.h"
 #include "ui/app/AppDelegate.h"
 #include "ui/kit/EditorSheet.h"
+#include "ui/kit/KeyboardKey.h"
 #include "ui/overlay/RecordingOverlayView.h"
 #include "ui/pages/history/TranscriptionDetailsSheet.h"
 #include "ui/pages/home/HomeView.h"
@@ -30,13 +32,15 @@
 #include "ui/pages/shortcuts/QuickPhrasesView.h"
 #include "ui/pages/stats/StatisticsView.h"
 #include "ui/pages/vocabulary/DictionaryView.h"
+#include "ui/pages/vocabulary/EditDictionaryWordSheet.h"
 #include "ui/windows/MainAppView.h"
 #include "ui/windows/SettingsView.h"
 
 namespace {
 
 // Words of another desktop that a Linux user must never read.
-const QRegularExpression kForeign(QStringLiteral("Mac|Dock|menu bar|System Settings|⌃|⇧|⌘"));
+const QRegularExpression kForeign(
+    QStringLiteral("Mac|mackbook|Dock|menu bar|System Settings|Accessibility|⌃|⇧|⌘"));
 
 void addMenu(QStringList& texts, const QMenu* menu)
 {
@@ -122,8 +126,22 @@ std::optional<QStringList> addSheetTexts(MainAppView& view, NavigationSection se
 
 // Alt+F9 as recorded in place of the default.
 const platform::KeyCombination kRecorded { 101, platform::KeyCombination::optionKey };
+// Ctrl+F10 as recorded in place of Escape.
+const platform::KeyCombination kRecordedCancel { 109, platform::KeyCombination::controlKey };
+
+// The key caps the overlay shows now, in layout order.
+QStringList keyCaps(const RecordingOverlayView& overlay)
+{
+    QStringList caps;
+    if (overlay.content())
+        for (const auto* key : overlay.content()->findChildren<KeyboardKey*>())
+            caps << key->text();
+    return caps;
+}
 
 } // namespace
+
+Q_DECLARE_METATYPE(std::optional<platform::KeyCombination>)
 
 class TestLinuxWording : public QObject
 {
@@ -147,6 +165,13 @@ private slots:
         const auto phrases = addSheetTexts<QuickPhrasesView>(view, NavigationSection::quickPhrases);
         QVERIFY(words && phrases);
         QUILLMAR_VERIFY_LINUX_WORDS(*words + *phrases);
+        // The edit sheet, on a correction, shows the sound-alike field's example too.
+        DictionaryWord correction;
+        correction.word = QStringLiteral("Kubernetes");
+        correction.soundsLike = QStringLiteral("cooper netties");
+        correction.isCorrection = true;
+        EditDictionaryWordSheet edit(correction, {});
+        QUILLMAR_VERIFY_LINUX_WORDS(readableTexts(&edit));
 
         QTemporaryDir recordings;
         FakeFileRevealer revealer;
@@ -282,17 +307,132 @@ private slots:
         QVERIFY2(caps.contains("Alt") && caps.contains("F9"), qPrintable(caps.join(',')));
     }
 
-    // The real dictation names the stored shortcut in its "Ready" notification.
+    // The real dictation names the stored shortcut in its "Ready" notification; a cleared one
+    // is grabbed by nothing, so the text says none is set instead of naming the default.
+    void readyNotificationNamesTheStoredShortcut_data()
+    {
+        QTest::addColumn<std::optional<platform::KeyCombination>>("shortcut");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("recorded") << std::optional(kRecorded)
+                                  << "Speech model loaded. Press Alt+F9 to start recording.";
+        QTest::newRow("cleared")
+            << std::optional<platform::KeyCombination>()
+            << "Speech model loaded. No shortcut is set: use Start Recording in the tray menu.";
+    }
     void readyNotificationNamesTheStoredShortcut()
     {
+        QFETCH(std::optional<platform::KeyCombination>, shortcut);
+        QFETCH(QString, body);
         DictationRig rig;
-        rig.shortcuts.setCombination(kRecorded, HotkeyService::pushToTalk);
+        rig.shortcuts.setCombination(shortcut, HotkeyService::pushToTalk);
         rig.vm->startModelLoad();
         QTRY_COMPARE(rig.recognizers.pending(), 1);
         rig.recognizers.finish(0);
         QTRY_VERIFY(!rig.notificationCenter.posted.isEmpty());
-        QCOMPARE(rig.notificationCenter.posted.last().body,
-            QString("Speech model loaded. Press Alt+F9 to start recording."));
+        QCOMPARE(rig.notificationCenter.posted.last().body, body);
+    }
+
+    // The same through the real dictation: the stored shortcuts, re-recorded and cleared as
+    // the recorder stores them, reach the overlay's caps while it is up.
+    void overlayCapsFollowTheStoredShortcuts()
+    {
+        DictationRig rig;
+        TranscriptionViewModelControl control(std::move(rig.vm), *rig.devices);
+        rig.settings.setRecordingWindowStyle(RecordingWindowStyle::mini);
+        RecordingOverlayView overlay(
+            control, rig.settings, rig.clock, [] {}, [] {});
+        QCOMPARE(keyCaps(overlay), (QStringList { "Ctrl", "Shift", "Space", "Esc" }));
+        rig.shortcuts.setCombination(kRecordedCancel, HotkeyService::cancelRecording);
+        QCOMPARE(keyCaps(overlay), (QStringList { "Ctrl", "Shift", "Space", "Ctrl", "F10" }));
+        rig.shortcuts.setCombination(std::nullopt, HotkeyService::pushToTalk);
+        QVERIFY(!control.mainShortcut());
+        QCOMPARE(keyCaps(overlay), (QStringList { "Ctrl", "F10" }));
+    }
+
+    // Every text that names the shortcut has words for a cleared one.
+    void everyShortcutTextSaysWhenNoneIsSet()
+    {
+        for (const auto& entry : LinuxWording::table()) {
+            if (!entry.linuxText.contains(u"{shortcut}")) continue;
+            const QString none = LinuxWording::text(entry.original, std::nullopt);
+            QVERIFY2(!none.contains(u'{') && !none.contains(kForeign), qPrintable(none));
+            QVERIFY2(none.contains("no shortcut", Qt::CaseInsensitive), qPrintable(none));
+        }
+    }
+
+    // A shortcut re-recorded or cleared while a page is shown is the one its texts name at
+    // once, without the page being built again.
+    void shownPagesFollowTheShortcut_data()
+    {
+        QTest::addColumn<NavigationSection>("section");
+        QTest::addColumn<QString>("recorded");
+        QTest::addColumn<QString>("cleared");
+        QTest::newRow("home") << NavigationSection::home << "Press Alt+F9 to start recording"
+                              << "No shortcut set: use Start Recording to begin";
+        QTest::newRow("history") << NavigationSection::history
+                                 << "Press Alt+F9 to record your first transcription"
+                                 << "No shortcut set: use Start Recording to record your first "
+                                    "transcription";
+        QTest::newRow("stats") << NavigationSection::statistics
+                               << "Press Alt+F9 to record your first transcription and start "
+                                  "tracking your stats."
+                               << "No shortcut set: use Start Recording to record your first "
+                                  "transcription and start tracking your stats.";
+    }
+    void shownPagesFollowTheShortcut()
+    {
+        QFETCH(NavigationSection, section);
+        QFETCH(QString, recorded);
+        QFETCH(QString, cleared);
+        PageFixture fixture;
+        fixture.dictation.setLoaded(true, WhisperModelVariant::base);
+        MainAppView view(fixture.services(), fixture.dictation);
+        view.setSelectedSection(section);
+        const QWidget* page = view.currentPage();
+        QVERIFY(readableTexts(&view).join('\n').contains("Ctrl+Shift+Space"));
+
+        fixture.dictation.setMainShortcut(kRecorded);
+        QCOMPARE(view.currentPage(), page);
+        QStringList texts = readableTexts(&view);
+        QVERIFY2(texts.contains(recorded), qPrintable(texts.join(" | ")));
+        QVERIFY(!texts.join('\n').contains("Ctrl+Shift+Space"));
+
+        fixture.dictation.setMainShortcut(std::nullopt);
+        texts = readableTexts(&view);
+        QVERIFY2(texts.contains(cleared), qPrintable(texts.join(" | ")));
+        QVERIFY2(!texts.join('\n').contains("Alt+F9"), qPrintable(texts.join(" | ")));
+        QVERIFY(!texts.join('\n').contains("Ctrl+Shift+Space"));
+    }
+
+    // The overlays' caps name both shortcuts as set: the cancel cap is no fixed "esc", and a
+    // shortcut changed while the panel is up is shown at once; a cleared one has no cap.
+    void overlayCapsNameTheShortcutsAsSet_data()
+    {
+        QTest::addColumn<RecordingWindowStyle>("style");
+        QTest::newRow("classic") << RecordingWindowStyle::classic;
+        QTest::newRow("mini") << RecordingWindowStyle::mini;
+    }
+    void overlayCapsNameTheShortcutsAsSet()
+    {
+        QFETCH(RecordingWindowStyle, style);
+        PageFixture fixture;
+        fixture.settings.setRecordingWindowStyle(style);
+        RecordingOverlayView overlay(
+            fixture.dictation, fixture.settings, fixture.clock, [] {}, [] {});
+        QCOMPARE(keyCaps(overlay), (QStringList { "Ctrl", "Shift", "Space", "Esc" }));
+
+        fixture.dictation.setCancelShortcut(kRecordedCancel);
+        QCOMPARE(keyCaps(overlay), (QStringList { "Ctrl", "Shift", "Space", "Ctrl", "F10" }));
+        fixture.dictation.setMainShortcut(kRecorded);
+        QCOMPARE(keyCaps(overlay), (QStringList { "Alt", "F9", "Ctrl", "F10" }));
+
+        fixture.dictation.setCancelShortcut(std::nullopt);
+        QCOMPARE(keyCaps(overlay), (QStringList { "Alt", "F9" }));
+        fixture.dictation.setMainShortcut(std::nullopt);
+        QCOMPARE(keyCaps(overlay), QStringList());
+        const QStringList texts = readableTexts(overlay.content());
+        QVERIFY2(!texts.contains("to stop") && !texts.contains("to cancel"),
+            qPrintable(texts.join(" | ")));
     }
 };
 

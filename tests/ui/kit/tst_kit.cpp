@@ -149,6 +149,26 @@ class TestKit : public QObject
 private slots:
     void cleanup() { QApplication::setPalette(screenshot::lightPalette()); }
 
+    // An underscore sits at the foot of the font's descent: each line of a label with a line
+    // limit shows it, also the last one ("ggml-base-q8_0.bin" on the Models page's error).
+    void underscoresShowOnEveryLine_data()
+    {
+        QTest::addColumn<int>("maximumLines");
+        QTest::addColumn<int>("style");
+        for (const int lines : { 2, 3 })
+            for (const TextStyle style : { TextStyle::caption, TextStyle::body })
+                QTest::addRow("%d lines, style %d", lines, int(style)) << lines << int(style);
+    }
+    void underscoresShowOnEveryLine()
+    {
+        QFETCH(int, maximumLines);
+        QFETCH(int, style);
+        StyledLabel label(QStringLiteral("__\n__"), TextStyle(style), NamedColor::red);
+        label.setMaximumLines(maximumLines);
+        label.resize(label.sizeHint());
+        QCOMPARE(inkBands(label.grab().toImage()).size(), 2);
+    }
+
     // Every symbol name the pages use has a drawing of our own that puts ink on the pixmap.
     void symbolsHaveDrawings_data()
     {

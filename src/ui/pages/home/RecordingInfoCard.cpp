@@ -58,7 +58,7 @@ void RecordingInfoCard::refresh()
     // The shortcut as set, and what pressing it does in the mode set.
     const auto shortcut = m_dictation.mainShortcut();
     m_rows[1]->setValue(m_settings.recordingMode() == RecordingMode::pushToTalk
-            ? shortcut.nativeText() + QStringLiteral(" (hold to talk)")
+            ? LinuxWording::text(u"⌃⇧Space (hold to talk)", shortcut)
             : LinuxWording::text(u"⌃⇧Space (press to toggle)", shortcut));
     m_rows[2]->setValue(rawValue(m_settings.recordingMode()));
     m_rows[3]->setValue(maxDurationText(m_settings.maxRecordingDuration()));

@@ -34,8 +34,8 @@ public:
         double modelLoadingProgress = 0;
         std::optional<WhisperModelVariant> loadedModel;
         WhisperModelVariant selectedModel = WhisperModelVariant::base;
-        // The main shortcut as set; Ctrl+Shift+Space unless told.
-        platform::KeyCombination shortcut { 49,
+        // The main shortcut as set (none: cleared); Ctrl+Shift+Space unless told.
+        std::optional<platform::KeyCombination> shortcut = platform::KeyCombination { 49,
             platform::KeyCombination::controlKey | platform::KeyCombination::shiftKey };
     };
     // What the card shows for those inputs.

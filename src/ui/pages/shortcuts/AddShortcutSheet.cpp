@@ -61,7 +61,7 @@ void AddShortcutSheet::inputChanged()
     m_preview->setVisible(isValid());
     m_previewTrigger->setText(triggerField()->text());
     // At most the first two lines, as typed.
-    const QStringList lines = expansionField()->toPlainText().split(QLatin1Char('\n'));
+    const QStringList lines = shownExpansion().split(QLatin1Char('\n'));
     m_previewExpansion->setText(lines.mid(0, 2).join(QLatin1Char('\n')));
 }
 

@@ -23,11 +23,11 @@ protected:
     void setInitialValues(const QString& trigger, const QString& expansion);
     // Runs after every keystroke, once the validity is current.
     virtual void inputChanged() { }
+    // The expansion as the editor holds it, no-break spaces included.
+    QString shownExpansion() const;
 
 private:
     void refreshValidity();
-    // The expansion as the editor holds it, no-break spaces included.
-    QString shownExpansion() const;
 
     QLineEdit* m_trigger;
     QPlainTextEdit* m_expansion;

@@ -172,7 +172,7 @@ void StatisticsView::refresh()
     m_empty->setVisible(m_statistics.totalTranscriptions() == 0);
 }
 
-void StatisticsView::setShortcut(const platform::KeyCombination& shortcut)
+void StatisticsView::setShortcut(const std::optional<platform::KeyCombination>& shortcut)
 {
     m_empty->setContent(QStringLiteral("mic.badge.plus"), tr("Start Dictating"),
         LinuxWording::text(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QWidget>
 
 #include "history/StatisticsService.h"
@@ -22,8 +24,9 @@ class StatisticsView : public QWidget
 public:
     explicit StatisticsView(StatisticsService& statistics, QWidget* parent = nullptr);
 
-    // The main shortcut the invitation names; Ctrl+Shift+Space until told.
-    void setShortcut(const platform::KeyCombination& shortcut);
+    // The main shortcut the invitation names (none: the user cleared it); Ctrl+Shift+Space
+    // until told.
+    void setShortcut(const std::optional<platform::KeyCombination>& shortcut);
 
     StatsPeriod selectedPeriod() const { return m_period; }
     void setSelectedPeriod(StatsPeriod period);

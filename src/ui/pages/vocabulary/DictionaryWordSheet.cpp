@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "desktop/LinuxWording.h"
 #include "ui/kit/InputText.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/kit/Symbols.h"
@@ -39,7 +40,7 @@ DictionaryWordSheet::DictionaryWordSheet(const Texts& texts, QWidget* parent)
     auto* soundsLike = group();
     soundsLike->setContentsMargins(0, 0, 0, 0);
     soundsLike->addWidget(caption(tr("When Quillmar hears..."), m_soundsLikeGroup));
-    m_soundsLike->setPlaceholderText(tr("e.g., mackbook"));
+    m_soundsLike->setPlaceholderText(LinuxWording::text(u"e.g., mackbook"));
     soundsLike->addWidget(m_soundsLike);
     m_soundsLikeGroup->setLayout(soundsLike);
     form()->addWidget(m_soundsLikeGroup);

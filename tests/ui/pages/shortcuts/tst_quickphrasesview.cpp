@@ -370,8 +370,8 @@ private slots:
         QVERIFY(!saved.isEnabled);
     }
 
-    // No-break spaces are part of what the user typed or stored: the sheets keep them, also
-    // when only the trigger is edited.
+    // No-break spaces are part of what the user typed or stored: the sheets and the add
+    // sheet's preview keep them, also when only the trigger is edited.
     void noBreakSpacesStay()
     {
         const QString expansion = QString("12%1Main St.%1%1Apt 4\nNo%1break").arg(QChar(0xA0));
@@ -382,6 +382,8 @@ private slots:
         auto* add = qobject_cast<AddShortcutSheet*>(page.sheet());
         QTest::keyClicks(add->triggerField(), "addr");
         paste(add->expansionField(), expansion);
+        // The preview shows them too: it is the text as typed.
+        QCOMPARE(add->previewExpansion(), expansion);
         add->confirmButton()->click();
         QCOMPARE(fixture.quickPhrases.phrases().size(), 1);
         QCOMPARE(fixture.quickPhrases.phrases().first().replacement, expansion);
