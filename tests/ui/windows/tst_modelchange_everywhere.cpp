@@ -83,7 +83,8 @@ struct Rig
 } // namespace
 
 // A model change made in the settings window shows on Home and on the Models page like one
-// made there: the progress while it loads, its error, and the ready state after it.
+// made there: the progress while it loads, its error, and the ready state after it. A change
+// that fails leaves the model in use as the choice, and Home ready with it.
 class TestModelChangeEverywhere : public QObject
 {
     Q_OBJECT
@@ -108,9 +109,11 @@ private slots:
         const QString said = QStringLiteral("Failed to load model: No network connection. Still "
                                             "using %1.")
                                  .arg(displayName(kept));
-        QCOMPARE(rig.homeText("statusTitle"), QStringLiteral("Error"));
-        QCOMPARE(rig.homeText("errorText"), said);
-        QVERIFY(rig.homeShows("retryDownload"));
+        // The model in use stays the choice; Home is ready with it, and the failure is told
+        // by the notification and on the Models page.
+        QCOMPARE(rig.dictation.settings.selectedModel(), kept);
+        QCOMPARE(rig.homeText("statusTitle"), QStringLiteral("Ready"));
+        QVERIFY(!rig.homeShows("errorSection"));
         QCOMPARE(rig.models->currentModelSection()->currentStatus().errorText, said);
         QVERIFY(rig.dictation.notificationTitles().contains(QStringLiteral("Quillmar - Error")));
         QVERIFY(!log.text().contains(QStringLiteral("Failed to load model: Failed to load")));

@@ -51,10 +51,8 @@ CurrentModelSection::Status CurrentModelSection::status(const Inputs& in)
         out.phase = Phase::ready;
         out.headline
             = in.loadedModel ? displayName(*in.loadedModel) : QStringLiteral("No model loaded");
-        // The badges describe the model in use, which a failed change leaves in place.
-        const WhisperModelVariant shown = in.loadedModel.value_or(in.selectedModel);
-        out.speedBadge = modelSpeedLabel(shown);
-        out.accuracyBadge = modelAccuracyLabel(shown);
+        out.speedBadge = modelSpeedLabel(in.selectedModel);
+        out.accuracyBadge = modelAccuracyLabel(in.selectedModel);
         return out;
     }
     out.headline = QStringLiteral("No Model Loaded");

@@ -64,47 +64,49 @@ private slots:
         using S = TranscriptionState;
         const auto turbo = std::optional(V::largev3Turbo);
         QTest::newRow("ready: loaded name, selected variant's badges")
-            << Inputs { true, false, 1, "", turbo, V::tiny, S::idle() } << Phase::ready
+            << Inputs { true, false, 1, "", turbo, V::tiny, S::idle(), {} } << Phase::ready
             << "Large v3 Turbo (Recommended)"
             << "Ultra Fast/Basic";
         QTest::newRow("ready without a named variant")
-            << Inputs { true, false, 1, "", std::nullopt, V::base, S::idle() } << Phase::ready
+            << Inputs { true, false, 1, "", std::nullopt, V::base, S::idle(), {} } << Phase::ready
             << "No model loaded"
             << "Very Fast/Good";
         QTest::newRow("loading, nothing said yet")
-            << Inputs { false, true, 0, "", std::nullopt, V::base, S::idle() } << Phase::loading
+            << Inputs { false, true, 0, "", std::nullopt, V::base, S::idle(), {} } << Phase::loading
             << "No Model Loaded"
             << "Downloading & loading model...";
         QTest::newRow("loading with the service's words") << Inputs { false, true, 0.3,
-            "Download in progress...", std::nullopt, V::base, S::idle() }
+            "Download in progress...", std::nullopt, V::base, S::idle(), {} }
                                                           << Phase::loading << "No Model Loaded"
                                                           << "Download in progress...";
         // A reload: loading wins over the model still named as loaded.
-        QTest::newRow("reloading") << Inputs { false, true, 0.1, "", turbo, V::small, S::idle() }
-                                   << Phase::loading << "No Model Loaded"
-                                   << "Downloading & loading model...";
-        QTest::newRow("idle") << Inputs { false, false, 0, "", std::nullopt, V::base, S::idle() }
-                              << Phase::idle << "No Model Loaded"
+        QTest::newRow("reloading")
+            << Inputs { false, true, 0.1, "", turbo, V::small, S::idle(), {} } << Phase::loading
+            << "No Model Loaded"
+            << "Downloading & loading model...";
+        QTest::newRow("idle") << Inputs { false, false, 0, "", std::nullopt, V::base, S::idle(),
+            {} } << Phase::idle
+                              << "No Model Loaded"
                               << "";
         QTest::newRow("idle after a failed download")
             << Inputs { false, false, 0, "", std::nullopt, V::base,
                    S::error(TranscriptionError::modelLoadFailed(
                        "The download of ggml-base-q8_0.bin failed: the server answered HTTP "
-                       "404 Not Found")) }
+                       "404 Not Found")),
+                   {} }
             << Phase::idle << "No Model Loaded"
             << "Failed to load model: The download of ggml-base-q8_0.bin failed: the server "
                "answered HTTP 404 Not Found";
-        QTest::newRow("idle after a cancelled load: no failure")
-            << Inputs { false, false, 0, "", std::nullopt, V::base,
-                   S::error(TranscriptionError::modelLoadFailed(
-                       TranscriptionError::cancelled().errorDescription())) }
-            << Phase::idle << "No Model Loaded"
-            << "";
-        QTest::newRow("idle after a failed recording: not the model's")
-            << Inputs { false, false, 0, "", std::nullopt, V::base,
-                   S::error(TranscriptionError::microphoneNotAvailable()) }
-            << Phase::idle << "No Model Loaded"
-            << "";
+        QTest::newRow("idle after a cancelled load: no failure") << Inputs { false, false, 0, "",
+            std::nullopt, V::base,
+            S::error(TranscriptionError::modelLoadFailed(
+                TranscriptionError::cancelled().errorDescription())),
+            {} } << Phase::idle << "No Model Loaded"
+                                                                 << "";
+        QTest::newRow("idle after a failed recording: not the model's") << Inputs { false, false, 0,
+            "", std::nullopt, V::base, S::error(TranscriptionError::microphoneNotAvailable()),
+            {} } << Phase::idle << "No Model Loaded"
+                                                                        << "";
     }
     void currentModelStatus()
     {
