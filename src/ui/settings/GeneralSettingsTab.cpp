@@ -60,12 +60,7 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsViewModel& viewModel, QWidget* pa
     auto* startup = new SettingsSection(QStringLiteral("Startup"));
     m_launchAtLogin
         = startup->addSwitch(QStringLiteral("Launch at Login"), QStringLiteral("launchAtLogin"));
-    m_launchFailure = new StyledLabel(QString(), TextStyle::caption, NamedColor::red);
-    m_launchFailure->setObjectName(QStringLiteral("launchAtLoginFailure"));
-    m_launchFailure->setTextFormat(Qt::PlainText);
-    m_launchFailure->setWordWrap(true);
-    m_launchFailure->hide();
-    startup->rows()->addWidget(m_launchFailure);
+    m_launchFailure = startup->addFailureLine(QStringLiteral("launchAtLoginFailure"));
     m_showInDock
         = startup->addSwitch(LinuxWording::text(u"Show in Dock"), QStringLiteral("showInDock"));
     column->addWidget(startup);

@@ -50,12 +50,7 @@ ModelSettingsTab::ModelSettingsTab(SettingsViewModel& viewModel, QWidget* parent
     // drawn cut to fit ("Large v3 Tur…Recommended)"). Plain entries measure what they draw.
     m_model->setItemDelegate(new QStyledItemDelegate(m_model));
     current->addLabelledRow(QStringLiteral("Model"), m_model);
-    m_loadError = new StyledLabel(QString(), TextStyle::caption, NamedColor::red);
-    m_loadError->setObjectName(QStringLiteral("modelLoadError"));
-    m_loadError->setTextFormat(Qt::PlainText);
-    m_loadError->setWordWrap(true);
-    m_loadError->hide();
-    current->rows()->addWidget(m_loadError);
+    m_loadError = current->addFailureLine(QStringLiteral("modelLoadError"));
     column->addWidget(current);
 
     auto* info = new SettingsSection(QStringLiteral("Model Info"));

@@ -43,6 +43,17 @@ void SettingsSection::setFooter(const QString& text)
     m_footer->setText(text);
 }
 
+StyledLabel* SettingsSection::addFailureLine(const QString& objectName)
+{
+    auto* line = new StyledLabel(QString(), TextStyle::caption, NamedColor::red, m_card);
+    line->setObjectName(objectName);
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    line->hide();
+    rows()->addWidget(line);
+    return line;
+}
+
 QCheckBox* SettingsSection::addSwitch(const QString& text, const QString& objectName)
 {
     auto* box = new QCheckBox(text, m_card);

@@ -22,6 +22,8 @@ public:
     QCheckBox* addSwitch(const QString& text, const QString& objectName);
     // A label, a flexible space and the given control.
     void addLabelledRow(const QString& label, QWidget* control);
+    // A hidden red line in the card for what went wrong; shown by whoever sets its text.
+    StyledLabel* addFailureLine(const QString& objectName);
 
 private:
     CardFrame* m_card;
