@@ -84,6 +84,20 @@ private:
         if (!app.waitForFinished(10000)) app.kill();
         app.waitForFinished();
     }
+    // Starts the app, lets it finish starting and stops it; `output` gets all it wrote.
+    static void startUntilInitialized(const QProcessEnvironment& env, QString& output)
+    {
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(testenv::buildDir() + "/src/quillmar");
+        QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += QString::fromUtf8(app.readAll())).contains("Initialization complete"),
+            20000);
+        stop(app);
+        output += QString::fromUtf8(app.readAll());
+    }
 
 private slots:
     // SIGINT is Ctrl+C in the terminal scripts/run keeps.
@@ -209,17 +223,9 @@ private slots:
         env.insert("XDG_SESSION_TYPE", session);
         // A Wayland session names its compositor; Qt would look for its Wayland plugin first.
         if (session == "wayland") env.insert("WAYLAND_DISPLAY", "wayland-quillmar-test");
-        QProcess app;
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(testenv::buildDir() + "/src/quillmar");
-        QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
         QString output;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (output += QString::fromUtf8(app.readAll())).contains("Initialization complete"),
-            20000);
-        stop(app);
-        output += QString::fromUtf8(app.readAll());
+        startUntilInitialized(env, output);
+        if (QTest::currentTestFailed()) return;
         const QString line = "[Quillmar] Wayland session: the global shortcut fires only while an "
                              "X11 (XWayland) window has the focus";
         QCOMPARE(int(output.count(line)), warnings);
@@ -239,16 +245,9 @@ private slots:
         env.insert("XDG_SESSION_TYPE", "wayland");
         env.insert("WAYLAND_DISPLAY", "wayland-quillmar-test");
         env.insert("QT_QPA_PLATFORM", "wayland;xcb");
-        QProcess app;
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(testenv::buildDir() + "/src/quillmar");
-        QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
         QString output;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (output += QString::fromUtf8(app.readAll())).contains("Initialization complete"),
-            20000);
-        stop(app);
+        startUntilInitialized(env, output);
+        if (QTest::currentTestFailed()) return;
         // Qt tried the Wayland plugin first, as the user asked.
         QVERIFY2(output.contains("qt.qpa.plugin"), qPrintable(output));
     }
