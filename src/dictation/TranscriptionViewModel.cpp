@@ -1,9 +1,9 @@
 #include "dictation/TranscriptionViewModel.h"
 
 #include <chrono>
-#include <functional>
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "audio/AudioDeviceService.h"
@@ -388,11 +388,7 @@ QCoro::Task<> TranscriptionViewModel::startRecording()
         if (self && self->m_startInProgress == serial) self->m_startInProgress = 0;
     };
     // Every way out of this start ends it, also the ones that return early.
-    struct StartEnds
-    {
-        std::function<void()> end;
-        ~StartEnds() { end(); }
-    } startEnds { startEnded };
+    const auto startEnds = qScopeGuard(startEnded);
 
     m_pasteboard.saveActiveApp();
 
