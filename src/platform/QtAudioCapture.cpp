@@ -7,6 +7,9 @@
 #include <QPointer>
 #include <QPromise>
 #include <QThread>
+#include <QTimer>
+
+#include <mutex>
 
 #include <QCoroFuture>
 
@@ -120,16 +123,30 @@ QCoro::Task<std::optional<QString>> QtAudioCapture::start()
         m_worker, &CaptureWorker::chunkReady, this, &QtAudioCapture::onChunk, Qt::QueuedConnection);
     m_thread->start();
 
-    auto promise = std::make_shared<QPromise<QString>>();
-    promise->start();
-    const QFuture<QString> started = promise->future();
+    // The first answer counts: the audio thread's, or the time limit's when the sound server
+    // stops answering (a stopped or hung server leaves QAudioSource::start waiting for good).
+    // A start given up on ends its source later: shutDown() queues behind the waiting call.
+    struct Answer
+    {
+        std::mutex mutex;
+        bool given = false;
+        QPromise<QString> promise;
+    };
+    auto answer = std::make_shared<Answer>();
+    answer->promise.start();
+    const QFuture<QString> started = answer->promise.future();
+    const auto give = [answer](const QString& text) {
+        const std::lock_guard lock(answer->mutex);
+        if (answer->given) return;
+        answer->given = true;
+        answer->promise.addResult(text);
+        answer->promise.finish();
+    };
     QMetaObject::invokeMethod(
-        m_worker,
-        [worker = m_worker, promise] {
-            promise->addResult(worker->begin());
-            promise->finish();
-        },
-        Qt::QueuedConnection);
+        m_worker, [worker = m_worker, give] { give(worker->begin()); }, Qt::QueuedConnection);
+    // No context object: a caller still waits after this capture is gone.
+    QTimer::singleShot(
+        kStartTimeout, [give] { give(QStringLiteral("The sound server did not answer")); });
 
     QPointer<QtAudioCapture> self(this);
     const QString error = co_await started;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include <QAudioDevice>
@@ -26,9 +27,12 @@ public:
 
     AudioInputFormat inputFormat() const override;
     PrepareResult prepare() override;
+    // Ends with an error when the audio thread has not answered within kStartTimeout.
     QCoro::Task<std::optional<QString>> start() override;
     bool isRunning() const override { return m_running; }
     void stop() override;
+
+    static constexpr std::chrono::milliseconds kStartTimeout { 10000 };
 
 private:
     void onChunk(const QList<float>& samples);
