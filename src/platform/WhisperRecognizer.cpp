@@ -12,6 +12,7 @@
 #include <QCoroFuture>
 #include <whisper.h>
 
+#include "platform/CpuCompetition.h"
 #include "platform/CpuTopology.h"
 #include "platform/WhisperModelFile.h"
 
@@ -46,10 +47,12 @@ constexpr int kSampleRate = 16000;
 int WhisperRecognizer::threadsForThisCall()
 {
     // bench/busy, with the kernel's autogroup scheduling on and off: a thread per physical core
-    // of the process's CPUs, with the bounded spin (ThreadWaitPolicy), stays within 1.25x of the
-    // best fixed count under any load; counting the other runnable programs only lost time.
-    // Read per call: the affinity can change while the model stays loaded.
-    const int threads = m_threads > 0 ? m_threads : physicalCoreCount();
+    // of the process's CPUs on a quiet machine; under load what the other programs on those
+    // CPUs leave (recognizerThreadsUnder). Read per call: the load and the affinity change
+    // while the model stays loaded.
+    const int threads = m_threads > 0
+        ? m_threads
+        : recognizerThreadsUnder(physicalCoreCount(), readCpuCompetition());
     m_lastThreadCount = threads;
     return threads;
 }

@@ -10,6 +10,7 @@
 
 #include "TestModelWriter.h"
 #include "platform/WhisperRecognizer.h"
+#include "support/BackgroundLoad.h"
 
 namespace {
 
@@ -108,9 +109,43 @@ private slots:
         QTRY_COMPARE(ompWorkers(), cores - 1);
     }
 
+    // Busy programs, each started from a terminal of its own (a session, and with autogroup
+    // on a scheduling group, of its own), on two of its four cores: the dictation runs on the
+    // two they leave, under either scheduler setting. On cores it may not use they take
+    // nothing.
+    void busyProgramsOnItsCoresTakeThreads_data()
+    {
+        QTest::addColumn<bool>("onItsCores");
+        QTest::addColumn<int>("threads");
+        QTest::newRow("on its cores") << true << 2;
+        QTest::newRow("on other cores") << false << 4;
+    }
+    void busyProgramsOnItsCoresTakeThreads()
+    {
+        QFETCH(bool, onItsCores);
+        QFETCH(int, threads);
+        const QList<int> all = cpusOnDistinctCores(CPU_SETSIZE);
+        if (all.size() < 5) QSKIP("needs five cores");
+        const QList<int> own = all.mid(0, 4);
+        restrictThisThreadTo(own);
+        const QList<int> busy = onItsCores ? own.mid(0, 2) : all.mid(4);
+        const BackgroundLoad load(
+            2, { .ownSession = true, .cpus = std::vector<int>(busy.begin(), busy.end()) });
+        // The programs start on this process's CPUs and move to theirs on their first turn.
+        QTRY_COMPARE(threadsOfADictation(), threads);
+        QCOMPARE(threadsOfADictation(), threads);
+        QTRY_COMPARE(ompWorkers(), threads - 1);
+    }
+
     void cleanupTestCase() { sched_setaffinity(0, sizeof m_allowed, &m_allowed); }
 
 private:
+    int threadsOfADictation()
+    {
+        const auto outcome = m_recognizer->transcribeNow(m_clip, {});
+        return outcome.error ? -1 : m_recognizer->lastThreadCount();
+    }
+
     cpu_set_t m_allowed;
     QTemporaryDir m_dir;
     std::shared_ptr<platform::WhisperRecognizer> m_recognizer;

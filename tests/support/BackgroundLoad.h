@@ -19,6 +19,8 @@ public:
 
     BackgroundLoad(int processes, const Placement& placement);
     ~BackgroundLoad();
+    // Each loop's process id; with ownSession also its session's.
+    const std::vector<pid_t>& pids() const { return m_children; }
     BackgroundLoad(const BackgroundLoad&) = delete;
     BackgroundLoad& operator=(const BackgroundLoad&) = delete;
 
