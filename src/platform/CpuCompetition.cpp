@@ -27,9 +27,8 @@ std::string readSmall(const char* path)
 
 bool isNumber(const char* name)
 {
-    return *name && std::all_of(name, name + std::strlen(name), [](char c) {
-        return c >= '0' && c <= '9';
-    });
+    return *name
+        && std::all_of(name, name + std::strlen(name), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // "/proc/stat"'s procs_running: every runnable task of the machine, this one included.
@@ -83,8 +82,7 @@ QHash<int, int> runnableOn(const cpu_set_t& own)
         if (!tasks) continue; // ended meanwhile
         while (const dirent* task = ::readdir(tasks)) {
             if (!isNumber(task->d_name)) continue;
-            const std::string line
-                = readSmall((tasksPath + '/' + task->d_name + "/stat").c_str());
+            const std::string line = readSmall((tasksPath + '/' + task->d_name + "/stat").c_str());
             char state = 0;
             int session = 0, cpu = -1;
             if (!parseStat(line, &state, &session, &cpu) || state != 'R') continue;
@@ -135,8 +133,7 @@ int recognizerThreadsUnder(int cores, const CpuCompetition& competition)
     }
     for (const int tasks : competition.runnableBySession)
         competing += tasks;
-    return std::clamp(
-        int(std::lround(double(cores) - competing)), std::max(1, cores / 2), cores);
+    return std::clamp(int(std::lround(double(cores) - competing)), std::max(1, cores / 2), cores);
 }
 
 } // namespace platform

@@ -90,7 +90,8 @@ QCoro::Task<RecognizerCreation> WhisperRecognizerFactory::create(
     logOut(QStringLiteral("[WhisperRecognizer] Loaded %1 with %2 (%3)")
                .arg(path,
                    threads > 0 ? QStringLiteral("%1 threads").arg(threads)
-                               : QStringLiteral("a thread per physical core of its CPUs that others leave free"),
+                               : QStringLiteral(
+                                   "a thread per physical core of its CPUs that others leave free"),
                    ThreadWaitPolicy::inEffect()));
     co_return RecognizerCreation { result.recognizer, {} };
 }

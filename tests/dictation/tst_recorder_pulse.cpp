@@ -203,11 +203,10 @@ private slots:
     void aServerThatStopsAnsweringEndsTheStart()
     {
         bool numbered = false;
-        const pid_t server
-            = pid_t(testmic::run(QStringLiteral("cat"),
-                        { qEnvironmentVariable("PULSE_RUNTIME_PATH") + QStringLiteral("/pid") })
-                        .trimmed()
-                        .toInt(&numbered));
+        const pid_t server = pid_t(testmic::run(QStringLiteral("cat"),
+            { qEnvironmentVariable("PULSE_RUNTIME_PATH") + QStringLiteral("/pid") })
+                                       .trimmed()
+                                       .toInt(&numbered));
         QVERIFY2(numbered && server > 0, "the test environment's sound server has no pid file");
         platform::UserDefaults store(m_dir.path() + QStringLiteral("/defaults-stopped"));
         MemorySecretStore secrets;

@@ -71,8 +71,8 @@ private slots:
         QTest::newRow("on, 4 loops") << 8 << loops(true, 4) << 4;
         QTest::newRow("on, 8 loops: one group's share") << 8 << loops(true, 8) << 1;
         QTest::newRow("on, 12 loops") << 8 << loops(true, 12) << 1;
-        QTest::newRow("on, a build of 8 tasks in one session: half") << 8 << loops(true, 0, { 8 })
-                                                                     << 4;
+        QTest::newRow("on, a build of 8 tasks in one session: half")
+            << 8 << loops(true, 0, { 8 }) << 4;
         QTest::newRow("on, a build and a loop") << 8 << loops(true, 1, { 8 }) << 4;
         QTest::newRow("off, 2 loops") << 8 << loops(false, 2) << 6;
         QTest::newRow("off, 4 loops") << 8 << loops(false, 4) << 4;
@@ -111,12 +111,12 @@ private slots:
         } restore { allowed };
 
         {
-            const BackgroundLoad load(2,
-                { .ownSession = true, .cpus = std::vector<int>(own.begin(), own.end()) });
+            const BackgroundLoad load(
+                2, { .ownSession = true, .cpus = std::vector<int>(own.begin(), own.end()) });
             QTRY_VERIFY(counted(platform::readCpuCompetition(), load.pids()));
         }
-        const BackgroundLoad elsewhere(2,
-            { .ownSession = true, .cpus = std::vector<int>(others.begin(), others.end()) });
+        const BackgroundLoad elsewhere(
+            2, { .ownSession = true, .cpus = std::vector<int>(others.begin(), others.end()) });
         // Once they have left this process's CPUs, where they were forked.
         QTRY_VERIFY(noneCounted(platform::readCpuCompetition(), elsewhere.pids()));
         QTest::qWait(200);
