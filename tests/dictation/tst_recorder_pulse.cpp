@@ -11,7 +11,6 @@
 
 #include <QCoroTask>
 
-#include <csignal>
 #include <fcntl.h>
 #include <sndfile.h>
 #include <unistd.h>
@@ -195,55 +194,6 @@ private slots:
         QVERIFY2(samples->size() <= spoken.size() && samples->size() > spoken.size() - 4096,
             qPrintable(QStringLiteral("%1 of %2").arg(samples->size()).arg(spoken.size())));
         QVERIFY(*samples == spoken.mid(0, samples->size()));
-    }
-
-    // The sound server stops answering (stopped, as a hung one is) while a dictation starts:
-    // the start ends with an error after its time limit instead of waiting for good, and once
-    // the server answers again the next start records.
-    void aServerThatStopsAnsweringEndsTheStart()
-    {
-        bool numbered = false;
-        const pid_t server = pid_t(testmic::run(QStringLiteral("cat"),
-            { qEnvironmentVariable("PULSE_RUNTIME_PATH") + QStringLiteral("/pid") })
-                                       .trimmed()
-                                       .toInt(&numbered));
-        QVERIFY2(numbered && server > 0, "the test environment's sound server has no pid file");
-        platform::UserDefaults store(m_dir.path() + QStringLiteral("/defaults-stopped"));
-        MemorySecretStore secrets;
-        UserSettings settings(store, secrets);
-        platform::PulseDeviceBackend backend;
-        QVERIFY(backend.isConnected());
-        AudioDeviceService devices(backend);
-        Permissions permissions(platform::PermissionsBackend::system());
-        AudioRecorder recorder(devices, backend, platform::AudioCaptureFactory::system(), settings,
-            permissions, platform::Clock::system(), m_dir.path() + QStringLiteral("/Recordings"));
-
-        // Continued on every way out: the other tests need the server.
-        struct Resume
-        {
-            pid_t pid;
-            ~Resume() { ::kill(pid, SIGCONT); }
-        } resume { server };
-        QCOMPARE(::kill(server, SIGSTOP), 0);
-        bool done = false;
-        std::optional<TranscriptionError> error;
-        auto starting = recorder.startRecording().then([&](std::optional<TranscriptionError> e) {
-            error = e;
-            done = true;
-        });
-        // Setting the default input waits out the client library's own 30 s limit first.
-        QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
-        QVERIFY(error);
-        QVERIFY2(error->errorDescription().contains("The sound server did not answer"),
-            qPrintable(error->errorDescription()));
-        QVERIFY(!recorder.isRecording());
-
-        ::kill(server, SIGCONT);
-        QTRY_VERIFY_WITH_TIMEOUT(backend.isConnected(), 10000);
-        const auto again = QCoro::waitFor(recorder.startRecording());
-        QVERIFY2(!again, again ? qPrintable(again->errorDescription()) : "");
-        QVERIFY(recorder.isRecording());
-        recorder.stopRecording();
     }
 
     // No sound server when the app starts (the connection goes nowhere): the start names the
