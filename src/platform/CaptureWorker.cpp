@@ -2,9 +2,17 @@
 
 #include <QAudioSource>
 
+#include <atomic>
+
 namespace platform {
 
 namespace {
+
+// Qt's sound-server source finishes opening a stream only on the server's news that the input
+// changed; a second stream on an input this process already records from brings no such
+// news, so its start waits for good, and every start after it. Measured with two captures
+// of the test microphone. One source at a time, then.
+std::atomic<int> g_openSources { 0 };
 
 QString describe(QAudio::Error error)
 {
@@ -45,6 +53,10 @@ CaptureWorker::~CaptureWorker()
 
 QString CaptureWorker::begin()
 {
+    if (g_openSources.load() > 0)
+        return QStringLiteral("Another recording in Quillmar is using the sound input");
+    ++g_openSources;
+    m_opened = true;
     m_source = std::make_unique<QAudioSource>(m_device, m_format);
     m_sink.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     m_source->start(&m_sink);
@@ -63,6 +75,10 @@ void CaptureWorker::end()
         m_source.reset();
     }
     if (m_sink.isOpen()) m_sink.close();
+    if (m_opened) {
+        m_opened = false;
+        --g_openSources;
+    }
 }
 
 void CaptureWorker::drain()

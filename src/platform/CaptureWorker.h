@@ -24,7 +24,8 @@ public:
         std::unique_ptr<CaptureChunker> chunker);
     ~CaptureWorker() override;
 
-    // On the capture thread. Empty when capture runs, else why it could not start.
+    // On the capture thread. Empty when capture runs, else why it could not start; refused
+    // while another worker of this process has a source open.
     QString begin();
     void end();
     // Hands over the unfinished chunk, so a stop keeps the last moment of speech.
@@ -53,6 +54,7 @@ private:
     CaptureChunker::Deliver m_deliver;
     Sink m_sink;
     std::unique_ptr<QAudioSource> m_source;
+    bool m_opened = false;
 };
 
 } // namespace platform

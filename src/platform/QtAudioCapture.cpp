@@ -7,8 +7,10 @@
 #include <QPointer>
 #include <QPromise>
 #include <QThread>
+#include <QSemaphore>
 #include <QTimer>
 
+#include <atomic>
 #include <mutex>
 
 #include <QCoroFuture>
@@ -137,23 +139,27 @@ QCoro::Task<std::optional<QString>> QtAudioCapture::start()
     const QFuture<QString> started = answer->promise.future();
     const auto give = [answer](const QString& text) {
         const std::lock_guard lock(answer->mutex);
-        if (answer->given) return;
+        if (answer->given) return false;
         answer->given = true;
         answer->promise.addResult(text);
         answer->promise.finish();
+        return true;
     };
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, give] { give(worker->begin()); }, Qt::QueuedConnection);
     // No context object: a caller still waits after this capture is gone.
-    QTimer::singleShot(
-        kStartTimeout, [give] { give(QStringLiteral("The sound server did not answer")); });
+    auto timedOut = std::make_shared<std::atomic<bool>>(false);
+    QTimer::singleShot(kStartTimeout, [give, timedOut] {
+        if (give(QStringLiteral("The sound server did not answer"))) *timedOut = true;
+    });
 
     QPointer<QtAudioCapture> self(this);
     const QString error = co_await started;
     if (!self) co_return error.isEmpty() ? QStringLiteral("The capture was closed") : error;
     if (m_stopped) co_return QStringLiteral("The capture was stopped");
     if (!error.isEmpty()) {
-        shutDown();
+        // A worker that never answered is still inside the sound library.
+        shutDown(/*waitForTheSource=*/!timedOut->load());
         co_return error;
     }
     m_running = true;
@@ -175,17 +181,23 @@ void QtAudioCapture::stop()
     shutDown();
 }
 
-void QtAudioCapture::shutDown()
+void QtAudioCapture::shutDown(bool waitForTheSource)
 {
     if (!m_worker) return;
     disconnect(m_worker, nullptr, this, nullptr);
+    auto ended = std::make_shared<QSemaphore>();
     QMetaObject::invokeMethod(
         m_worker,
-        [worker = m_worker] {
+        [worker = m_worker, ended] {
             worker->end();
+            ended->release();
             QThread::currentThread()->quit();
         },
         Qt::QueuedConnection);
+    // The next capture may start right after this one (the diagnostics' two tests, one
+    // dictation after another): it would be refused while this source is still open. The
+    // audio thread's next turn closes it; one stuck in the sound library is not waited for.
+    if (waitForTheSource) ended->tryAcquire(1, int(kShutDownWait.count()));
     m_worker = nullptr;
     m_thread = nullptr;
 }

@@ -33,10 +33,12 @@ public:
     void stop() override;
 
     static constexpr std::chrono::milliseconds kStartTimeout { 10000 };
+    // How long a stop waits for the audio thread to close the source.
+    static constexpr std::chrono::milliseconds kShutDownWait { 2000 };
 
 private:
     void onChunk(const QList<float>& samples);
-    void shutDown();
+    void shutDown(bool waitForTheSource = true);
 
     QAudioDevice m_device;
     QAudioFormat m_openFormat;

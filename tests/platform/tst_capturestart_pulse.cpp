@@ -43,6 +43,32 @@ class TestCaptureStartPulse : public QObject
 private slots:
     void initTestCase() { QUILLMAR_REQUIRE_ENV("pulse"); }
 
+    // One capture right after another, as the diagnostics' engine and capture tests and two
+    // dictations in a row do: each starts, however soon after the last one's stop.
+    void oneCaptureAfterAnother()
+    {
+        for (int round = 0; round < 20; ++round) {
+            auto capture = startedCapture();
+            QVERIFY2(capture, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(m_error)));
+            capture->stop();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(captureThreads(), 0, 5000);
+    }
+
+    // A second capture while one runs is refused at once; it would otherwise wait for good and
+    // take every later start with it. Once the first stops, the next one runs.
+    void aSecondCaptureWhileOneRunsIsRefused()
+    {
+        auto first = startedCapture();
+        QVERIFY2(first, qPrintable(m_error));
+        QVERIFY(!startedCapture());
+        QCOMPARE(m_error, QStringLiteral("Another recording in Quillmar is using the sound input"));
+        first->stop();
+        auto next = startedCapture();
+        QVERIFY2(next, qPrintable(m_error));
+        next->stop();
+    }
+
     // The server stops answering (stopped, as a hung one is) while a capture starts: the start
     // ends with an error at its time limit instead of waiting for good. The server is back
     // well before the client library's own 30 s limits, so the connection survives: the
@@ -87,6 +113,22 @@ private slots:
         next.reset();
         QTRY_COMPARE_WITH_TIMEOUT(captureThreads(), 0, 5000);
     }
+
+private:
+    // A running capture of the test microphone, or none with the reason in m_error.
+    std::unique_ptr<platform::AudioCapture> startedCapture()
+    {
+        auto capture = platform::AudioCaptureFactory::system().create(QStringLiteral("mic"));
+        if (!capture || capture->prepare() != platform::AudioCapture::PrepareResult::ok) {
+            m_error = QStringLiteral("not prepared");
+            return {};
+        }
+        const auto error = QCoro::waitFor(capture->start());
+        m_error = error.value_or(QString());
+        return error ? nullptr : std::move(capture);
+    }
+
+    QString m_error;
 };
 
 QTEST_GUILESS_MAIN(TestCaptureStartPulse)
