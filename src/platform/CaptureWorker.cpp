@@ -12,7 +12,7 @@ namespace {
 // changed; a second stream on an input this process already records from brings no such
 // news, so its start waits for good, and every start after it. Measured with two captures
 // of the test microphone. One source at a time, then.
-std::atomic<int> g_openSources { 0 };
+std::atomic<bool> g_sourceOpen { false };
 
 QString describe(QAudio::Error error)
 {
@@ -53,9 +53,9 @@ CaptureWorker::~CaptureWorker()
 
 QString CaptureWorker::begin()
 {
-    if (g_openSources.load() > 0)
+    bool wasOpen = false;
+    if (!g_sourceOpen.compare_exchange_strong(wasOpen, true))
         return QStringLiteral("Another recording in Quillmar is using the sound input");
-    ++g_openSources;
     m_opened = true;
     m_source = std::make_unique<QAudioSource>(m_device, m_format);
     m_sink.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
@@ -77,7 +77,7 @@ void CaptureWorker::end()
     if (m_sink.isOpen()) m_sink.close();
     if (m_opened) {
         m_opened = false;
-        --g_openSources;
+        g_sourceOpen = false;
     }
 }
 
