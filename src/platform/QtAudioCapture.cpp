@@ -6,11 +6,10 @@
 #include <QMediaDevices>
 #include <QPointer>
 #include <QPromise>
-#include <QThread>
 #include <QSemaphore>
+#include <QThread>
 #include <QTimer>
 
-#include <atomic>
 #include <mutex>
 
 #include <QCoroFuture>
@@ -133,6 +132,8 @@ QCoro::Task<std::optional<QString>> QtAudioCapture::start()
         std::mutex mutex;
         bool given = false;
         QPromise<QString> promise;
+        // Set and read on this thread only.
+        bool timedOut = false;
     };
     auto answer = std::make_shared<Answer>();
     answer->promise.start();
@@ -148,9 +149,8 @@ QCoro::Task<std::optional<QString>> QtAudioCapture::start()
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, give] { give(worker->begin()); }, Qt::QueuedConnection);
     // No context object: a caller still waits after this capture is gone.
-    auto timedOut = std::make_shared<std::atomic<bool>>(false);
-    QTimer::singleShot(kStartTimeout, [give, timedOut] {
-        if (give(QStringLiteral("The sound server did not answer"))) *timedOut = true;
+    QTimer::singleShot(kStartTimeout, [give, answer] {
+        if (give(QStringLiteral("The sound server did not answer"))) answer->timedOut = true;
     });
 
     QPointer<QtAudioCapture> self(this);
@@ -159,7 +159,7 @@ QCoro::Task<std::optional<QString>> QtAudioCapture::start()
     if (m_stopped) co_return QStringLiteral("The capture was stopped");
     if (!error.isEmpty()) {
         // A worker that never answered is still inside the sound library.
-        shutDown(/*waitForTheSource=*/!timedOut->load());
+        shutDown(/*waitForTheSource=*/!answer->timedOut);
         co_return error;
     }
     m_running = true;
