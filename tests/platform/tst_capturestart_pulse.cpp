@@ -1,6 +1,5 @@
 #include <csignal>
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
@@ -9,21 +8,14 @@
 
 #include "platform/AudioCapture.h"
 #include "support/TestEnvironment.h"
+#include "support/ThisProcess.h"
 
 namespace {
 
 // The capture's audio threads still running in this process.
 int captureThreads()
 {
-    int count = 0;
-    const QStringList tasks
-        = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& task : tasks) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "QuillmarCapture")
-            ++count;
-    }
-    return count;
+    return thisprocess::threadsNamed("QuillmarCapture");
 }
 
 pid_t soundServer()

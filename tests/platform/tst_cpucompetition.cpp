@@ -1,5 +1,3 @@
-#include <sched.h>
-
 #include <algorithm>
 
 #include <QFile>
@@ -7,6 +5,7 @@
 
 #include "platform/CpuCompetition.h"
 #include "support/BackgroundLoad.h"
+#include "support/ThisProcess.h"
 
 Q_DECLARE_METATYPE(platform::CpuCompetition)
 
@@ -23,22 +22,6 @@ platform::CpuCompetition loops(bool autogroup, int tasks, QList<int> extra = {})
     for (const int more : extra)
         competition.runnableBySession[session++] = more;
     return competition;
-}
-
-cpu_set_t affinity()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    sched_getaffinity(0, sizeof set, &set);
-    return set;
-}
-
-QList<int> cpusOf(const cpu_set_t& set)
-{
-    QList<int> cpus;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &set)) cpus.append(cpu);
-    return cpus;
 }
 
 bool counted(const platform::CpuCompetition& competition, const std::vector<pid_t>& sessions)
@@ -94,21 +77,12 @@ private slots:
     // session; the same programs on CPUs it may not use do not.
     void onlyTheProcesssOwnCpusCount()
     {
-        const cpu_set_t allowed = affinity();
-        const QList<int> cpus = cpusOf(allowed);
+        const QList<int> cpus = thisprocess::allowedCpus();
         if (cpus.size() < 2) QSKIP("needs two CPUs");
         const QList<int> own = cpus.mid(0, cpus.size() / 2);
         const QList<int> others = cpus.mid(cpus.size() / 2);
-        cpu_set_t ownSet;
-        CPU_ZERO(&ownSet);
-        for (const int cpu : own)
-            CPU_SET(cpu, &ownSet);
-        QCOMPARE(sched_setaffinity(0, sizeof ownSet, &ownSet), 0);
-        struct Restore
-        {
-            cpu_set_t set;
-            ~Restore() { sched_setaffinity(0, sizeof set, &set); }
-        } restore { allowed };
+        const thisprocess::CpuRestriction restriction(own);
+        QVERIFY(restriction.applied());
 
         {
             const BackgroundLoad load(

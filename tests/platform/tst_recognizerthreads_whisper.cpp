@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -11,6 +10,7 @@
 #include "TestModelWriter.h"
 #include "platform/WhisperRecognizer.h"
 #include "support/BackgroundLoad.h"
+#include "support/ThisProcess.h"
 
 namespace {
 
@@ -42,26 +42,11 @@ int physicalCores()
     return int(cpusOnDistinctCores(CPU_SETSIZE).size());
 }
 
-void restrictThisThreadTo(const QList<int>& cpus)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (const int cpu : cpus)
-        CPU_SET(cpu, &set);
-    QCOMPARE(sched_setaffinity(0, sizeof set, &set), 0);
-}
-
 // The OpenMP runtime's workers for this thread's parallel regions: threads inherit the name of
 // the thread that starts them, and nothing else here starts unnamed threads from this one.
 int ompWorkers()
 {
-    const QByteArray ownName = firstLine(QStringLiteral("/proc/thread-self/comm"));
-    int named = 0;
-    const QStringList tasks
-        = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& task : tasks)
-        if (firstLine(QStringLiteral("/proc/self/task/%1/comm").arg(task)) == ownName) ++named;
-    return named - 1;
+    return thisprocess::threadsNamed(thisprocess::ownThreadName()) - 1;
 }
 
 } // namespace
@@ -74,7 +59,6 @@ class TestRecognizerThreads : public QObject
 private slots:
     void initTestCase()
     {
-        QCOMPARE(sched_getaffinity(0, sizeof m_allowed, &m_allowed), 0);
         const QString path = m_dir.filePath(QStringLiteral("model.bin"));
         const std::string written = testmodel::write(testmodel::mini(), path.toStdString());
         QVERIFY2(written.empty(), written.c_str());
@@ -100,7 +84,8 @@ private slots:
         QFETCH(int, cores);
         const QList<int> cpus = cpusOnDistinctCores(cores);
         if (cpus.size() < cores) QSKIP("this machine has fewer cores");
-        restrictThisThreadTo(cpus);
+        const thisprocess::CpuRestriction restriction(cpus);
+        QVERIFY(restriction.applied());
         const auto outcome = m_recognizer->transcribeNow(m_clip, {});
         QVERIFY2(!outcome.error, qPrintable(outcome.error.value_or(QString())));
         QCOMPARE(m_recognizer->lastThreadCount(), cores);
@@ -127,7 +112,8 @@ private slots:
         const QList<int> all = cpusOnDistinctCores(CPU_SETSIZE);
         if (all.size() < 5) QSKIP("needs five cores");
         const QList<int> own = all.mid(0, 4);
-        restrictThisThreadTo(own);
+        const thisprocess::CpuRestriction restriction(own);
+        QVERIFY(restriction.applied());
         const QList<int> busy = onItsCores ? own.mid(0, 2) : all.mid(4);
         const BackgroundLoad load(
             2, { .ownSession = true, .cpus = std::vector<int>(busy.begin(), busy.end()) });
@@ -137,8 +123,6 @@ private slots:
         QTRY_COMPARE(ompWorkers(), threads - 1);
     }
 
-    void cleanupTestCase() { sched_setaffinity(0, sizeof m_allowed, &m_allowed); }
-
 private:
     int threadsOfADictation()
     {
@@ -146,7 +130,6 @@ private:
         return outcome.error ? -1 : m_recognizer->lastThreadCount();
     }
 
-    cpu_set_t m_allowed;
     QTemporaryDir m_dir;
     std::shared_ptr<platform::WhisperRecognizer> m_recognizer;
     QList<float> m_clip;
