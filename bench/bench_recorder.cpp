@@ -3,9 +3,13 @@
 //   handling  - chunks handed straight to the recorder (appending, level, silence): the work
 //               the main thread does;
 //   pulse     - the whole capture through PulseAudio's pipe source "mic" of scripts/test-env
-//               (QAudioSource, the capture thread, conversion, hand-over): run it inside that
+//               (the record stream, its thread, chunking, hand-over): run it inside that
 //               environment, e.g. `source scripts/test-env; build/bench/bench_recorder`.
+// and, through the same pipe source fed in real time, the latencies a user feels: key-down
+// (the start asked for) to the recorder recording and to its first chunk, and stop to the
+// samples handed out.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -199,6 +203,73 @@ std::optional<Figures> pulse(UserSettings& settings, const QString& folder)
     return Figures { median(cpu), median(stop) };
 }
 
+struct Latency
+{
+    double startMs; // start asked for -> recording
+    double firstChunkMs; // start asked for -> first chunk (one 4096-frame buffer later)
+    double stopMs; // stop -> samples
+};
+
+// The microphone as a person speaking: 10 ms of sound every 10 ms, until told to stop.
+class RealTimeSpeaker
+{
+public:
+    explicit RealTimeSpeaker(const QByteArray& fifo)
+        : m_thread([this, fifo] {
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
+            const std::vector<float> block(160, 0.25f);
+            auto next = std::chrono::steady_clock::now();
+            while (fd >= 0 && !m_done) {
+                if (::write(fd, block.data(), block.size() * 4) <= 0) break;
+                next += std::chrono::milliseconds(10);
+                std::this_thread::sleep_until(next);
+            }
+            if (fd >= 0) ::close(fd);
+        })
+    { }
+    ~RealTimeSpeaker()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_done { false };
+    std::thread m_thread;
+};
+
+std::optional<Latency> latency(UserSettings& settings, const QString& folder)
+{
+    const QByteArray fifo = qgetenv("QUILLMAR_TEST_MIC_FIFO");
+    if (fifo.isEmpty()) return std::nullopt;
+    platform::PulseDeviceBackend backend;
+    if (!backend.isConnected()) return std::nullopt;
+    AudioDeviceService devices(backend);
+    devices.selectDevice(QStringLiteral("mic"));
+    Permissions permissions(platform::PermissionsBackend::system());
+    AudioRecorder recorder(devices, backend, platform::AudioCaptureFactory::system(), settings,
+        permissions, platform::Clock::system(), folder);
+    RealTimeSpeaker speaker(fifo);
+    std::vector<double> start, first, stop;
+    for (int run = 0; run < 4 * kRuns; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        if (auto error = QCoro::waitFor(recorder.startRecording())) {
+            std::fprintf(stderr, "%s\n", qPrintable(error->errorDescription()));
+            return std::nullopt;
+        }
+        start.push_back(double(clock.nsecsElapsed()) / 1e6);
+        while (recorder.bufferCallCount() == 0 && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        first.push_back(double(clock.nsecsElapsed()) / 1e6);
+        QElapsedTimer stopClock;
+        stopClock.start();
+        recorder.stopRecording();
+        stop.push_back(double(stopClock.nsecsElapsed()) / 1e6);
+    }
+    return Latency { median(start), median(first), median(stop) };
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -219,6 +290,7 @@ int main(int argc, char** argv)
     ::dup2(devNull, STDOUT_FILENO);
     const Figures handed = handling(settings, folder);
     const auto piped = pulse(settings, folder);
+    const auto felt = latency(settings, folder);
     std::fflush(stdout);
     ::dup2(savedOut, STDOUT_FILENO);
 
@@ -231,5 +303,9 @@ int main(int argc, char** argv)
     else
         std::printf(
             "  pulse     not measured: no test sound server (run inside scripts/test-env)\n");
+    if (felt)
+        std::printf("  latency   key-down to recording: %.1f ms   to first chunk: %.1f ms   "
+                    "stop to samples: %.2f ms   (median of %d)\n",
+            felt->startMs, felt->firstChunkMs, felt->stopMs, 4 * kRuns);
     return 0;
 }

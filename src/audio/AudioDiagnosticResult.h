@@ -11,6 +11,7 @@
 #include "audio/AudioDevice.h"
 #include "audio/AudioDiagnosticIssue.h"
 #include "desktop/Permissions.h"
+#include "platform/AudioCapture.h"
 
 // The outcome of one full audio diagnostic run: its findings and the facts they came from.
 struct AudioDiagnosticResult
@@ -51,14 +52,19 @@ struct AudioDiagnosticResult
         {
             return AudioEngineStatus(Kind::invalidInputFormat);
         }
-        static AudioEngineStatus cannotStart(const QString& message)
+        static AudioEngineStatus cannotStart(const QString& message,
+            platform::AudioCapture::Failure cause = platform::AudioCapture::Failure::other)
         {
-            return AudioEngineStatus(Kind::cannotStart, message);
+            AudioEngineStatus status(Kind::cannotStart, message);
+            status.m_cause = cause;
+            return status;
         }
 
         Kind kind() const { return m_kind; }
         // The error's text for cannotStart.
         QString message() const { return m_message; }
+        // Why it could not start, for cannotStart.
+        platform::AudioCapture::Failure cause() const { return m_cause; }
         QString description() const;
 
         friend bool operator==(const AudioEngineStatus&, const AudioEngineStatus&) = default;
@@ -70,6 +76,7 @@ struct AudioDiagnosticResult
         { }
         Kind m_kind = Kind::notTested;
         QString m_message;
+        platform::AudioCapture::Failure m_cause = platform::AudioCapture::Failure::none;
     };
 
     class CaptureTestResult

@@ -1,10 +1,13 @@
 #include "audio/AudioDiagnosticService.h"
 
+#include "audio/CaptureStartAdvice.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "audio/AudioDeviceService.h"
+#include "audio/CaptureStartAdvice.h"
 #include "audio/DiagnosticReport.h"
 #include "desktop/Permissions.h"
 #include "platform/AudioCapture.h"
@@ -116,7 +119,8 @@ QCoro::Task<AudioDiagnosticResult::AudioEngineStatus> AudioDiagnosticService::te
     if (capture->prepare() != platform::AudioCapture::PrepareResult::ok)
         co_return EngineStatus::cannotStart(
             QStringLiteral("The input's format cannot be converted for recording"));
-    if (const auto error = co_await capture->start()) co_return EngineStatus::cannotStart(*error);
+    if (const auto error = co_await capture->start())
+        co_return EngineStatus::cannotStart(*error, capture->failure());
     capture->stop();
     co_return EngineStatus::healthy();
 }
@@ -250,10 +254,16 @@ QList<AudioDiagnosticIssue> AudioDiagnosticService::checkEngine(const EngineStat
             QStringLiteral("Try restarting the app. If the issue persists, restart your computer."),
             false, std::nullopt } };
     case EngineStatus::Kind::cannotStart:
+        if (status.cause() == platform::AudioCapture::Failure::serverUnreachable)
+            return { AudioDiagnosticIssue::soundServerNotRunning(
+                status.message(), FixAction::refreshDevices) };
         return { { Severity::critical, QStringLiteral("Cannot Start Audio Engine"),
             QStringLiteral("Failed to start audio capture: ") + status.message(),
-            QStringLiteral("Ensure no other app is exclusively using the microphone. Try closing "
-                           "other audio apps."),
+            status.cause() == platform::AudioCapture::Failure::other
+                    || status.cause() == platform::AudioCapture::Failure::none
+                ? QStringLiteral("Ensure no other app is exclusively using the microphone. Try "
+                                 "closing other audio apps.")
+                : captureStartAdvice(status.cause()),
             false, std::nullopt } };
     }
     return {};

@@ -16,6 +16,7 @@
 #include <QCoroFuture>
 
 #include "audio/AudioDeviceService.h"
+#include "audio/CaptureStartAdvice.h"
 #include "settings/UserSettings.h"
 #include "dictation/WavWriter.h"
 #include "platform/AudioCapture.h"
@@ -87,11 +88,10 @@ Issue noAudioInputIssue()
         true, Issue::FixAction::openMicrophoneSettings);
 }
 
-Issue startFailedIssue(const QString& error)
+Issue startFailedIssue(const QString& error, const QString& remediation)
 {
     return Issue(Issue::Severity::critical, QStringLiteral("Audio Engine Start Failed"),
-        QStringLiteral("Could not start audio capture: ") + error,
-        QStringLiteral("Close other apps using the microphone and try again."), false,
+        QStringLiteral("Could not start audio capture: ") + error, remediation, false,
         std::nullopt);
 }
 
@@ -246,6 +246,17 @@ QCoro::Task<std::optional<TranscriptionError>> AudioRecorder::startRecording()
         [this, attempt](const QList<float>& samples) {
             if (attempt == m_startAttempt) appendSamples(samples);
         });
+    connect(capture.get(), &platform::AudioCapture::interrupted, this,
+        [this, attempt](platform::AudioCapture::Failure cause) {
+            if (attempt != m_startAttempt || !m_isRecording) return;
+            if (cause == platform::AudioCapture::Failure::sourceGone)
+                inputLost(InputLoss::microphone,
+                    QStringLiteral("Input device disconnected: ") + m_recordingSource
+                        + QStringLiteral(", capture stopped"));
+            else
+                inputLost(InputLoss::soundServer,
+                    QStringLiteral("Sound server connection lost, capture stopped"));
+        });
     log(QStringLiteral("Tap installed successfully"));
 
     // Kept here until it runs, so a newer start never finds it in m_capture.
@@ -260,10 +271,18 @@ QCoro::Task<std::optional<TranscriptionError>> AudioRecorder::startRecording()
         co_return abandoned();
     }
     if (startError) {
+        const platform::AudioCapture::Failure cause = capture->failure();
         close();
-        co_return fail(startFailedIssue(*startError),
-            QStringLiteral("Failed to start audio capture: ") + *startError
-                + QStringLiteral(". Make sure no other app is exclusively using the microphone."));
+        if (cause == platform::AudioCapture::Failure::serverUnreachable) {
+            const Issue issue = AudioDiagnosticIssue::soundServerNotRunning(*startError);
+            co_return fail(issue, issue.title() + QStringLiteral(": ") + issue.remediation());
+        }
+        const QString advice = cause == platform::AudioCapture::Failure::other
+            ? QStringLiteral("Make sure no other app is exclusively using the microphone.")
+            : captureStartAdvice(cause);
+        co_return fail(startFailedIssue(*startError, captureStartAdvice(cause)),
+            QStringLiteral("Failed to start audio capture: ") + *startError + QStringLiteral(". ")
+                + advice);
     }
     m_capture = std::move(capture);
 
@@ -271,6 +290,8 @@ QCoro::Task<std::optional<TranscriptionError>> AudioRecorder::startRecording()
     log(QStringLiteral("Recording started successfully! Audio engine running: ")
         + (m_capture->isRunning() ? QStringLiteral("true") : QStringLiteral("false")));
     startLevelTimer();
+    // The input may have gone while the capture started, when nothing was looking.
+    checkInputStillPresent();
     co_return std::nullopt;
 }
 
@@ -302,10 +323,16 @@ QCoro::Task<std::optional<AudioDiagnosticIssue>> AudioRecorder::runPreflightChec
         co_return noMicrophonesIssue();
     }
 
-    // The input that would be recorded, opened but never started.
+    // The input that would be recorded, opened but never started: the selected one while the
+    // server lists it, else the default, as the start itself chooses.
     const auto selected = m_devices.selectedDevice();
-    const QString source
-        = selected ? selected->id : m_deviceBackend.defaultSource().value_or(QString());
+    QString source = m_deviceBackend.defaultSource().value_or(QString());
+    if (selected) {
+        const QString withoutSuffix = QString(selected->id).remove(QStringLiteral(":input"));
+        for (const auto& listed : m_deviceBackend.sources())
+            if (!listed.isMonitor && (listed.name == selected->id || listed.name == withoutSuffix))
+                source = listed.name;
+    }
     const std::unique_ptr<platform::AudioCapture> probe = m_captureFactory.create(source);
     if (!probe || probe->inputFormat().sampleRate == 0) {
         logRecorder(QStringLiteral("Audio engine test failed - sample rate is 0"));
@@ -396,17 +423,23 @@ void AudioRecorder::checkInputStillPresent()
     const auto sources = m_deviceBackend.sources();
     for (const auto& source : sources)
         if (source.name == m_recordingSource) return;
-    // The sound server moves the stream to another input (a monitor of the speakers): not a
-    // sample from there may join the recording. Whatever the capture still holds is dropped.
-    m_inputLost = true;
+    inputLost(InputLoss::microphone,
+        QStringLiteral("Input device disconnected: ") + m_recordingSource
+            + QStringLiteral(", capture stopped"));
+}
+
+void AudioRecorder::inputLost(InputLoss loss, const QString& logLine)
+{
+    if (m_inputLost) return;
+    // Nothing from another input may join the recording; what came before stays.
     if (m_capture) m_capture->stop();
+    m_inputLost = true;
     m_levelUpdateTimer.reset();
-    logRecorder(QStringLiteral("Input device disconnected: ") + m_recordingSource
-        + QStringLiteral(", capture stopped"));
+    logRecorder(logLine);
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            if (onInputLost) onInputLost();
+        [this, loss] {
+            if (onInputLost) onInputLost(loss);
         },
         Qt::QueuedConnection);
 }

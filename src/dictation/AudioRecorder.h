@@ -83,10 +83,12 @@ public:
     // On the main thread, once, when the recording reaches the maximum duration. Capture has
     // stopped then; the samples wait for stopRecording.
     std::function<void()> onMaxDurationReached;
-    // On the main thread, once, when the input being recorded disappears (unplugged). Capture
-    // has stopped then, before the sound server could move it to another input; the samples
-    // recorded until then wait for stopRecording.
-    std::function<void()> onInputLost;
+    // Why a recording lost its input.
+    enum class InputLoss { microphone, soundServer };
+    // On the main thread, once, when the input being recorded disappears (unplugged) or the
+    // sound server goes away. Capture has stopped then, before the sound server could move it
+    // to another input; the samples recorded until then wait for stopRecording.
+    std::function<void(InputLoss)> onInputLost;
 
     // dBFS of one chunk: 20 log10(rms), floored at -200; an empty chunk is -160.
     static float level(const float* samples, qsizetype count);
@@ -109,6 +111,7 @@ private:
     void checkSilence(float level);
     void startLevelTimer();
     void checkInputStillPresent();
+    void inputLost(InputLoss loss, const QString& logLine);
     void stopCapture();
     void log(const QString& message);
     std::optional<TranscriptionError> fail(

@@ -124,13 +124,23 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
     };
     // The microphone went away mid-recording: what was said until then is kept and delivered
     // as a normal stop would, and the user hears why the recording ended.
-    m_recorder->onInputLost = [self] {
-        QTimer::singleShot(0, qApp, [self] {
+    m_recorder->onInputLost = [self](AudioRecorder::InputLoss loss) {
+        QTimer::singleShot(0, qApp, [self, loss] {
             if (!self || !self->m_state.isRecording()) return;
-            out(QStringLiteral("[TranscriptionViewModel] Microphone disconnected, stopping"));
-            self->m_notifications.showNotification(
-                QStringLiteral("Quillmar - Microphone Disconnected"),
-                QStringLiteral("The microphone was disconnected, so the recording stopped."), true);
+            if (loss == AudioRecorder::InputLoss::soundServer) {
+                out(QStringLiteral("[TranscriptionViewModel] Sound server stopped, stopping"));
+                self->m_notifications.showNotification(
+                    QStringLiteral("Quillmar - Sound Server Stopped"),
+                    QStringLiteral("The sound server stopped, so the recording stopped. What "
+                                   "you said until then is transcribed."),
+                    true);
+            } else {
+                out(QStringLiteral("[TranscriptionViewModel] Microphone disconnected, stopping"));
+                self->m_notifications.showNotification(
+                    QStringLiteral("Quillmar - Microphone Disconnected"),
+                    QStringLiteral("The microphone was disconnected, so the recording stopped."),
+                    true);
+            }
             launch([self] { return self->stopRecording(); });
         });
     };

@@ -21,7 +21,8 @@ struct AudioInputFormat
 
 // One capture of one input for one recording: opened, started once, stopped once.
 // Chunks are 16 kHz mono 32-bit float, each the converted equivalent of a 4096-frame
-// buffer of the input, and arrive on the thread that created the capture.
+// buffer of the input, and arrive on the thread that created the capture. Captures are
+// independent: several may record one input at once.
 class AudioCapture : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,15 @@ public:
     static constexpr double kTargetSampleRate = 16000.0;
 
     enum class PrepareResult { ok, targetFormatFailed, converterFailed };
+    // Why a start failed or a running capture ended by itself; each cause has its own advice.
+    enum class Failure {
+        none,
+        other, // the input refused to open
+        serverUnreachable, // no sound server is running
+        serverNotAnswering, // it is there but stalled
+        sourceGone, // the input does not exist (any more)
+        serverGone, // the server went away during the recording
+    };
 
     using QObject::QObject;
 
@@ -39,11 +49,16 @@ public:
     // Nothing when capture runs, else the reason it could not start.
     virtual QCoro::Task<std::optional<QString>> start() = 0;
     virtual bool isRunning() const = 0;
-    // After it no further chunk is delivered. Never waits for the audio thread.
+    // After it no further chunk is delivered. Never waits for the sound server.
     virtual void stop() = 0;
+    // The cause of the last failed start or of the capture's own end.
+    virtual Failure failure() const { return Failure::other; }
 
 signals:
     void chunkCaptured(const QList<float>& samples);
+    // The capture ended by itself (its input or the sound server went away), after the last
+    // chunk. Once, never after stop().
+    void interrupted(platform::AudioCapture::Failure cause);
 };
 
 class AudioCaptureFactory
@@ -54,7 +69,7 @@ public:
     // audio system cannot be set up.
     virtual std::unique_ptr<AudioCapture> create(const QString& sourceName) = 0;
 
-    // Qt Multimedia's QAudioSource.
+    // A libpulse record stream; the inputs' formats come from AudioDeviceBackend::system().
     static AudioCaptureFactory& system();
 };
 

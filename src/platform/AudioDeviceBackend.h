@@ -16,6 +16,10 @@ struct AudioSourceInfo
     QString description; // shown to the user
     quint32 index = 0;
     bool isMonitor = false; // a sink's monitor: it records what is played, not a microphone
+    // The source's own format, before the server converts it for a recording.
+    double sampleRate = 0;
+    int channelCount = 0;
+    QString sampleFormat {}; // the server's name for it, e.g. "float32le"
 
     friend bool operator==(const AudioSourceInfo&, const AudioSourceInfo&) = default;
 };
@@ -34,6 +38,8 @@ class AudioDeviceBackend : public QObject
 public:
     using QObject::QObject;
 
+    static constexpr int kSetDefaultTimeoutMs = 1000;
+
     virtual bool isConnected() const = 0;
     // Why the server cannot be reached; empty while connected.
     virtual QString lastError() const = 0;
@@ -43,7 +49,8 @@ public:
     QList<AudioSourceInfo> inputSources() const;
     virtual std::optional<QString> defaultSource() const = 0;
     // Makes the named source the server-wide default input. Always finishes, with the
-    // server's answer or the reason it could not be asked.
+    // server's answer, the reason it could not be asked, or after kSetDefaultTimeout when a
+    // stalled server does not answer.
     virtual QFuture<SetDefaultOutcome> setDefaultSource(const QString& name) = 0;
 
     // libpulse (PulseAudio, or PipeWire's pulse server).

@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <list>
+#include <utility>
 
 #include <QPromise>
 
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/introspect.h>
+#include <pulse/sample.h>
 #include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
@@ -22,6 +24,8 @@ constexpr pa_usec_t kReconnectDelay = 2 * PA_USEC_PER_SEC;
 struct PulseDeviceBackend::PendingSet
 {
     Loop* loop = nullptr;
+    pa_operation* operation = nullptr;
+    pa_time_event* deadline = nullptr;
     QPromise<SetDefaultOutcome> promise;
     void finish(bool ok, const QString& error)
     {
@@ -92,11 +96,8 @@ struct PulseDeviceBackend::Loop
         querying = false;
         queryAgain = false;
         const QString error = contextError();
-        for (PendingSet* pending : pendingSets) {
-            pending->finish(false, error);
-            delete pending;
-        }
-        pendingSets.clear();
+        while (!pendingSets.empty())
+            settle(pendingSets.front(), false, error);
         publish(Snapshot { false, error, {}, {} });
         // A failing connect reports both through its result and its state.
         if (reconnectPending) return;
@@ -186,7 +187,9 @@ struct PulseDeviceBackend::Loop
         }
         self->building.sources.append(
             AudioSourceInfo { QString::fromUtf8(info->name), QString::fromUtf8(info->description),
-                info->index, info->monitor_of_sink != PA_INVALID_INDEX });
+                info->index, info->monitor_of_sink != PA_INVALID_INDEX,
+                double(info->sample_spec.rate), int(info->sample_spec.channels),
+                QString::fromUtf8(pa_sample_format_to_string(info->sample_spec.format)) });
     }
 
     void partDone()
@@ -212,13 +215,35 @@ struct PulseDeviceBackend::Loop
             owner, [owner = owner] { owner->applySnapshot(true); }, Qt::QueuedConnection);
     }
 
+    // Ends a pending change once, whoever comes first: the server, the deadline, a lost
+    // connection or the backend's end.
+    void settle(PendingSet* pending, bool ok, const QString& error)
+    {
+        pendingSets.remove(pending);
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop);
+        if (pending->deadline) api->time_free(pending->deadline);
+        if (pending->operation) {
+            pa_operation_cancel(pending->operation);
+            pa_operation_unref(pending->operation);
+        }
+        pending->finish(ok, error);
+        delete pending;
+    }
+
     static void setDefaultDone(pa_context* context, int success, void* data)
     {
         auto* pending = static_cast<PendingSet*>(data);
-        pending->loop->pendingSets.remove(pending);
-        pending->finish(success != 0,
+        // A cancelled operation calls no one; this one is answered and ends here.
+        pa_operation_unref(std::exchange(pending->operation, nullptr));
+        pending->loop->settle(pending, success != 0,
             success ? QString() : QString::fromUtf8(pa_strerror(pa_context_errno(context))));
-        delete pending;
+    }
+
+    // A stalled server would leave the caller waiting for libpulse's own 30 s.
+    static void setDefaultTimedOut(pa_mainloop_api*, pa_time_event*, const timeval*, void* data)
+    {
+        auto* pending = static_cast<PendingSet*>(data);
+        pending->loop->settle(pending, false, QStringLiteral("The sound server did not answer"));
     }
 };
 
@@ -249,11 +274,9 @@ PulseDeviceBackend::~PulseDeviceBackend()
 {
     if (!m_loop->mainloop) return;
     pa_threaded_mainloop_stop(m_loop->mainloop);
+    while (!m_loop->pendingSets.empty())
+        m_loop->settle(m_loop->pendingSets.front(), false, QStringLiteral("Not connected"));
     m_loop->dropContext();
-    for (PendingSet* pending : m_loop->pendingSets) {
-        pending->finish(false, QStringLiteral("Not connected"));
-        delete pending;
-    }
     pa_threaded_mainloop_free(m_loop->mainloop);
 }
 
@@ -286,8 +309,12 @@ QFuture<SetDefaultOutcome> PulseDeviceBackend::setDefaultSource(const QString& n
                                      : nullptr;
     if (op) {
         pending->loop = m_loop.get();
+        pending->operation = op;
         m_loop->pendingSets.push_back(pending);
-        pa_operation_unref(op);
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_loop->mainloop);
+        timeval when;
+        pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(kSetDefaultTimeoutMs) * PA_USEC_PER_MSEC);
+        pending->deadline = api->time_new(api, &when, &Loop::setDefaultTimedOut, pending);
     } else {
         pending->finish(false, m_loop->contextError());
         delete pending;

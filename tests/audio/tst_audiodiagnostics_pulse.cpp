@@ -9,6 +9,10 @@
 #include "audio/AudioDeviceService.h"
 #include "audio/AudioDiagnosticService.h"
 #include "desktop/Permissions.h"
+#include "dictation/AudioRecorder.h"
+#include "settings/UserSettings.h"
+#include "platform/UserDefaults.h"
+#include "support/MemorySecretStore.h"
 #include "platform/AudioCapture.h"
 #include "platform/Clock.h"
 #include "platform/PulseDeviceBackend.h"
@@ -143,6 +147,62 @@ private slots:
         QVERIFY(log.lines().contains("Overall Status: Healthy"));
         QVERIFY(log.lines().contains("  Sample Rate: 16000.0"));
         QVERIFY(!rig.service.isDiagnosing());
+    }
+
+    // A dictation and the diagnostics record the one microphone at once, whichever began
+    // first: each completes with its own findings and samples.
+    void diagnosticsAndADictationAtOnce_data()
+    {
+        QTest::addColumn<bool>("dictationFirst");
+        QTest::newRow("diagnostics during a dictation") << true;
+        QTest::newRow("a dictation during the diagnostics") << false;
+    }
+    void diagnosticsAndADictationAtOnce()
+    {
+        QFETCH(bool, dictationFirst);
+        const QList<float> spoken = testmic::speech(m_dir.path(),
+            "Both of them hear this sentence, the dictation and the check of the microphone.");
+        QVERIFY2(spoken.size() > 32000, "espeak-ng and sox made no speech");
+        Rig rig;
+        rig.devices.selectDevice("mic");
+        platform::UserDefaults store(m_dir.path() + QStringLiteral("/defaults"));
+        MemorySecretStore secrets;
+        UserSettings settings(store, secrets);
+        AudioRecorder recorder(rig.devices, rig.backend, platform::AudioCaptureFactory::system(),
+            settings, rig.permissions, platform::Clock::system(),
+            m_dir.path() + QStringLiteral("/Recordings"));
+
+        const auto startDictation = [&] {
+            const auto error = QCoro::waitFor(recorder.startRecording());
+            QVERIFY2(!error, error ? qPrintable(error->errorDescription()) : "");
+        };
+        if (dictationFirst) startDictation();
+        bool done = false;
+        AudioDiagnosticResult result;
+        auto running = rig.service.runDiagnostics().then([&](AudioDiagnosticResult value) {
+            result = value;
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done
+                || (rig.captures.created >= 3 && rig.captures.last
+                    && rig.captures.last->isRunning()),
+            10000);
+        QVERIFY2(!done, "the run ended before its capture test");
+        if (!dictationFirst) startDictation();
+        testmic::speakInto(spoken);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            recorder.recordingDuration() * 16000 >= spoken.size() - 4096, 15000);
+        QTest::qWait(200);
+        const auto samples = recorder.stopRecording();
+
+        QVERIFY2(result.issues.isEmpty(), qPrintable(titles(result).join(", ")));
+        QCOMPARE(result.audioEngineStatus, AudioDiagnosticResult::AudioEngineStatus::healthy());
+        QCOMPARE(result.captureTestResult->kind(),
+            AudioDiagnosticResult::CaptureTestResult::Kind::success);
+        QVERIFY(result.captureTestResult->averageLevel() > -40);
+        QVERIFY(samples);
+        QCOMPARE(*samples, spoken);
     }
 
     // The pipe source delivers nothing while nobody writes into it.

@@ -470,7 +470,7 @@ private slots:
     {
         Rig rig;
         int lost = 0;
-        rig.recorder->onInputLost = [&lost] { ++lost; };
+        rig.recorder->onInputLost = [&lost](AudioRecorder::InputLoss) { ++lost; };
         QCOMPARE(rig.start(), std::nullopt);
         rig.feed(16000);
         rig.backend.sourceList.append(FakeAudioDeviceBackend::source("usb", "USB Microphone", 2));

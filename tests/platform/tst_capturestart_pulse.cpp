@@ -1,112 +1,354 @@
-#include <csignal>
-
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <QCoroTask>
 
+#include "audio/AudioDeviceService.h"
+#include "desktop/Permissions.h"
+#include "dictation/AudioRecorder.h"
 #include "platform/AudioCapture.h"
-#include "support/TestEnvironment.h"
+#include "platform/AudioDeviceBackend.h"
+#include "platform/Clock.h"
+#include "platform/PermissionsBackend.h"
+#include "platform/PulseAudioCapture.h"
+#include "platform/UserDefaults.h"
+#include "settings/UserSettings.h"
+#include "support/MemorySecretStore.h"
+#include "support/PrivateSoundServer.h"
+#include "support/TestMicrophone.h"
 #include "support/ThisProcess.h"
 
 namespace {
 
-// The capture's audio threads still running in this process.
-int captureThreads()
+using Failure = platform::AudioCapture::Failure;
+
+const platform::AudioInputFormat kMicFormat { 16000, 1, QStringLiteral("16000 Hz, 1 channels") };
+
+// libpulse's loop threads: one per open capture, besides the device list's.
+int soundThreads()
 {
-    return thisprocess::threadsNamed("QuillmarCapture");
+    return thisprocess::threadsNamed("threaded-ml");
 }
 
-pid_t soundServer()
+// A capture's chunks, gathered as the recorder does.
+struct Gathered
 {
-    QFile file(qEnvironmentVariable("PULSE_RUNTIME_PATH") + QStringLiteral("/pid"));
-    return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
-}
+    QList<float> samples;
+    int interruptions = 0;
+    std::optional<Failure> cause;
+
+    void attach(platform::AudioCapture& capture)
+    {
+        QObject::connect(&capture, &platform::AudioCapture::chunkCaptured, &capture,
+            [this](const QList<float>& chunk) { samples.append(chunk); });
+        QObject::connect(
+            &capture, &platform::AudioCapture::interrupted, &capture, [this](Failure failure) {
+                ++interruptions;
+                cause = failure;
+            });
+    }
+};
+
+// The test microphone of a FIFO of its own, held open until the source is unloaded.
+class PlugInMicrophone
+{
+public:
+    PlugInMicrophone(const PrivateSoundServer& server, const QString& folder)
+        : m_server(server)
+        , m_fifo(folder + QStringLiteral("/plugged.fifo"))
+    {
+        m_module = server.pactl({ "load-module", "module-pipe-source", "source_name=plugged",
+            "file=" + m_fifo, "format=float32le", "rate=16000", "channels=1" });
+    }
+    ~PlugInMicrophone() { unplug(); }
+    bool loaded() const
+    {
+        bool numbered = false;
+        m_module.toUInt(&numbered);
+        return numbered;
+    }
+    void speak(const QList<float>& samples)
+    {
+        qputenv("QUILLMAR_TEST_MIC_FIFO", m_fifo.toUtf8());
+        testmic::speakInto(samples);
+        m_server.use();
+    }
+    void unplug()
+    {
+        if (loaded()) m_server.pactl({ "unload-module", m_module });
+        m_module.clear();
+    }
+
+private:
+    const PrivateSoundServer& m_server;
+    QString m_fifo;
+    QString m_module;
+};
 
 } // namespace
 
-// The system capture against the test environment's real sound server, alone in its process:
-// a server that stops answering leaves the sound library's shared connection in a state the
-// other tests should not inherit.
+// Captures against a sound server of the test's own, which it kills, restarts and stops
+// (SIGSTOP, as a hung server is): the shared one serves the other tests meanwhile.
 class TestCaptureStartPulse : public QObject
 {
     Q_OBJECT
-private slots:
-    void initTestCase() { QUILLMAR_REQUIRE_ENV("pulse"); }
+    QTemporaryDir m_dir;
+    PrivateSoundServer m_server;
 
-    // One capture right after another, as the diagnostics' engine and capture tests and two
-    // dictations in a row do: each starts, however soon after the last one's stop.
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_STATE_HOME", m_dir.path().toUtf8());
+        const QString why = m_server.start();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        m_server.use();
+        m_spoken = testmic::speech(m_dir.path(), "One two three, the capture hears every word.");
+        QVERIFY2(m_spoken.size() > 16000, "espeak-ng and sox made no speech");
+    }
+
+    void init()
+    {
+        m_server.resume();
+        if (!m_server.isRunning()) {
+            const QString why = m_server.start();
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+        // The formats come from the device list, which reconnects by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(listsMic(), 10000);
+    }
+
+    // One capture right after another, as two dictations in a row do: each starts, and none
+    // leaves a thread behind.
     void oneCaptureAfterAnother()
     {
+        const int before = soundThreads();
         for (int round = 0; round < 20; ++round) {
             auto capture = startedCapture();
             QVERIFY2(capture, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(m_error)));
             capture->stop();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(captureThreads(), 0, 5000);
+        QCOMPARE(soundThreads(), before);
     }
 
-    // A second capture while one runs is refused at once; it would otherwise wait for good and
-    // take every later start with it. Once the first stops, the next one runs.
-    void aSecondCaptureWhileOneRunsIsRefused()
+    // A dictation and the diagnostics record the one microphone at once; each hears it all.
+    void twoCapturesOfOneInputHearTheSameSpeech()
     {
         auto first = startedCapture();
         QVERIFY2(first, qPrintable(m_error));
-        QVERIFY(!startedCapture());
-        QCOMPARE(m_error, QStringLiteral("Another recording in Quillmar is using the sound input"));
+        auto second = startedCapture();
+        QVERIFY2(second, qPrintable(m_error));
+        Gathered a, b;
+        a.attach(*first);
+        b.attach(*second);
+        testmic::speakInto(m_spoken);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            a.samples.size() >= almostAll() && b.samples.size() >= almostAll(), 15000);
+        QTest::qWait(200);
         first->stop();
-        auto next = startedCapture();
-        QVERIFY2(next, qPrintable(m_error));
-        next->stop();
+        second->stop();
+        QCOMPARE(a.samples, m_spoken);
+        QCOMPARE(b.samples, m_spoken);
     }
 
-    // The server stops answering (stopped, as a hung one is) while a capture starts: the start
-    // ends with an error at its time limit instead of waiting for good. The server is back
-    // well before the client library's own 30 s limits, so the connection survives: the
-    // start given up on returns, its thread ends, and the next capture runs.
-    void aStartTheServerNeverAnswersEnds()
+    // The server restarts while nothing records (an upgrade, a crash, a user's restart). A
+    // start while it is gone says so at once; the first after it is back records.
+    void aRestartedServerServesTheNextCapture()
     {
-        const pid_t server = soundServer();
-        QVERIFY2(server > 0, "the test environment's sound server has no pid file");
-        auto capture = platform::AudioCaptureFactory::system().create(QStringLiteral("mic"));
-        QVERIFY(capture);
-        QCOMPARE(capture->prepare(), platform::AudioCapture::PrepareResult::ok);
+        auto before = startedCapture();
+        QVERIFY2(before, qPrintable(m_error));
+        before->stop();
+        m_server.kill();
 
-        // Continued on every way out: the server is shared with the other tests.
-        struct Resume
-        {
-            pid_t pid;
-            ~Resume() { ::kill(pid, SIGCONT); }
-        } resume { server };
-        QCOMPARE(::kill(server, SIGSTOP), 0);
-        bool done = false;
-        std::optional<QString> error;
         QElapsedTimer clock;
         clock.start();
-        auto starting = capture->start().then([&](std::optional<QString> value) {
+        platform::PulseAudioCapture down(QStringLiteral("mic"), kMicFormat);
+        QCOMPARE(down.prepare(), platform::AudioCapture::PrepareResult::ok);
+        const auto refused = QCoro::waitFor(down.start());
+        QVERIFY(refused);
+        QCOMPARE(down.failure(), Failure::serverUnreachable);
+        QVERIFY2(clock.elapsed() < platform::PulseAudioCapture::kStartTimeout.count(),
+            "a missing server waited like a stalled one");
+
+        const QString why = m_server.start();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QTRY_VERIFY_WITH_TIMEOUT(listsMic(), 10000);
+        recordsSpeech();
+    }
+
+    // The server stops answering while a capture starts: the start ends with its own error
+    // instead of waiting, and the first start once the server goes on records.
+    void aStartTheServerNeverAnswersEnds()
+    {
+        m_server.pause();
+        platform::PulseAudioCapture capture(QStringLiteral("mic"), kMicFormat);
+        QCOMPARE(capture.prepare(), platform::AudioCapture::PrepareResult::ok);
+        bool done = false;
+        std::optional<QString> error;
+        auto starting = capture.start().then([&](std::optional<QString> value) {
             error = value;
             done = true;
         });
+        // Hang guard: the start's own limit is far shorter.
         QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
-        ::kill(server, SIGCONT);
         QCOMPARE(error, std::optional(QStringLiteral("The sound server did not answer")));
-        QVERIFY(!capture->isRunning());
-        QVERIFY(clock.elapsed() >= 9000);
+        QCOMPARE(capture.failure(), Failure::serverNotAnswering);
+        QVERIFY(!capture.isRunning());
 
+        m_server.resume();
+        recordsSpeech();
+    }
+
+    // A server that hangs during a recording: the stop does not wait for it.
+    void aStopDuringAStallReturns()
+    {
+        auto capture = startedCapture();
+        QVERIFY2(capture, qPrintable(m_error));
+        m_server.pause();
+        QElapsedTimer clock;
+        clock.start();
+        capture->stop();
         capture.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(captureThreads(), 0, 15000);
-        auto next = platform::AudioCaptureFactory::system().create(QStringLiteral("mic"));
-        QCOMPARE(next->prepare(), platform::AudioCapture::PrepareResult::ok);
-        const auto again = QCoro::waitFor(next->start());
-        QVERIFY2(!again, qPrintable(again.value_or(QString())));
-        QVERIFY(next->isRunning());
-        next->stop();
-        next.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(captureThreads(), 0, 5000);
+        QVERIFY2(clock.elapsed() < 5000, "the stop waited for the stalled server");
+        m_server.resume();
+        recordsSpeech();
+    }
+
+    // Quitting while a start waits for a stalled server ends the process normally.
+    void quittingDuringAStalledStartExitsCleanly()
+    {
+        m_server.pause();
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), { "--quit-during-start" });
+        const bool finished = child.waitForFinished(30000);
+        m_server.resume();
+        QVERIFY2(finished, "the process did not end");
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+    }
+
+    // The server goes away during a recording: the capture ends by itself, once, with what
+    // it heard before; the next capture after the server's return records.
+    void aServerThatGoesAwayEndsTheRecording()
+    {
+        auto capture = startedCapture();
+        QVERIFY2(capture, qPrintable(m_error));
+        Gathered heard;
+        heard.attach(*capture);
+        testmic::speakInto(m_spoken);
+        QTRY_VERIFY_WITH_TIMEOUT(heard.samples.size() >= almostAll(), 15000);
+        QTest::qWait(200);
+        m_server.kill();
+        QTRY_COMPARE_WITH_TIMEOUT(heard.interruptions, 1, 5000);
+        QCOMPARE(heard.cause, std::optional(Failure::serverGone));
+        QVERIFY(!capture->isRunning());
+        QCOMPARE(heard.samples, m_spoken);
+        capture->stop();
+        QCOMPARE(heard.interruptions, 1);
+
+        QCOMPARE(m_server.start(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(listsMic(), 10000);
+        recordsSpeech();
+    }
+
+    // A microphone unplugged during a recording ends it: nothing from another input joins.
+    void anUnpluggedInputEndsTheRecording()
+    {
+        PlugInMicrophone plugged(m_server, m_dir.path());
+        QVERIFY(plugged.loaded());
+        // As on a desktop, the server would move a stream whose input goes away.
+        const QString rescue = m_server.pactl({ "load-module", "module-rescue-streams" });
+        platform::PulseAudioCapture capture(QStringLiteral("plugged"), kMicFormat);
+        QCOMPARE(capture.prepare(), platform::AudioCapture::PrepareResult::ok);
+        const auto error = QCoro::waitFor(capture.start());
+        QVERIFY2(!error, qPrintable(error.value_or(QString())));
+        Gathered heard;
+        heard.attach(capture);
+        plugged.speak(m_spoken);
+        QTRY_VERIFY_WITH_TIMEOUT(heard.samples.size() >= almostAll(), 15000);
+        QTest::qWait(200);
+
+        plugged.unplug();
+        QTRY_COMPARE_WITH_TIMEOUT(heard.interruptions, 1, 5000);
+        QCOMPARE(heard.cause, std::optional(Failure::sourceGone));
+        // The test microphone, where the stream would have gone, hears a tone now.
+        testmic::speakInto(QList<float>(16000, 0.9f));
+        QTest::qWait(500);
+        capture.stop();
+        QCOMPARE(heard.samples, m_spoken);
+        m_server.pactl({ "unload-module", rescue });
+        drainMic();
+    }
+
+    // An input that is gone by the time the capture starts is a start failure of its own.
+    void aMissingInputFailsTheStart()
+    {
+        platform::PulseAudioCapture capture(QStringLiteral("unplugged-long-ago"), kMicFormat);
+        QCOMPARE(capture.prepare(), platform::AudioCapture::PrepareResult::ok);
+        const auto error = QCoro::waitFor(capture.start());
+        QVERIFY(error);
+        QCOMPARE(capture.failure(), Failure::sourceGone);
+    }
+
+    // Through the recorder: a server that goes away mid-dictation ends it as a stop would,
+    // with the speech before it; the next dictation after the server's return records.
+    void theRecorderKeepsWhatWasSaidWhenTheServerGoes()
+    {
+        platform::UserDefaults store(m_dir.path() + QStringLiteral("/defaults"));
+        MemorySecretStore secrets;
+        UserSettings settings(store, secrets);
+        platform::AudioDeviceBackend& backend = platform::AudioDeviceBackend::system();
+        AudioDeviceService devices(backend);
+        devices.selectDevice(QStringLiteral("mic"));
+        Permissions permissions(platform::PermissionsBackend::system());
+        AudioRecorder recorder(devices, backend, platform::AudioCaptureFactory::system(), settings,
+            permissions, platform::Clock::system(), m_dir.path() + QStringLiteral("/Recordings"));
+        std::optional<AudioRecorder::InputLoss> lost;
+        recorder.onInputLost = [&lost](AudioRecorder::InputLoss loss) { lost = loss; };
+
+        auto error = QCoro::waitFor(recorder.startRecording());
+        QVERIFY2(!error, error ? qPrintable(error->errorDescription()) : "");
+        testmic::speakInto(m_spoken);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.recordingDuration() * 16000 >= almostAll(), 15000);
+        QTest::qWait(200);
+        m_server.kill();
+        QTRY_VERIFY_WITH_TIMEOUT(lost, 5000);
+        QCOMPARE(*lost, AudioRecorder::InputLoss::soundServer);
+        const auto samples = recorder.stopRecording();
+        QVERIFY(samples);
+        QCOMPARE(*samples, m_spoken);
+
+        // Gone: the start names the server, at once.
+        error = QCoro::waitFor(recorder.startRecording());
+        QVERIFY(error);
+        QVERIFY2(error->errorDescription().contains(QStringLiteral("Sound Server Not Running")),
+            qPrintable(error->errorDescription()));
+
+        QCOMPARE(m_server.start(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(backend.isConnected() && listsMic(), 10000);
+        error = QCoro::waitFor(recorder.startRecording());
+        QVERIFY2(!error, error ? qPrintable(error->errorDescription()) : "");
+        testmic::speakInto(m_spoken);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.recordingDuration() * 16000 >= almostAll(), 15000);
+        QTest::qWait(200);
+        QCOMPARE(recorder.stopRecording(), std::optional(m_spoken));
     }
 
 private:
+    qsizetype almostAll() const { return m_spoken.size() - platform::AudioCapture::kBufferFrames; }
+
+    static bool listsMic()
+    {
+        const auto sources = platform::AudioDeviceBackend::system().sources();
+        return std::any_of(sources.cbegin(), sources.cend(),
+            [](const auto& source) { return source.name == QStringLiteral("mic"); });
+    }
+
     // A running capture of the test microphone, or none with the reason in m_error.
     std::unique_ptr<platform::AudioCapture> startedCapture()
     {
@@ -120,8 +362,57 @@ private:
         return error ? nullptr : std::move(capture);
     }
 
+    // The next capture hears the speech, sample for sample.
+    void recordsSpeech()
+    {
+        auto capture = startedCapture();
+        QVERIFY2(capture, qPrintable(m_error));
+        Gathered heard;
+        heard.attach(*capture);
+        testmic::speakInto(m_spoken);
+        QTRY_VERIFY_WITH_TIMEOUT(heard.samples.size() >= almostAll(), 15000);
+        QTest::qWait(200);
+        capture->stop();
+        QCOMPARE(heard.samples, m_spoken);
+    }
+
+    // What nobody recorded still waits in the microphone's FIFO: a reader takes it.
+    void drainMic()
+    {
+        QProcess reader;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        reader.setProcessEnvironment(env);
+        reader.setStandardOutputFile(QProcess::nullDevice());
+        reader.start(QStringLiteral("parec"), { "--device=mic", "--raw" });
+        reader.waitForFinished(1000);
+        reader.kill();
+        reader.waitForFinished();
+    }
+
+    QList<float> m_spoken;
     QString m_error;
 };
 
-QTEST_GUILESS_MAIN(TestCaptureStartPulse)
+// The child of quittingDuringAStalledStartExitsCleanly: starts a capture on the stalled
+// server it inherits, and quits while the start waits.
+static int quitDuringStart(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    platform::PulseAudioCapture capture(QStringLiteral("mic"), kMicFormat);
+    if (capture.prepare() != platform::AudioCapture::PrepareResult::ok) return 3;
+    auto starting = capture.start();
+    QTimer::singleShot(500, &app, &QCoreApplication::quit);
+    return app.exec();
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--quit-during-start") == 0)
+        return quitDuringStart(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestCaptureStartPulse test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_capturestart_pulse.moc"

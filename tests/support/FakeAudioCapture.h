@@ -15,6 +15,7 @@ public:
     platform::AudioInputFormat format { 16000, 1, QStringLiteral("fake 16 kHz mono float") };
     PrepareResult prepareResult = PrepareResult::ok;
     std::optional<QString> startError;
+    Failure failureCause = Failure::other;
     bool holdStart = false; // start() waits for release()
     bool started = false;
     bool stopped = false;
@@ -24,6 +25,7 @@ public:
     QCoro::Task<std::optional<QString>> start() override;
     bool isRunning() const override { return started && !stopped && !startError; }
     void stop() override { stopped = true; }
+    Failure failure() const override { return failureCause; }
 
     // Hands a chunk to the recorder, as the capture thread would.
     void deliver(const QList<float>& samples);

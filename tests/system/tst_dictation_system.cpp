@@ -24,6 +24,7 @@
 #include "platform/WhisperRecognizerFactory.h"
 #include "support/AppHome.h"
 #include "support/MemorySecretStore.h"
+#include "support/PrivateSoundServer.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -405,6 +406,56 @@ private slots:
         QVERIFY(run("xdotool", { recording ? "key" : "keyup", "ctrl+shift+space" }));
         waitForEnd(from);
         checkNewestEntry(4, before);
+    }
+
+    // The sound server is not running when the app starts, comes up later, and is restarted
+    // while the app is idle (an upgrade, a crash): a press while it is gone says so at once,
+    // and the next dictation after each return is pasted, without restarting the app.
+    void dictationSurvivesTheSoundServer()
+    {
+        PrivateSoundServer server;
+        const QByteArray sharedFifo = qgetenv("QUILLMAR_TEST_MIC_FIFO");
+        struct Restore
+        {
+            QByteArray fifo;
+            ~Restore() { qputenv("QUILLMAR_TEST_MIC_FIFO", fifo); }
+        } restore { sharedFifo };
+        qputenv("QUILLMAR_TEST_MIC_FIFO", server.fifoPath().toUtf8());
+        QString before = m_window.lastText();
+        int entries = int(history().size());
+        m_app.stop();
+        QProcessEnvironment env = m_home.environment();
+        env.insert("PULSE_SERVER", "unix:" + server.socketPath());
+        QVERIFY(m_app.start(testenv::buildDir() + "/src/quillmar", {}, env));
+        QVERIFY2(m_app.waitFor("[AppDelegate] isModelLoading changed to: false") >= 0,
+            qPrintable(m_app.output()));
+        QVERIFY(run("xdotool", { "windowactivate", "--sync", m_windowId }));
+
+        qsizetype from = m_app.mark();
+        QVERIFY(run("xdotool", { "key", "ctrl+shift+space" }));
+        QVERIFY2(m_app.waitFor("Sound Server Not Running", from) >= 0, qPrintable(m_app.output()));
+
+        for (const char* phase : { "started late", "restarted" }) {
+            if (QByteArray(phase) == "restarted") server.kill();
+            QCOMPARE(server.start(), QString());
+            // The app's device list is connected again.
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             return server.pactl({ "list", "clients" }).contains("Quillmar");
+                         },
+                         20000),
+                phase);
+            from = m_app.mark();
+            QVERIFY(run("xdotool", { "keydown", "ctrl+shift+space" }));
+            const qsizetype recording = m_app.waitFor("[AppDelegate] -> RECORDING", from);
+            QVERIFY2(recording >= 0, qPrintable(m_app.output()));
+            speak(recording);
+            QVERIFY(run("xdotool", { "keyup", "ctrl+shift+space" }));
+            waitForEnd(recording);
+            checkNewestEntry(++entries, before);
+            before = m_window.lastText();
+        }
+        m_app.stop();
     }
 
     // The application's and the window's output stay beside the screenshot for a look.
