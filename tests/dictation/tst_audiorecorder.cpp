@@ -104,6 +104,8 @@ enum class Failure {
 } // namespace
 
 Q_DECLARE_METATYPE(Failure)
+Q_DECLARE_METATYPE(platform::AudioCapture::Failure)
+Q_DECLARE_METATYPE(AudioRecorder::InputLoss)
 
 class TestAudioRecorder : public QObject
 {
@@ -489,6 +491,105 @@ private slots:
         QVERIFY(samples);
         QCOMPARE(samples->size(), 16000);
         QVERIFY(!samples->contains(0.9f));
+    }
+
+    // A start that failed gets advice that fits its cause: other apps only when the input
+    // itself refused; a server that is not there is named as such.
+    void startFailureAdviceFitsTheCause_data()
+    {
+        using Cause = platform::AudioCapture::Failure;
+        QTest::addColumn<Cause>("cause");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("the input refused") << Cause::other
+                                           << "Failed to start audio capture: it failed. Make "
+                                              "sure no other app is exclusively using the "
+                                              "microphone."
+                                           << "Audio Engine Start Failed";
+        QTest::newRow("no sound server")
+            << Cause::serverUnreachable
+            << "Sound Server Not Running: Start the sound server (PulseAudio or PipeWire), then "
+               "try again."
+            << "Sound Server Not Running";
+        QTest::newRow("a stalled server")
+            << Cause::serverNotAnswering
+            << "Failed to start audio capture: it failed. Restart the sound server (PulseAudio "
+               "or PipeWire), then try again."
+            << "Audio Engine Start Failed";
+        QTest::newRow("the input went away")
+            << Cause::sourceGone
+            << "Failed to start audio capture: it failed. Check that the microphone is "
+               "connected, then try again."
+            << "Audio Engine Start Failed";
+    }
+    void startFailureAdviceFitsTheCause()
+    {
+        QFETCH(platform::AudioCapture::Failure, cause);
+        QFETCH(QString, message);
+        QFETCH(QString, title);
+        Rig rig;
+        rig.captures.configure = [cause](FakeAudioCapture& c, int) {
+            c.startError = "it failed";
+            c.failureCause = cause;
+        };
+        const auto error = rig.start();
+        QVERIFY(error);
+        QCOMPARE(error->detail(), message);
+        QCOMPARE(rig.recorder->lastDiagnosticIssue()->title(), title);
+        // The input's refusal keeps its two texts; every other cause says one thing.
+        const QString remediation = rig.recorder->lastDiagnosticIssue()->remediation();
+        QVERIFY(cause == platform::AudioCapture::Failure::other
+                ? remediation == "Close other apps using the microphone and try again."
+                : message.endsWith(remediation));
+    }
+
+    // The capture ends by itself mid-recording (its input or the server went away): the
+    // owner hears why, once, and what came before is the recording.
+    void aCaptureThatEndsByItselfEndsTheRecording_data()
+    {
+        QTest::addColumn<platform::AudioCapture::Failure>("cause");
+        QTest::addColumn<AudioRecorder::InputLoss>("loss");
+        QTest::newRow("input unplugged")
+            << platform::AudioCapture::Failure::sourceGone << AudioRecorder::InputLoss::microphone;
+        QTest::newRow("server gone")
+            << platform::AudioCapture::Failure::serverGone << AudioRecorder::InputLoss::soundServer;
+    }
+    void aCaptureThatEndsByItselfEndsTheRecording()
+    {
+        QFETCH(platform::AudioCapture::Failure, cause);
+        QFETCH(AudioRecorder::InputLoss, loss);
+        Rig rig;
+        QList<AudioRecorder::InputLoss> losses;
+        rig.recorder->onInputLost = [&losses](AudioRecorder::InputLoss l) { losses.append(l); };
+        QCOMPARE(rig.start(), std::nullopt);
+        rig.feed(16000);
+        emit rig.capture().interrupted(cause);
+        QVERIFY(rig.capture().stopped);
+        rig.feed(8000, 0.9f);
+        emit rig.capture().interrupted(cause);
+        QTRY_COMPARE(losses, QList { loss });
+        const auto samples = rig.recorder->stopRecording();
+        QVERIFY(samples);
+        QCOMPARE(samples->size(), 16000);
+        QVERIFY(!samples->contains(0.9f));
+    }
+
+    // The input goes away while the capture starts, when no recording is there to stop: it is
+    // noticed as the start ends.
+    void anInputGoneDuringTheStartIsNoticedWhenItEnds()
+    {
+        Rig rig;
+        int lost = 0;
+        rig.recorder->onInputLost = [&lost](AudioRecorder::InputLoss) { ++lost; };
+        rig.captures.configure = [](FakeAudioCapture& c, int n) { c.holdStart = n == 2; };
+        auto starting = rig.recorder->startRecording();
+        QTRY_COMPARE(rig.captures.createdFor.size(), 2);
+        rig.backend.sourceList.removeIf([](const auto& s) { return s.name == "mic"; });
+        rig.backend.announce();
+        rig.capture().release();
+        QCOMPARE(QCoro::waitFor(std::move(starting)), std::nullopt);
+        QVERIFY(rig.capture().stopped);
+        QTRY_COMPARE(lost, 1);
     }
 
     void levelsPerChunk()
