@@ -311,11 +311,14 @@ int main(int argc, char* argv[])
     QObject::connect(
         &vm, &TranscriptionViewModel::transcriptionHistoryChanged, [] { marks.history = now(); });
 
+    // Waits for events rather than polling: the main thread's CPU time is one of the figures.
     const auto runUntil = [&](const std::function<bool()>& done, int timeoutMs) {
+        QTimer beat;
+        beat.start(20);
         QElapsedTimer waited;
         waited.start();
         while (!done() && waited.elapsed() < timeoutMs)
-            app.processEvents(QEventLoop::AllEvents, 10);
+            app.processEvents(QEventLoop::WaitForMoreEvents);
         return done();
     };
     vm.startModelLoad();
