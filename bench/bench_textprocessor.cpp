@@ -1,13 +1,12 @@
 // Times TextProcessor::process on a realistic 1,000-word dictation (400 distinct words, 20
 // vocabulary hits) with 200 vocabulary entries and 50 text shortcuts, every switch on, and prints
-// microseconds per call. With --precompiled the fixed patterns are compiled on a worker first,
-// as the app does at start-up.
+// microseconds per call. With --precompiled the fixed patterns, the vocabulary and the
+// shortcuts are compiled on a worker first, as the app does after launch.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -15,7 +14,9 @@
 #include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
+#include "dictation/CompiledReplacements.h"
 #include "dictation/DictionaryService.h"
 #include "dictation/QuickPhrasesService.h"
 #include "dictation/TextProcessor.h"
@@ -172,7 +173,7 @@ int main(int argc, char** argv)
         shortcuts << phrase;
     }
     phrases.setPhrases(shortcuts);
-    const TextProcessor processor(dictionary, phrases);
+    TextProcessor processor(dictionary, phrases);
 
     const QString text = dictation(hits, random);
     QStringList arguments = app.arguments().mid(1);
@@ -181,9 +182,9 @@ int main(int argc, char** argv)
     const int runs = arguments.isEmpty() ? 200 : arguments.first().toInt();
     if (precompiled) {
         const auto start = std::chrono::steady_clock::now();
-        std::thread worker(&TextProcessor::compilePatterns);
-        worker.join();
-        std::printf("%-34s %9.1f us\n", "compilePatterns on a worker",
+        processor.compileInBackground();
+        CompiledReplacements::pool().waitForDone();
+        std::printf("%-34s %9.1f us\n", "compiled on a worker",
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
                 .count());
     }
@@ -199,7 +200,7 @@ int main(int argc, char** argv)
     // The first call compiles every pattern not compiled yet; later calls reuse them.
     const auto first = measure(1, [&] { processor.process(text, settings); });
     std::printf("%-34s %9.1f us\n",
-        precompiled ? "first call (fixed patterns ready)" : "first call (compiles patterns)",
+        precompiled ? "first call (patterns ready)" : "first call (compiles patterns)",
         first.medianUs);
     print("process", measure(runs, [&] { processor.process(text, settings); }));
 

@@ -5,9 +5,12 @@
 // with the same clip: whisper-cli started for the dictation with the app's decoding work
 // (greedy, timestamps and token timestamps on, the app's thread count and waiting policy),
 // then `xdotool type`, whose time (12 ms per character) is reported apart.
+// The user has 200 vocabulary corrections and 50 text shortcuts; each dictation is printed by
+// its steps, the first beside the later ones, with the CPU time of the app's main thread
+// while it records and while it transcribes (what competes with the recogniser's threads).
 // Needs the test environment's sound server (PULSE_SERVER) and its pipe microphone: run it
 // after `source scripts/test-env`.
-// Usage: bench_latency [runs]
+// Usage: bench_latency [runs] [--main-window]   (--main-window: the main window open on Home)
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +24,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include "dictation/DictionaryService.h"
+#include "dictation/QuickPhrasesService.h"
 #include "platform/CpuTopology.h"
 #include "platform/ThreadWaitPolicy.h"
 #include "platform/UserDefaults.h"
@@ -67,6 +72,7 @@ public:
         return m_process.waitForStarted();
     }
     qsizetype mark() const { return m_output.size(); }
+    qint64 pid() const { return m_process.processId(); }
     QByteArray output() const { return m_output; }
     // Waits until `text` appears after `from`; the moment its piece arrived, or -1.
     double waitFor(const QByteArray& text, qsizetype from, int timeoutMs = 60000)
@@ -99,6 +105,42 @@ bool run(const QString& program, const QStringList& arguments, QByteArray* out =
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+// CPU time of a process's main thread so far, in ms (its scheduler statistics, in ns).
+double mainThreadCpuMs(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/task/%1/schedstat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    return file.readAll().split(' ').value(0).toDouble() / 1e6;
+}
+
+// 200 vocabulary corrections and 50 text shortcuts, none of which the clip says.
+void storeUserLists(platform::UserDefaults& store)
+{
+    DictionaryService dictionary(store);
+    QList<DictionaryWord> words;
+    for (int i = 0; i < 200; ++i) {
+        DictionaryWord entry;
+        entry.id = QUuid::createUuid();
+        entry.word = QStringLiteral("Term%1").arg(i);
+        entry.soundsLike = QStringLiteral("zorbel %1").arg(i);
+        entry.isCorrection = true;
+        words << entry;
+    }
+    dictionary.setWords(words);
+    dictionary.save();
+    QuickPhrasesService phrases(store);
+    QList<QuickPhrase> shortcuts;
+    for (int i = 0; i < 50; ++i) {
+        QuickPhrase phrase;
+        phrase.id = QUuid::createUuid();
+        phrase.trigger = QStringLiteral("shortcut%1").arg(i);
+        phrase.replacement = QStringLiteral("Expanded text number %1").arg(i);
+        shortcuts << phrase;
+    }
+    phrases.setPhrases(shortcuts);
+    phrases.save();
+}
+
 int fail(const char* what, const QByteArray& log = {})
 {
     std::fprintf(stderr, "bench_latency: %s\n%s\n", what, log.right(3000).constData());
@@ -111,7 +153,9 @@ int main(int argc, char* argv[])
 {
     QGuiApplication application(argc, argv);
     benchClock.start();
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    QStringList arguments = application.arguments().mid(1);
+    const bool mainWindow = arguments.removeAll(QStringLiteral("--main-window")) > 0;
+    const int runs = arguments.isEmpty() ? 5 : std::max(2, arguments.first().toInt());
     const QString build
         = qEnvironmentVariable("QUILLMAR_BUILD_DIR", QStringLiteral(QUILLMAR_BENCH_BUILD_DIR));
     const QString fifo = qEnvironmentVariable("QUILLMAR_TEST_MIC_FIFO");
@@ -131,6 +175,7 @@ int main(int argc, char* argv[])
         settings.setEnableSoundEffects(false);
     });
     home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
+    storeUserLists(home.defaults());
 
     // Exactly 5 s of speech.
     const QString spoken = home.path() + "/spoken.wav", clip = home.path() + "/clip.wav";
@@ -160,6 +205,10 @@ int main(int argc, char* argv[])
                app.output().indexOf(loading), 120000)
             < 0)
         return fail("the model did not load", app.output());
+    // A second start shows the running one's main window, on Home.
+    if (mainWindow) run(build + "/src/quillmar", {}, nullptr, home.environment());
+    // What start-up leaves to do after the load (the patterns' workers) is done.
+    QTest::qWait(2000);
     run("xdotool", { "windowactivate", "--sync", QString::fromLatin1(windowId) });
 
     // whisper-cli is linked with the same static OpenMP runtime but without the app's setting.
@@ -168,10 +217,12 @@ int main(int argc, char* argv[])
         cliEnv.insert("GOMP_SPINCOUNT", platform::ThreadWaitPolicy::kSpinCount);
     const QString threads = QString::number(platform::physicalCoreCount());
 
+    const qint64 appPid = app.pid();
     QList<double> toStop, toProcessing, toCompleted, toText, total, cliRun, cliType, cliTotal,
-        typedChars, resultToPaste;
+        typedChars, resultToPaste, toCall, transcription, cpuRecording, cpuProcessing;
     for (int i = 0; i < runs; ++i) {
         const qsizetype from = app.mark();
+        const double cpuBefore = mainThreadCpuMs(appPid);
         run("xdotool", { "keydown", "ctrl+shift+space" });
         if (app.waitFor("[AudioRecorder] Recording started successfully!", from) < 0)
             return fail("no recording", app.output());
@@ -179,11 +230,13 @@ int main(int argc, char* argv[])
         // The capture hands the samples on some tens of milliseconds after the pipe took them.
         QTest::qWait(500);
         const qsizetype typed = window.mark();
+        const double cpuReleased = mainThreadCpuMs(appPid);
         const double release = now();
         run("xdotool", { "keyup", "ctrl+shift+space" });
         const double stop = app.waitFor("stopRecording called", from);
         const double processing = app.waitFor("[AppDelegate] -> PROCESSING", from);
         const double completed = app.waitFor("[AppDelegate] -> COMPLETED", from);
+        const double cpuCompleted = mainThreadCpuMs(appPid);
         const double text = window.waitFor("[TextWindow] text: ", typed);
         if (stop < 0 || processing < 0 || completed < 0 || text < 0)
             return fail("the dictation did not finish", app.output());
@@ -193,6 +246,12 @@ int main(int argc, char* argv[])
         const double pasting
             = app.waitFor("[PasteboardService] Starting auto-paste sequence", from, 0);
         resultToPaste.append(result >= 0 && pasting >= 0 ? pasting - result : -1);
+        const double call
+            = app.waitFor("[TranscriptionViewModel] Calling whisperService.transcribe()", from, 0);
+        toCall.append(call - processing);
+        transcription.append(result - call);
+        cpuRecording.append(cpuReleased - cpuBefore);
+        cpuProcessing.append(cpuCompleted - cpuReleased);
         toStop.append(stop - release);
         toProcessing.append(processing - stop);
         toCompleted.append(completed - processing);
@@ -233,8 +292,19 @@ int main(int argc, char* argv[])
     std::printf("  script:     whisper-cli -t %s (start, load, transcribe) %.1f; apart: xdotool "
                 "type %.1f for %.0f characters, total with typing %.1f\n",
         qPrintable(threads), median(cliRun), median(cliType), median(typedChars), median(cliTotal));
-    std::printf("  result -> paste start: first dictation %.1f, later ones (median) %.1f\n",
-        resultToPaste.first(), median(resultToPaste.mid(1)));
+    std::printf("  each dictation (ms): release->stop, stop->processing, processing->"
+                "transcribe call, transcription (call->result), result->paste start, "
+                "completed->text, total\n");
+    for (qsizetype i = 0; i < total.size(); ++i)
+        std::printf("    #%lld  %6.1f %6.1f %6.1f %7.1f %6.1f %6.1f   %7.1f\n", qlonglong(i + 1),
+            toStop[i], toProcessing[i], toCall[i], transcription[i], resultToPaste[i], toText[i],
+            total[i]);
+    std::printf("  first / second: %.2f, first / median of the later ones: %.2f\n",
+        total[0] / total[1], total[0] / median(total.mid(1)));
+    std::printf("  main thread CPU (ms), median: %.0f while recording 5 s (%.0f on the first), "
+                "%.0f from release to completed (%.0f on the first)%s\n",
+        median(cpuRecording.mid(1)), cpuRecording[0], median(cpuProcessing.mid(1)),
+        cpuProcessing[0], mainWindow ? ", main window open on Home" : "");
     QList<double> ratios, typingRatios;
     for (qsizetype i = 0; i < total.size(); ++i) {
         ratios.append(total[i] / cliRun[i]);

@@ -5,10 +5,13 @@
 // statistics, the text processor, the real X clipboard and a paste target that has the
 // keyboard focus. Run it under scripts/test-env (Xvfb).
 // Prints milliseconds per step for 5 s and 30 s recordings and the total outside the
-// transcription.
+// transcription; the user has 200 vocabulary corrections and 50 text shortcuts, compiled as the
+// app does after launch, and the first dictation is printed beside the later ones. Also the
+// main thread's CPU time while whisper runs, with the main window on screen.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <time.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -79,6 +82,13 @@ double now()
     return double(clockStart.nsecsElapsed()) / 1e6;
 }
 
+double mainThreadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -89,7 +99,7 @@ double median(QList<double> values)
 struct Marks
 {
     double stop = 0, processing = 0, asrStart = 0, asrEnd = 0, completed = 0, history = 0,
-           clipboard = 0, keys = 0;
+           clipboard = 0, keys = 0, cpuAsrStart = 0, cpuAsrEnd = 0;
 };
 Marks marks;
 
@@ -103,8 +113,10 @@ public:
         QList<float> samples, platform::DecodingOptions options) override
     {
         marks.asrStart = now();
+        marks.cpuAsrStart = mainThreadCpuMs();
         auto outcome = co_await m_inner->transcribe(std::move(samples), options);
         marks.asrEnd = now();
+        marks.cpuAsrEnd = mainThreadCpuMs();
         co_return outcome;
     }
 
@@ -236,7 +248,30 @@ int main(int argc, char* argv[])
         AIService::Endpoints { QUrl("http://127.0.0.1:9/"), QUrl("http://127.0.0.1:9/") });
     DictionaryService dictionary(store);
     QuickPhrasesService phrases(store);
+    {
+        QList<DictionaryWord> words;
+        for (int i = 0; i < 200; ++i) {
+            DictionaryWord entry;
+            entry.id = QUuid::createUuid();
+            entry.word = QStringLiteral("Term%1").arg(i);
+            entry.soundsLike = QStringLiteral("zorbel %1").arg(i);
+            entry.isCorrection = true;
+            words << entry;
+        }
+        dictionary.setWords(words);
+        QList<QuickPhrase> shortcuts;
+        for (int i = 0; i < 50; ++i) {
+            QuickPhrase phrase;
+            phrase.id = QUuid::createUuid();
+            phrase.trigger = QStringLiteral("shortcut%1").arg(i);
+            phrase.replacement = QStringLiteral("Expanded text number %1").arg(i);
+            shortcuts << phrase;
+        }
+        phrases.setPhrases(shortcuts);
+    }
     TextProcessor textProcessor(dictionary, phrases);
+    // As the app does once its tray is up.
+    textProcessor.compileInBackground();
     StatisticsService statistics(store, platform::Clock::system());
     FakeSystemSounds sounds;
     TranscriptionViewModelControl control(
@@ -276,11 +311,14 @@ int main(int argc, char* argv[])
     QObject::connect(
         &vm, &TranscriptionViewModel::transcriptionHistoryChanged, [] { marks.history = now(); });
 
+    // Waits for events rather than polling: the main thread's CPU time is one of the figures.
     const auto runUntil = [&](const std::function<bool()>& done, int timeoutMs) {
+        QTimer beat;
+        beat.start(20);
         QElapsedTimer waited;
         waited.start();
         while (!done() && waited.elapsed() < timeoutMs)
-            app.processEvents(QEventLoop::AllEvents, 10);
+            app.processEvents(QEventLoop::WaitForMoreEvents);
         return done();
     };
     vm.startModelLoad();
@@ -301,7 +339,7 @@ int main(int argc, char* argv[])
         while (samples.size() < seconds * 16000)
             samples.append(sentence);
         samples.resize(seconds * 16000);
-        QList<double> wav, toAsr, asr, toClipboard, toKeys, total, nonAsr;
+        QList<double> wav, toAsr, asr, toClipboard, toKeys, total, nonAsr, cpuAsr;
         for (int run = 0; run < runs; ++run) {
             if (!runUntil([&] { return vm.state().isIdle(); }, 10000)) {
                 std::fprintf(stderr, "not idle: %s\n", qPrintable(vm.state().description()));
@@ -336,12 +374,20 @@ int main(int argc, char* argv[])
             toKeys.append(marks.keys - marks.asrEnd);
             total.append(marks.keys - marks.stop);
             nonAsr.append(total.last() - asr.last());
+            cpuAsr.append(marks.cpuAsrEnd - marks.cpuAsrStart);
             // The pipeline ends with a pause before idle; the history is written meanwhile.
             runUntil([&] { return stop.isReady(); }, 10000);
         }
         std::fprintf(report, "%-6s %9.2f %9.2f %9.1f %10.2f %10.2f %10.1f %10.2f\n",
             qPrintable(QStringLiteral("%1 s").arg(seconds)), median(wav), median(toAsr),
             median(asr), median(toClipboard), median(toKeys), median(total), median(nonAsr));
+        std::fprintf(report, "%-6s %9.2f %9.2f %9.1f %10.2f %10.2f %10.1f %10.2f   first\n", "",
+            wav[0], toAsr[0], asr[0], toClipboard[0], toKeys[0], total[0], nonAsr[0]);
+        std::fprintf(report, "%-6s %9.2f %9.2f %9.1f %10.2f %10.2f %10.1f %10.2f   second\n", "",
+            wav[1], toAsr[1], asr[1], toClipboard[1], toKeys[1], total[1], nonAsr[1]);
+        std::fprintf(report,
+            "       main thread CPU while whisper runs: median %.1f ms (first %.1f) in %.0f ms\n",
+            median(cpuAsr), cpuAsr[0], median(asr));
     }
     // The two outside steps on their own, for comparison.
     {

@@ -1,7 +1,6 @@
 #include <cstdio>
 
 #include <QApplication>
-#include <QThreadPool>
 #include <QTimer>
 
 #include "account/AdminService.h"
@@ -182,10 +181,10 @@ int main(int argc, char* argv[])
     environment.hasUpdateFeed = updates.hasFeed();
     AppDelegate delegate(std::move(environment));
     delegate.applicationDidFinishLaunching();
-    // The clean-up's patterns take tens of milliseconds to compile: once the tray is up, on a
-    // worker, so that the first dictation does not wait for them between result and paste.
-    QTimer::singleShot(
-        0, qApp, [] { QThreadPool::globalInstance()->start(&TextProcessor::compilePatterns); });
+    // The clean-up's patterns, the user's vocabulary and shortcuts take tens of milliseconds to
+    // compile: once the tray is up, on a worker, so that the first dictation does not wait for
+    // them between result and paste.
+    QTimer::singleShot(0, qApp, [] { TextProcessor::shared().compileInBackground(); });
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &delegate,
         [&delegate] { delegate.showMainAppWindow(); });
 

@@ -91,24 +91,25 @@ void DictionaryService::toggleWord(const DictionaryWord& entry)
 
 QString DictionaryService::applyCorrections(const QString& text) const
 {
-    if (!m_corrections) {
-        m_corrections.emplace();
-        for (const auto& entry : m_words) {
-            // An empty sound-alike would match at every word boundary.
-            if (!entry.isEnabled || !entry.isCorrection || !entry.soundsLike
-                || entry.soundsLike->isEmpty())
-                continue;
-            auto correction = textpatterns::wholeWordReplacement(*entry.soundsLike, entry.word);
-            if (!correction.pattern.isValid()) continue;
-            m_corrections->append(std::move(correction));
-        }
-    }
     // In list order: a later entry may correct an earlier one's output again.
-    return textpatterns::replaceInOrder(text, *m_corrections);
+    return textpatterns::replaceInOrder(text, m_corrections.replacements());
+}
+
+void DictionaryService::compileInBackground()
+{
+    m_corrections.compileInBackground();
 }
 
 void DictionaryService::listChanged()
 {
-    m_corrections.reset();
+    QList<CompiledReplacements::Source> corrections;
+    for (const auto& entry : m_words) {
+        // An empty sound-alike would match at every word boundary.
+        if (!entry.isEnabled || !entry.isCorrection || !entry.soundsLike
+            || entry.soundsLike->isEmpty())
+            continue;
+        corrections.append({ *entry.soundsLike, entry.word });
+    }
+    m_corrections.setSources(std::move(corrections));
     emit wordsChanged();
 }

@@ -6,8 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include "dictation/CompiledReplacements.h"
 #include "dictation/DictionaryWord.h"
-#include "dictation/TextPatterns.h"
 
 namespace platform {
 class UserDefaults;
@@ -41,6 +41,8 @@ public:
     void toggleWord(const DictionaryWord& entry);
 
     QString applyCorrections(const QString& text) const;
+    // From now on the corrections are compiled on a worker, now and after every change.
+    void compileInBackground();
 
 signals:
     void wordsChanged();
@@ -51,5 +53,5 @@ private:
     platform::UserDefaults& m_store;
     QList<DictionaryWord> m_words;
     // Compiled once per list, not per transcript.
-    mutable std::optional<QList<textpatterns::Replacement>> m_corrections;
+    mutable CompiledReplacements m_corrections;
 };

@@ -118,21 +118,21 @@ void QuickPhrasesService::togglePhrase(const QuickPhrase& phrase)
 
 QString QuickPhrasesService::expand(const QString& text) const
 {
-    if (!m_expansions) {
-        m_expansions.emplace();
-        for (const auto& phrase : m_phrases) {
-            if (!phrase.isEnabled || phrase.trigger.isEmpty()) continue;
-            auto expansion = textpatterns::wholeWordReplacement(phrase.trigger, phrase.replacement);
-            if (!expansion.pattern.isValid()) continue;
-            m_expansions->append(std::move(expansion));
-        }
-    }
     // In list order: a replacement may hold a later shortcut's trigger.
-    return textpatterns::replaceInOrder(text, *m_expansions);
+    return textpatterns::replaceInOrder(text, m_expansions.replacements());
+}
+
+void QuickPhrasesService::compileInBackground()
+{
+    m_expansions.compileInBackground();
 }
 
 void QuickPhrasesService::listChanged()
 {
-    m_expansions.reset();
+    QList<CompiledReplacements::Source> expansions;
+    for (const auto& phrase : m_phrases)
+        if (phrase.isEnabled && !phrase.trigger.isEmpty())
+            expansions.append({ phrase.trigger, phrase.replacement });
+    m_expansions.setSources(std::move(expansions));
     emit phrasesChanged();
 }

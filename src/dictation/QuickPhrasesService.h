@@ -6,8 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include "dictation/CompiledReplacements.h"
 #include "dictation/QuickPhrase.h"
-#include "dictation/TextPatterns.h"
 
 namespace platform {
 class UserDefaults;
@@ -42,6 +42,8 @@ public:
     void togglePhrase(const QuickPhrase& phrase);
 
     QString expand(const QString& text) const;
+    // From now on the shortcuts are compiled on a worker, now and after every change.
+    void compileInBackground();
 
 signals:
     void phrasesChanged();
@@ -52,5 +54,5 @@ private:
     platform::UserDefaults& m_store;
     QList<QuickPhrase> m_phrases;
     // Compiled once per list, not per transcript.
-    mutable std::optional<QList<textpatterns::Replacement>> m_expansions;
+    mutable CompiledReplacements m_expansions;
 };

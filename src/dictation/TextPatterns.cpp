@@ -169,13 +169,21 @@ QString replaceTemplate(const QString& text, const QRegularExpression& re,
         inserted);
 }
 
+thread_local int t_compiled = 0;
+
 } // namespace
 
 QRegularExpression compile(const QString& pattern, QRegularExpression::PatternOptions options)
 {
+    ++t_compiled;
     QRegularExpression re(pattern, options | QRegularExpression::UseUnicodePropertiesOption);
     re.optimize();
     return re;
+}
+
+int compiledOnThisThread()
+{
+    return t_compiled;
 }
 
 QRegularExpression wholeWord(const QString& literal, const QString& suffix)

@@ -9,6 +9,9 @@
 namespace textpatterns {
 
 QRegularExpression compile(const QString& pattern, QRegularExpression::PatternOptions options);
+// How many patterns compile() has made on the calling thread: the dictation's thread should
+// make none once the start-up and list-change workers have run.
+int compiledOnThisThread();
 // "\b<literal>\b<suffix>" with the literal's metacharacters escaped, case-insensitive.
 QRegularExpression wholeWord(const QString& literal, const QString& suffix = QString());
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include <QTextBoundaryFinder>
+#include <QThreadPool>
 
+#include "dictation/CompiledReplacements.h"
 #include "dictation/DictionaryService.h"
 #include "dictation/QuickPhrasesService.h"
 #include "dictation/TextPatterns.h"
@@ -122,6 +124,13 @@ void TextProcessor::compilePatterns()
     multipleWhitespace();
     // The first match also sets up the matcher's stack and the text-boundary tables.
     applyLocalImprovementRules(removeFillers(QStringLiteral("um so i dont think  its ready")));
+}
+
+void TextProcessor::compileInBackground()
+{
+    CompiledReplacements::pool().start(&TextProcessor::compilePatterns);
+    m_dictionary.compileInBackground();
+    m_phrases.compileInBackground();
 }
 
 const QSet<QString>& TextProcessor::fillerWords()

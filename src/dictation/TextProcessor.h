@@ -31,6 +31,10 @@ public:
     // Compiles the fixed patterns now instead of in the first dictation; any thread, and a
     // dictation that needs them meanwhile waits for them. Start-up calls it off the UI thread.
     static void compilePatterns();
+    // After launch: the fixed patterns and the user's vocabulary and shortcuts compiled on a
+    // worker, the user's lists again after every change, so that no dictation compiles them
+    // between its result and its paste.
+    void compileInBackground();
 
     static const QSet<QString>& fillerWords();
     static const QStringList& fillerPhrases();

@@ -225,6 +225,13 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
             reply->abort();
         }
     };
+    // The head is judged as soon as it arrives, before any of the body: a file announced too
+    // large is refused while the server can have pushed no more than a socket buffer of it.
+    // A redirect's head is not the file's.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [&] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (!headChecked && (status < 300 || status >= 400)) checkHead();
+    });
     connect(reply, &QNetworkReply::readyRead, this, drain);
     connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 received, qint64 total) {
         const int step = total > 0 ? int(received * 100 / total) : int(received >> 20);

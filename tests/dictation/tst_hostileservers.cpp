@@ -2,6 +2,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -232,6 +238,77 @@ private:
     QUrl m_base;
 };
 
+// Answers one request on its own thread with a 300 MB body, chunked or with its length, as
+// fast as the socket takes it, and counts the body bytes it managed to send before the
+// client closed.
+class FloodingServer
+{
+public:
+    explicit FloodingServer(bool chunked)
+        : m_chunked(chunked)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 1);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~FloodingServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
+    qint64 sent() const { return m_sent; }
+
+private:
+    void serve()
+    {
+        const int client = ::accept(m_listener, nullptr, nullptr);
+        if (client < 0) return;
+        // The whole request, up to the end of its JSON body.
+        QByteArray request;
+        char buffer[4096];
+        while (!request.endsWith('}')) {
+            const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            request.append(buffer, got);
+        }
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+            + (m_chunked ? QByteArray("Transfer-Encoding: chunked\r\n")
+                         : "Content-Length: " + QByteArray::number(kHuge) + "\r\n")
+            + "Connection: close\r\n\r\n";
+        ::send(client, head.constData(), head.size(), MSG_NOSIGNAL);
+        const QByteArray filler(64 * 1024, ' ');
+        const QByteArray piece
+            = m_chunked ? QByteArray::number(filler.size(), 16) + "\r\n" + filler + "\r\n" : filler;
+        while (m_sent < kHuge) {
+            if (::send(client, piece.constData(), piece.size(), MSG_NOSIGNAL) <= 0) break;
+            m_sent += filler.size();
+        }
+        ::close(client);
+    }
+
+    bool m_chunked;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<qint64> m_sent { 0 };
+    std::thread m_thread;
+};
+
+qint64 mainThreadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(User)
@@ -310,6 +387,38 @@ private slots:
         if (!kBoundsApply) return;
         QVERIFY2(watch.longestBusyMs() < kGapBoundMs, watch.summary());
         QVERIFY2(watch.peakGrowthBytes() < kMemoryBound, watch.summary());
+    }
+
+    // A clean-up answered with 300 MB, chunked or with its length, is refused with the error
+    // the user reads as soon as the bound is crossed: the server gets no further than the
+    // bound and what the sockets hold (a few MB on loopback), never near the whole answer.
+    void cleanUpFloodStopsNearTheBound_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("chunked") << true;
+        QTest::newRow("with a length") << false;
+    }
+    void cleanUpFloodStopsNearTheBound()
+    {
+        QFETCH(bool, chunked);
+        FloodingServer server(chunked);
+        TempSettings temp;
+        temp.settings.setEnableAITextImprovement(true);
+        temp.settings.setAiProvider(AIProvider::claude);
+        temp.settings.setClaudeAPIKey(QStringLiteral("sk-ant-test"));
+        FakeClock clock;
+        QNetworkAccessManager network;
+        AIService service(
+            temp.settings, network, clock, AIService::Endpoints { server.url(), server.url() });
+        const qint64 cpuBefore = mainThreadCpuMs();
+
+        QCoro::waitFor(service.processText(QStringLiteral("hello there")));
+
+        qInfo("main thread %lld ms CPU, the server sent %lld bytes", mainThreadCpuMs() - cpuBefore,
+            server.sent());
+        QCOMPARE(service.lastError().value_or(QString()),
+            QStringLiteral("The reply is larger than 1 MB."));
+        QVERIFY2(server.sent() < (qint64(32) << 20), qPrintable(QString::number(server.sent())));
     }
 
     // A server whose certificate is refused (here self-signed): the user reads that the secure

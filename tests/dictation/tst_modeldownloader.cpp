@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -78,12 +79,14 @@ struct Fixture
 };
 
 // Serves one file on its own thread as fast as the client takes it, and counts what it has
-// sent: the client's event loop may be busy while the server keeps sending.
+// sent: the client's event loop may be busy while the server keeps sending. With `holdBody`
+// the body follows the head only if the client is still connected that long after it.
 class ThreadedFileServer
 {
 public:
-    explicit ThreadedFileServer(qint64 size)
+    explicit ThreadedFileServer(qint64 size, std::chrono::milliseconds holdBody = {})
         : m_size(size)
+        , m_holdBody(holdBody)
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address {};
@@ -121,6 +124,13 @@ private:
         const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(m_size)
             + "\r\nConnection: close\r\n\r\n";
         ::send(client, head.constData(), head.size(), MSG_NOSIGNAL);
+        if (m_holdBody.count() > 0) {
+            pollfd closed { client, POLLRDHUP, 0 };
+            if (::poll(&closed, 1, int(m_holdBody.count())) != 0) {
+                ::close(client);
+                return;
+            }
+        }
         const QByteArray chunk(64 * 1024, 'm');
         while (m_sent < m_size) {
             const ssize_t written = ::send(client, chunk.constData(),
@@ -134,6 +144,7 @@ private:
     }
 
     qint64 m_size;
+    std::chrono::milliseconds m_holdBody;
     int m_listener = -1;
     quint16 m_port = 0;
     std::atomic<qint64> m_sent { 0 };
@@ -259,6 +270,23 @@ private slots:
         QCOMPARE(result.error, error);
         QVERIFY(f.leftNothing());
         QVERIFY2(largestPart <= 1'000'000, qPrintable(QString::number(largestPart)));
+    }
+
+    // A length above the bound is refused on the head, before the body: this server sends
+    // the body only to a client still there well after the head, and sends none of it.
+    void lengthAboveTheBoundRefusedOnTheHead()
+    {
+        ThreadedFileServer server(qint64(2) << 30, 20s);
+        QTemporaryDir dir;
+        const QString destination = dir.path() + "/Models/tiny/" + kFile;
+        platform::ModelDownloader downloader(server.url());
+        const Result result
+            = QCoro::waitFor(downloader.download(kFile, destination, {}, {}, 1'000'000));
+        QCOMPARE(result.error,
+            QStringLiteral("The download of ggml-tiny-q8_0.bin was refused: the file is larger "
+                           "than 1.0 MB, more than this model can be"));
+        QCOMPARE(server.sent(), qint64(0));
+        QVERIFY(!QFileInfo::exists(platform::ModelDownloader::partPathFor(destination)));
     }
 
     // A disk that fills during the download: the error names the cause, not "Unknown error"

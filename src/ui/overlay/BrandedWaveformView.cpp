@@ -4,13 +4,15 @@
 #include <cmath>
 
 #include <QPainter>
-#include <QTimer>
+#include <QTimerEvent>
 
 #include "ui/kit/OverlayColors.h"
 
 namespace {
 constexpr double kAnimationMs = 80.0;
-}
+// The overlay's level interval: changes come no faster, so frames need come no faster.
+constexpr int kFrameMs = 33;
+} // namespace
 
 BrandedWaveformView::BrandedWaveformView(double barWidth, double spacing, double silenceThreshold,
     double silentLineHeight, QWidget* parent)
@@ -41,9 +43,55 @@ double BrandedWaveformView::barHeight(
 
 void BrandedWaveformView::setLevels(const QList<double>& levels)
 {
-    m_fromHeights = m_shownHeights;
+    // Bars under the silence threshold all look alike: silence repaints nothing.
+    if (!m_frames.isActive() && looksLike(levels)) {
+        m_levels = levels;
+        return;
+    }
+    // From where the bars are now, not where the last frame showed them: a frame comes right
+    // after each change, and would otherwise always show the start of the way.
+    m_fromHeights = heightsAt(progress());
     m_levels = levels;
     m_sinceChange.start();
+    m_frames.start(kFrameMs, this);
+    update();
+}
+
+bool BrandedWaveformView::looksLike(const QList<double>& levels) const
+{
+    if (levels.size() != m_levels.size() || m_shownHeights.size() != m_levels.size()) return false;
+    for (qsizetype i = 0; i < levels.size(); ++i) {
+        const bool silent = levels.at(i) < m_silenceThreshold;
+        if (silent != (m_levels.at(i) < m_silenceThreshold)) return false;
+        if (!silent && levels.at(i) != m_levels.at(i)) return false;
+    }
+    return true;
+}
+
+double BrandedWaveformView::progress() const
+{
+    return m_sinceChange.isValid() ? std::min(m_sinceChange.elapsed() / kAnimationMs, 1.0) : 1.0;
+}
+
+QList<double> BrandedWaveformView::heightsAt(double progress) const
+{
+    const double eased = 1.0 - (1.0 - progress) * (1.0 - progress);
+    QList<double> heights;
+    heights.reserve(m_levels.size());
+    for (qsizetype i = 0; i < m_levels.size(); ++i) {
+        const double target
+            = barHeight(m_levels.at(i), height(), m_silenceThreshold, m_silentLineHeight);
+        const double from = i < m_fromHeights.size() ? m_fromHeights.at(i) : target;
+        heights.append(progress >= 1.0 ? target : from + (target - from) * eased);
+    }
+    return heights;
+}
+
+void BrandedWaveformView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_frames.timerId()) return QWidget::timerEvent(event);
+    // A hidden view is not painted, so it would never see the way end.
+    if (!isVisible()) return m_frames.stop();
     update();
 }
 
@@ -62,22 +110,17 @@ void BrandedWaveformView::paintEvent(QPaintEvent*)
     const int count = int(m_levels.size());
     const double rowWidth = count * m_barWidth + std::max(0, count - 1) * m_spacing;
     double x = (width() - rowWidth) / 2.0;
-    const double progress
-        = m_sinceChange.isValid() ? std::min(m_sinceChange.elapsed() / kAnimationMs, 1.0) : 1.0;
-    const double eased = 1.0 - (1.0 - progress) * (1.0 - progress);
-    m_shownHeights.resize(count);
+    // One reading of the clock for the heights and the end: the thread may be held up between
+    // two readings.
+    const double now = progress();
+    m_shownHeights = heightsAt(now);
     for (int i = 0; i < count; ++i) {
-        const double level = m_levels.at(i);
-        const double target = barHeight(level, height(), m_silenceThreshold, m_silentLineHeight);
-        const double from = i < m_fromHeights.size() ? m_fromHeights.at(i) : target;
-        const double shown = from + (target - from) * eased;
-        m_shownHeights[i] = shown;
-        painter.setBrush(barColor(level, m_silenceThreshold));
+        const double shown = m_shownHeights.at(i);
+        painter.setBrush(barColor(m_levels.at(i), m_silenceThreshold));
         const QRectF bar(x, (height() - shown) / 2.0, m_barWidth, shown);
         painter.drawRoundedRect(bar, m_barWidth * 0.5, m_barWidth * 0.5);
         x += m_barWidth + m_spacing;
     }
-    // Repaints are otherwise asked for only when the levels change: keep painting until the
-    // bars have reached their new heights.
-    if (progress < 1.0) QTimer::singleShot(16, this, qOverload<>(&QWidget::update));
+    // Once the bars are there, nothing moves until the levels change.
+    if (now >= 1.0) m_frames.stop();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QColor>
 #include <QElapsedTimer>
 #include <QList>
@@ -17,6 +18,8 @@ public:
     const QList<double>& levels() const { return m_levels; }
     // The bar heights of the last paint, on their way to the levels' heights.
     const QList<double>& shownHeights() const { return m_shownHeights; }
+    // Frames still come: the bars are on their way.
+    bool isAnimating() const { return m_frames.isActive(); }
 
     static QColor barColor(double level, double silenceThreshold);
     static double barHeight(
@@ -26,8 +29,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
+    // How far the bars are on their way since the last change, from 0 to 1.
+    double progress() const;
+    QList<double> heightsAt(double progress) const;
+    bool looksLike(const QList<double>& levels) const;
+
     double m_barWidth;
     double m_spacing;
     double m_silenceThreshold;
@@ -37,4 +46,6 @@ private:
     QList<double> m_fromHeights;
     QList<double> m_shownHeights;
     QElapsedTimer m_sinceChange;
+    // Frames after the last change until the bars are there.
+    QBasicTimer m_frames;
 };

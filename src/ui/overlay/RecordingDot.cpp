@@ -11,12 +11,7 @@ RecordingDot::RecordingDot(QWidget* parent)
 {
     // Room for the ring at its largest.
     setFixedSize(20, 20);
-    m_pulse.setStartValue(0.0);
-    m_pulse.setEndValue(1.0);
-    m_pulse.setDuration(1000);
-    m_pulse.setEasingCurve(QEasingCurve::OutQuad);
-    m_pulse.setLoopCount(-1);
-    connect(&m_pulse, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(&m_pulse, &SteppedLoop::frame, this, [this] { update(); });
 }
 
 void RecordingDot::setRecording(bool recording)
@@ -39,7 +34,8 @@ void RecordingDot::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::red);
     painter.drawEllipse(centre, kDot / 2, kDot / 2);
     // At rest the ring sits on the dot; while recording it runs from there to 1.8x and fades.
-    const double t = m_recording ? m_pulse.currentValue().toDouble() : 0.0;
+    const double linear = m_recording ? m_pulse.progress() : 0.0;
+    const double t = 1.0 - (1.0 - linear) * (1.0 - linear); // ease out
     const double scale = 1.0 + 0.8 * t;
     QColor ring(Qt::red);
     ring.setAlphaF(float(0.5 * (1.0 - t)));

@@ -120,6 +120,39 @@ private slots:
             2000);
     }
 
+    // Nothing moves in silence: levels under the threshold, however they vary, repaint
+    // nothing once the bars are there (the level timer sets them 30 times a second).
+    void silenceRepaintsNothing()
+    {
+        struct PaintCounter : QObject
+        {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint) ++paints;
+                return false;
+            }
+        } counter;
+        BrandedWaveformView view(4, 3, 0.05, 2);
+        view.resize(500, 70);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setLevels(QList<double>(60, 0.5));
+        QTRY_VERIFY(!view.shownHeights().isEmpty() && view.shownHeights().first() > 40);
+        view.setLevels(QList<double>(60, 0.01));
+        QTRY_VERIFY(!view.isAnimating());
+        QCOMPARE(view.shownHeights().first(), 2.0);
+        view.installEventFilter(&counter);
+        for (int tick = 0; tick < 10; ++tick) {
+            view.setLevels(QList<double>(60, 0.001 * tick));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(counter.paints, 0);
+        // A sound is shown again.
+        view.setLevels(QList<double>(60, 0.3));
+        QTRY_VERIFY(counter.paints > 0);
+    }
+
     void formatsDuration_data()
     {
         QTest::addColumn<double>("seconds");

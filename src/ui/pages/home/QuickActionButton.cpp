@@ -1,9 +1,11 @@
 #include "ui/pages/home/QuickActionButton.h"
 
+#include <cmath>
+
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 
+#include "ui/kit/SteppedLoop.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyle.h"
 #include "ui/kit/Theme.h"
@@ -18,26 +20,23 @@ constexpr double kSymbolPoints = 20;
 
 QuickActionButton::QuickActionButton(QWidget* parent)
     : QAbstractButton(parent)
-    , m_pulse(new QVariantAnimation(this))
+    , m_pulse(new SteppedLoop(std::chrono::seconds(1), this))
 {
     setFont(textStyleFont(TextStyle::caption));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The pulse: the symbol fades out a little and back, over and over, while recording.
-    m_pulse->setStartValue(1.0);
-    m_pulse->setKeyValueAt(0.5, 0.35);
-    m_pulse->setEndValue(1.0);
-    m_pulse->setDuration(1000);
-    m_pulse->setLoopCount(-1);
-    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_symbolOpacity = value.toDouble();
+    connect(m_pulse, &SteppedLoop::frame, this, [this] {
+        // From 1 down to 0.35 at half time and back.
+        const double half = std::abs(m_pulse->progress() - 0.5) * 2.0;
+        m_symbolOpacity = 0.35 + 0.65 * half;
         update();
     });
 }
 
 bool QuickActionButton::isPulsing() const
 {
-    return m_pulse->state() == QAbstractAnimation::Running;
+    return m_pulse->isRunning();
 }
 
 void QuickActionButton::setLook(

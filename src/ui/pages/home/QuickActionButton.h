@@ -2,7 +2,7 @@
 
 #include <QAbstractButton>
 
-class QVariantAnimation;
+class SteppedLoop;
 
 // A large tile of the Quick Actions card: a symbol over a caption, teal (red when
 // destructive or recording) on a tinted rounded background. The recording look fills more
@@ -35,6 +35,6 @@ private:
     QString m_icon;
     bool m_destructive = false;
     bool m_recording = false;
-    QVariantAnimation* m_pulse;
+    SteppedLoop* m_pulse;
     double m_symbolOpacity = 1.0;
 };

@@ -13,16 +13,25 @@
 #include "ui/pages/vocabulary/DictionaryWordSheet.h"
 
 // What the user adds on the Vocabulary and Text Shortcuts pages changes the very next
-// dictation's text, through the same stores, with no other step.
+// dictation's text, through the same stores, with no other step: also when the lists are
+// compiled on a worker, as the app has them after launch.
 class TestEditsReachDictation : public QObject
 {
     Q_OBJECT
 private slots:
+    void nextDictationUsesTheEdits_data()
+    {
+        QTest::addColumn<bool>("inBackground");
+        QTest::newRow("compiled on first use") << false;
+        QTest::newRow("compiled on a worker") << true;
+    }
     void nextDictationUsesTheEdits()
     {
+        QFETCH(bool, inBackground);
         PageFixture fixture;
         fixture.quickPhrases.setPhrases({});
-        const TextProcessor processor(fixture.dictionary, fixture.quickPhrases);
+        TextProcessor processor(fixture.dictionary, fixture.quickPhrases);
+        if (inBackground) processor.compileInBackground();
         const QString spoken = QStringLiteral("text the mackbook notes to my phone");
         QCOMPARE(processor.process(spoken, fixture.settings),
             QStringLiteral("Text the mackbook notes to my phone "));
