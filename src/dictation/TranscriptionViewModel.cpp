@@ -651,12 +651,20 @@ void TranscriptionViewModel::loadHistory()
 void TranscriptionViewModel::historyLoaded(const HistoryLoader::Result& loaded)
 {
     m_historyLoaded = true;
-    if (loaded.entries) {
-        // Dictations delivered while it loaded are newer than anything stored.
-        QList<TranscriptionResult> history = m_history + *loaded.entries;
-        if (history.size() > maxHistoryCount) history.resize(maxHistoryCount);
-        setTranscriptionHistory(history);
-    }
+    QList<TranscriptionResult> stored = loaded.entries.value_or(QList<TranscriptionResult>());
+    // What the user deleted or cleared while it loaded stays deleted.
+    const bool changedByUser = m_clearedWhileLoading || !m_deletedWhileLoading.isEmpty();
+    if (m_clearedWhileLoading) stored.clear();
+    stored.removeIf(
+        [this](const TranscriptionResult& r) { return m_deletedWhileLoading.contains(r.id); });
+    const bool cleared = m_clearedWhileLoading;
+    m_clearedWhileLoading = false;
+    m_deletedWhileLoading.clear();
+    // Dictations delivered while it loaded are newer than anything stored.
+    QList<TranscriptionResult> history = m_history + stored;
+    if (history.size() > maxHistoryCount) history.resize(maxHistoryCount);
+    // Also when nothing arrived: the views leave their loading state.
+    setTranscriptionHistory(history);
     out(QStringLiteral("[TranscriptionViewModel] History loaded: %1 items").arg(m_history.size()));
     if (loaded.entries && loaded.stored > loaded.entries->size()) {
         // Only an outside edit makes it longer. Stored shortened at once (reading a long record
@@ -672,7 +680,69 @@ void TranscriptionViewModel::historyLoaded(const HistoryLoader::Result& loaded)
                         : QStringLiteral(" (the whole record is kept at %1)").arg(loaded.keptAt)));
         if (!loaded.keptAt.isEmpty()) m_historySaveWaiting = true;
     }
-    if (m_historySaveWaiting) saveHistoryLater();
+    if (m_store.isHeld(historyKey))
+        historyHeld(loaded.notKept.isEmpty() ? m_store.heldReason(historyKey) : loaded.notKept,
+            !loaded.digest.isEmpty());
+    if (changedByUser) m_historySaveWaiting = true;
+    if (!m_historySaveWaiting) return;
+    if (cleared && m_history.isEmpty()) {
+        m_historySaveWaiting = false;
+        m_store.remove(historyKey);
+    } else {
+        saveHistoryLater();
+    }
+}
+
+void TranscriptionViewModel::historyHeld(const QString& reason, bool canRetry)
+{
+    m_saveFailures.historyHeld(reason);
+    // Only a long record's copy can be tried again: the loader knows the bytes it decoded.
+    if (!canRetry || m_heldRetry || !m_historyLoader) return;
+    connect(m_historyLoader.get(), &HistoryLoader::keptAside, this,
+        &TranscriptionViewModel::historyKeptAside, Qt::UniqueConnection);
+    m_heldRetry = m_clock.createTicker(this);
+    connect(m_heldRetry.get(), &platform::Ticker::tick, this,
+        [this] { m_historyLoader->retryKeepAside(); });
+    m_heldRetry->start(std::chrono::seconds(30));
+}
+
+void TranscriptionViewModel::historyKeptAside(const QString& path, const QString& failure)
+{
+    if (path.isEmpty()) {
+        out(QStringLiteral("[TranscriptionViewModel] The stored history still could not be "
+                           "copied aside: %1")
+                .arg(failure));
+        return;
+    }
+    m_heldRetry.reset();
+    platform::logBoth(QStringLiteral("[TranscriptionViewModel] The whole stored history is kept "
+                                     "at %1: saving the history")
+                          .arg(path));
+    m_saveFailures.historySaved();
+    saveHistoryLater();
+}
+
+void TranscriptionViewModel::deleteFromHistory(const QUuid& id)
+{
+    m_history.removeIf([&](const TranscriptionResult& r) { return r.id == id; });
+    emit transcriptionHistoryChanged();
+    if (!m_historyLoaded) m_deletedWhileLoading.insert(id);
+    saveHistoryLater();
+}
+
+void TranscriptionViewModel::clearHistory()
+{
+    m_history.clear();
+    emit transcriptionHistoryChanged();
+    if (!m_historyLoaded) {
+        m_clearedWhileLoading = true;
+        m_deletedWhileLoading.clear();
+        m_historySaveWaiting = false;
+        return;
+    }
+    m_historySaveWaiting = false;
+    // No empty list is written: a later start finds no stored history at all.
+    m_store.remove(historyKey);
 }
 
 bool TranscriptionViewModel::saveHistory()
@@ -690,6 +760,11 @@ void TranscriptionViewModel::saveHistoryLater()
         return;
     }
     m_historySaveWaiting = false;
+    // Held: the long record is still not copied aside. Try once more; its success saves.
+    if (m_heldRetry) {
+        m_historyLoader->retryKeepAside();
+        return;
+    }
     // A copy of the list shares its entries; the main thread may change its own meanwhile.
     m_store.setJsonLater(historyKey, [history = m_history]() -> std::optional<QJsonValue> {
         if (auto array = TranscriptionResult::toJsonList(history)) return QJsonValue(*array);

@@ -687,7 +687,7 @@ private slots:
         QCOMPARE(rig.vm->transcriptionHistory().first().text, first);
         QCOMPARE(rig.vm->transcriptionHistory().last().text, last);
         const QStringList aside
-            = QDir(rig.store.folder()).entryList({ "transcriptionHistory.corrupt-*" });
+            = QDir(rig.store.folder()).entryList({ "transcriptionHistory.full-*" });
         QCOMPARE(aside.size(), 1);
         // Stored shortened at once: the next start does not read the long record again.
         rig.store.waitForWrites();
@@ -755,7 +755,7 @@ private slots:
         QCOMPARE(stored.size(), 100);
         QCOMPARE(stored.first().toObject().value("text").toString(), loaded.first().text);
         const QStringList aside
-            = QDir(rig.store.folder()).entryList({ "transcriptionHistory.corrupt-*" });
+            = QDir(rig.store.folder()).entryList({ "transcriptionHistory.full-*" });
         QCOMPARE(aside.size(), 1);
         QFile copy(rig.store.folder() + "/" + aside.first());
         QVERIFY(copy.open(QIODevice::ReadOnly));
