@@ -111,7 +111,10 @@ public:
     // Starts reading the stored history off the main thread; transcriptionHistoryChanged
     // follows when it has arrived.
     void loadHistory();
-    bool isHistoryLoaded() const { return m_historyLoaded; }
+    // Arrived, and a longer record's copy aside made or failed: saves go ahead or are held.
+    bool isHistoryLoaded() const { return m_historyLoaded && !m_historyCopyPending; }
+    // Arrived in the list, what the views wait for.
+    bool hasHistoryArrived() const { return m_historyLoaded; }
     // What the user deletes applies to the history that is kept: asked for while it loads, it
     // is applied to what arrives, and saved once it has.
     void deleteFromHistory(const QUuid& id);
@@ -149,6 +152,8 @@ private:
     void historyLoaded(const HistoryLoader::Result& loaded);
     void historyHeld(const QString& reason, bool canRetry);
     void historyKeptAside(const QString& path, const QString& failure);
+    // Stores the history as it is now, once nothing holds it back.
+    void storeWaitingHistory();
     void debugLog(const QString& message);
     void setState(const TranscriptionState& state);
     void setCurrentTranscription(const QString& text);
@@ -181,6 +186,10 @@ private:
     std::unique_ptr<HistoryLoader> m_historyLoader;
     bool m_historyLoaded = false;
     bool m_historySaveWaiting = false;
+    // A longer record is being copied aside: nothing is stored over it before that ends.
+    bool m_historyCopyPending = false;
+    // The user cleared the history: its stored key goes, rather than an empty list.
+    bool m_removeStoredHistory = false;
     // What the user deleted or cleared before it arrived.
     QSet<QUuid> m_deletedWhileLoading;
     bool m_clearedWhileLoading = false;

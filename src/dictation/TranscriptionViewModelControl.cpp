@@ -99,7 +99,7 @@ QList<TranscriptionResult> TranscriptionViewModelControl::transcriptionHistory()
 
 bool TranscriptionViewModelControl::isHistoryLoading() const
 {
-    return !m_viewModel->isHistoryLoaded();
+    return !m_viewModel->hasHistoryArrived();
 }
 
 void TranscriptionViewModelControl::deleteFromHistory(const QUuid& id)

@@ -32,7 +32,8 @@ HistoryLoader::~HistoryLoader()
 void HistoryLoader::start()
 {
     m_future = QtConcurrent::run([this] {
-        const Result result = load(m_store, m_key, m_limit);
+        QByteArray bytes;
+        const Result result = load(m_store, m_key, m_limit, &bytes);
         // A call queued to a destroyed loader is dropped; the destructor waits for this job.
         QMetaObject::invokeMethod(
             this,
@@ -41,6 +42,13 @@ void HistoryLoader::start()
                 emit finished(result);
             },
             Qt::QueuedConnection);
+        if (!result.copyFollows) return;
+        // The entries are on screen meanwhile; nothing is stored over the record before this.
+        const auto kept = m_store.keepWholeAside(m_key, bytes);
+        bytes.clear();
+        platform::returnFreedMemory();
+        QMetaObject::invokeMethod(
+            this, [this, kept] { emit keptAside(kept.path, kept.failure); }, Qt::QueuedConnection);
     });
 }
 
@@ -60,7 +68,7 @@ void HistoryLoader::retryKeepAside()
 }
 
 HistoryLoader::Result HistoryLoader::load(
-    platform::UserDefaults& store, const QString& key, qsizetype limit)
+    platform::UserDefaults& store, const QString& key, qsizetype limit, QByteArray* bytes)
 {
     Result result;
     {
@@ -72,10 +80,15 @@ HistoryLoader::Result HistoryLoader::load(
                 file->bytes, *file->document, limit, &result.stored);
         }
         if (result.entries && result.stored > result.entries->size()) {
-            const auto kept = store.keepWholeAside(key, file->bytes);
-            result.keptAt = kept.path;
-            result.notKept = kept.failure;
             result.digest = digestOf(file->bytes);
+            if (bytes) {
+                result.copyFollows = true;
+                *bytes = file->bytes;
+            } else {
+                const auto kept = store.keepWholeAside(key, file->bytes);
+                result.keptAt = kept.path;
+                result.notKept = kept.failure;
+            }
         }
     }
     if (!result.entries) {
@@ -92,7 +105,6 @@ HistoryLoader::Result HistoryLoader::load(
             }
         }
     }
-    // A long record's bytes are gone; give their pages back.
-    platform::returnFreedMemory();
+    if (!result.copyFollows) platform::returnFreedMemory(); // a long record's parsed form
     return result;
 }

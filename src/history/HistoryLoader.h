@@ -35,6 +35,8 @@ public:
         QString notKept;
         // Of the bytes that were decoded, to recognise the record when trying its copy again.
         QByteArray digest;
+        // A longer record whose copy aside follows: keptAside reports it.
+        bool copyFollows = false;
     };
 
     HistoryLoader(platform::UserDefaults& store, const QString& key, qsizetype limit,
@@ -48,11 +50,14 @@ public:
     void retryKeepAside();
     bool isRetrying() const { return m_retry.isRunning(); }
 
-    // Any thread: the newest `limit` entries of the record, and its copy when it is longer.
-    static Result load(platform::UserDefaults& store, const QString& key, qsizetype limit);
+    // Any thread: the newest `limit` entries of the record. When it is longer and walked,
+    // copyFollows is set and `bytes` receives what was decoded, for its copy.
+    static Result load(
+        platform::UserDefaults& store, const QString& key, qsizetype limit, QByteArray* bytes);
 
 signals:
-    // On this object's thread.
+    // On this object's thread, as soon as the entries are decoded; a longer record's copy is
+    // made afterwards.
     void finished(const HistoryLoader::Result& result);
     // `path` empty when the copy failed again; `failure` says why.
     void keptAside(const QString& path, const QString& failure);

@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(fileBytes(rig.store.folder() + "/" + copies.first()), whole);
         QTRY_COMPARE(rig.storedHistory().size(), 100);
         QCOMPARE(rig.storedHistory().first().toObject().value("id").toString(), dictated);
-        QCOMPARE(rig.notificationCenter.posted.size(), told); // nothing more to tell
+        QVERIFY(!rig.notificationTitles().mid(told).contains(SaveFailureNotice::historyTitle));
     }
 
     // A full disk during each kind of save: no record is lost, the caller learns of it and

@@ -680,7 +680,8 @@ private slots:
             LogCapture out;
             rig.vm = rig.makeViewModel();
             QVERIFY2(out.text().contains("The stored history has 120 entries: keeping the newest "
-                                         "100 (the whole record is kept at "),
+                                         "100")
+                    && out.text().contains("The whole stored history is kept at "),
                 qPrintable(out.text()));
         }
         QCOMPARE(rig.vm->transcriptionHistory().size(), 100);

@@ -180,7 +180,8 @@ private slots:
             break;
         }
         if (when == When::beforeTheRead) release();
-        QTRY_VERIFY(!control.isHistoryLoading());
+        // Shown, and the whole record copied aside.
+        QTRY_VERIFY(control.viewModel().isHistoryLoaded());
         QCoreApplication::processEvents();
         rig.store.waitForWrites();
 
