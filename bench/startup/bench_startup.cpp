@@ -66,6 +66,8 @@ struct ProcStat
 {
     double cpuSeconds = 0;
     long rssKilobytes = 0;
+    // The most it was resident at any time (a long history's load is the peak).
+    long peakRssKilobytes = 0;
 };
 
 long field(const QByteArray& status, const char* name)
@@ -133,7 +135,11 @@ ProcStat readStat(qint64 pid)
                 = (fields[11].toDouble() + fields[12].toDouble()) / sysconf(_SC_CLK_TCK);
     }
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (status.open(QIODevice::ReadOnly)) stat.rssKilobytes = field(status.readAll(), "VmRSS:");
+    if (status.open(QIODevice::ReadOnly)) {
+        const QByteArray text = status.readAll();
+        stat.rssKilobytes = field(text, "VmRSS:");
+        stat.peakRssKilobytes = field(text, "VmHWM:");
+    }
     return stat;
 }
 
@@ -146,6 +152,7 @@ struct Run
     double idleCpuMs = -1;
     long idleWakeups = -1;
     double idleRssMb = -1;
+    double peakRssMb = -1;
     int threads = 0;
 };
 
@@ -209,6 +216,7 @@ Run runOnce(const QString& buildDir, Display* display, const QString& size, int 
     const ProcStat after = readStat(app.processId());
     run.idleCpuMs = (after.cpuSeconds - before.cpuSeconds) * 1000.0;
     run.idleRssMb = double(after.rssKilobytes) / 1024.0;
+    run.peakRssMb = double(after.peakRssKilobytes) / 1024.0;
     run.threads = int(threads.size());
     app.terminate();
     app.waitForFinished(10000);
@@ -242,29 +250,32 @@ int main(int argc, char* argv[])
         return 2;
     }
     for (const QString& size : { QStringLiteral("mini"), QStringLiteral("base") }) {
-        QList<double> tray, init, history, idleCpu, wakeups, rss;
+        QList<double> tray, init, history, afterTray, idleCpu, wakeups, rss, peak;
         for (int i = 0; i < runs; ++i) {
             const Run run = runOnce(buildDir, display, size, historyEntries);
             std::printf("%s model, run %d: tray icon %.1f ms, initialization complete %.1f ms, "
-                        "history loaded %.1f ms, idle CPU %.1f ms / 10 s, %ld wake-ups / 10 s over "
-                        "%d threads, "
-                        "RSS %.1f MB\n",
-                qPrintable(size), i + 1, run.trayMs, run.initMs, run.historyMs, run.idleCpuMs,
-                run.idleWakeups, run.threads, run.idleRssMb);
+                        "history loaded %.1f ms (%.1f ms after the tray), idle CPU %.1f ms / 10 s, "
+                        "%ld wake-ups / 10 s over %d threads, RSS %.1f MB, peak RSS %.1f MB\n",
+                qPrintable(size), i + 1, run.trayMs, run.initMs, run.historyMs,
+                run.historyMs - run.trayMs, run.idleCpuMs, run.idleWakeups, run.threads,
+                run.idleRssMb, run.peakRssMb);
             std::fflush(stdout);
             tray.append(run.trayMs);
             init.append(run.initMs);
             history.append(run.historyMs);
+            afterTray.append(run.historyMs - run.trayMs);
+            peak.append(run.peakRssMb);
             idleCpu.append(run.idleCpuMs);
             wakeups.append(double(run.idleWakeups));
             rss.append(run.idleRssMb);
         }
-        std::printf("%s model, median of %d: tray icon shown %.1f ms, initialization complete "
-                    "%.1f ms, history loaded %.1f ms, idle CPU %.1f ms per 10 s (%.3f%% of a "
-                    "core), %.0f wake-ups per "
-                    "10 s (all threads), RSS idle %.1f MB\n",
-            qPrintable(size), runs, median(tray), median(init), median(history), median(idleCpu),
-            median(idleCpu) / 100.0, median(wakeups), median(rss));
+        std::printf(
+            "%s model, median of %d: tray icon shown %.1f ms, initialization complete "
+            "%.1f ms, history loaded %.1f ms (%.1f ms after the tray), idle CPU %.1f ms per "
+            "10 s (%.3f%% of a core), %.0f wake-ups per 10 s (all threads), RSS idle "
+            "%.1f MB, peak RSS %.1f MB\n",
+            qPrintable(size), runs, median(tray), median(init), median(history), median(afterTray),
+            median(idleCpu), median(idleCpu) / 100.0, median(wakeups), median(rss), median(peak));
     }
     XCloseDisplay(display);
     return 0;

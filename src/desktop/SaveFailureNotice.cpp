@@ -40,6 +40,25 @@ void SaveFailureNotice::recordingSaved()
     saved(kRecordings);
 }
 
+void SaveFailureNotice::historyHeld(const QString& reason)
+{
+    if (m_historyHeldNotified) return;
+    m_historyHeldNotified = true;
+    const QString body
+        = QStringLiteral("The long stored history could not be copied aside (%1), so it is kept "
+                         "as it is and this session's dictations are not saved. Free some disk "
+                         "space, then restart Quillmar; once there is room, the dictations are "
+                         "saved even before the restart.")
+              .arg(reason);
+    platform::logOut(QStringLiteral("[SaveFailureNotice] ") + body);
+    m_notifications.showNotification(historyTitle, body, false);
+}
+
+void SaveFailureNotice::historySaved()
+{
+    m_historyHeldNotified = false;
+}
+
 void SaveFailureNotice::failed(const QString& subject, const QString& body)
 {
     m_failing.insert(subject);

@@ -18,6 +18,7 @@ class SaveFailureNotice : public QObject
     Q_OBJECT
 public:
     static inline const QString title = QStringLiteral("Quillmar - Cannot Save");
+    static inline const QString historyTitle = QStringLiteral("Quillmar - History Not Saved");
 
     explicit SaveFailureNotice(NotificationService& notifications, QObject* parent = nullptr);
 
@@ -25,6 +26,11 @@ public:
     void watch(platform::UserDefaults& store);
     void recordingFailed(const QString& reason);
     void recordingSaved();
+    // The stored history is held (its long record could not be copied aside): this run's
+    // dictations are not saved. Told in its own notice, whatever else failed before; again
+    // only after historySaved.
+    void historyHeld(const QString& reason);
+    void historySaved();
 
 private:
     void failed(const QString& subject, const QString& body);
@@ -33,4 +39,5 @@ private:
     NotificationService& m_notifications;
     QSet<QString> m_failing;
     bool m_notified = false;
+    bool m_historyHeldNotified = false;
 };

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 
 #include <QCoroTask>
 
@@ -47,8 +48,12 @@ public:
     virtual std::optional<platform::KeyCombination> cancelShortcut() const = 0;
     // Newest first.
     virtual QList<TranscriptionResult> transcriptionHistory() const = 0;
-    // Replaces the history as the pages see it; saves nothing.
-    virtual void setTranscriptionHistory(const QList<TranscriptionResult>& history) = 0;
+    // The stored history is still being read: the list holds only what was dictated since.
+    virtual bool isHistoryLoading() const = 0;
+    // Apply to the history that is kept, also while it loads (applied to what arrives), and
+    // save it.
+    virtual void deleteFromHistory(const QUuid& id) = 0;
+    virtual void clearHistory() = 0;
 
     virtual void startModelLoad() = 0;
     // Stops the running load; the progress and its text start afresh.

@@ -655,39 +655,118 @@ void TranscriptionViewModel::loadHistory()
     m_historyLoader = std::make_unique<HistoryLoader>(m_store, historyKey, maxHistoryCount);
     connect(m_historyLoader.get(), &HistoryLoader::finished, this,
         &TranscriptionViewModel::historyLoaded);
+    connect(m_historyLoader.get(), &HistoryLoader::keptAside, this,
+        &TranscriptionViewModel::historyKeptAside);
     m_historyLoader->start();
 }
 
 void TranscriptionViewModel::historyLoaded(const HistoryLoader::Result& loaded)
 {
     m_historyLoaded = true;
-    if (loaded.entries) {
-        // Dictations delivered while it loaded are newer than anything stored.
-        QList<TranscriptionResult> history = m_history + *loaded.entries;
-        if (history.size() > maxHistoryCount) history.resize(maxHistoryCount);
-        setTranscriptionHistory(history);
-    }
+    m_historyCopyPending = loaded.copyFollows;
+    QList<TranscriptionResult> stored = loaded.entries.value_or(QList<TranscriptionResult>());
+    // What the user deleted or cleared while it loaded stays deleted.
+    const bool changedByUser = m_clearedWhileLoading || !m_deletedWhileLoading.isEmpty();
+    if (m_clearedWhileLoading) stored.clear();
+    stored.removeIf(
+        [this](const TranscriptionResult& r) { return m_deletedWhileLoading.contains(r.id); });
+    m_removeStoredHistory = m_clearedWhileLoading && m_history.isEmpty();
+    m_clearedWhileLoading = false;
+    m_deletedWhileLoading.clear();
+    // Dictations delivered while it loaded are newer than anything stored.
+    QList<TranscriptionResult> history = m_history + stored;
+    if (history.size() > maxHistoryCount) history.resize(maxHistoryCount);
+    // Also when nothing arrived: the views leave their loading state.
+    setTranscriptionHistory(history);
     out(QStringLiteral("[TranscriptionViewModel] History loaded: %1 items").arg(m_history.size()));
+    if (changedByUser) m_historySaveWaiting = true;
     if (loaded.entries && loaded.stored > loaded.entries->size()) {
         // Only an outside edit makes it longer. Stored shortened at once (reading a long record
         // costs seconds at every start), but only once the whole record is kept aside.
-        platform::logBoth(
-            QStringLiteral("[TranscriptionViewModel] The stored history has %1 "
-                           "entries: keeping the newest %2%3")
-                .arg(loaded.stored)
-                .arg(loaded.entries->size())
-                .arg(loaded.keptAt.isEmpty()
-                        ? QStringLiteral(" (it could not be copied aside, so the "
-                                         "whole record stays stored)")
-                        : QStringLiteral(" (the whole record is kept at %1)").arg(loaded.keptAt)));
-        if (!loaded.keptAt.isEmpty()) m_historySaveWaiting = true;
+        platform::logBoth(QStringLiteral("[TranscriptionViewModel] The stored history has %1 "
+                                         "entries: keeping the newest %2")
+                              .arg(loaded.stored)
+                              .arg(loaded.entries->size()));
+        m_historySaveWaiting = true;
+        if (m_historyCopyPending) return;
+        historyKeptAside(loaded.keptAt, loaded.notKept);
+        return;
     }
-    if (m_historySaveWaiting) saveHistoryLater();
+    if (m_store.isHeld(historyKey)) historyHeld(m_store.heldReason(historyKey), false);
+    storeWaitingHistory();
+}
+
+void TranscriptionViewModel::storeWaitingHistory()
+{
+    if (!m_historySaveWaiting || !isHistoryLoaded()) return;
+    if (m_removeStoredHistory && m_history.isEmpty()) {
+        m_historySaveWaiting = false;
+        // No empty list is written: a later start finds no stored history at all.
+        m_store.remove(historyKey);
+        return;
+    }
+    saveHistoryLater();
+}
+
+void TranscriptionViewModel::historyHeld(const QString& reason, bool canRetry)
+{
+    m_saveFailures.historyHeld(reason);
+    // Only a long record's copy can be tried again: the loader knows the bytes it decoded.
+    if (!canRetry || m_heldRetry || !m_historyLoader) return;
+    m_heldRetry = m_clock.createTicker(this);
+    connect(m_heldRetry.get(), &platform::Ticker::tick, this,
+        [this] { m_historyLoader->retryKeepAside(); });
+    m_heldRetry->start(std::chrono::seconds(30));
+}
+
+void TranscriptionViewModel::historyKeptAside(const QString& path, const QString& failure)
+{
+    m_historyCopyPending = false;
+    if (path.isEmpty()) {
+        platform::logBoth(QStringLiteral("[TranscriptionViewModel] The stored history could not "
+                                         "be copied aside (%1), so the whole record stays stored")
+                              .arg(failure));
+        historyHeld(failure, true);
+        return;
+    }
+    platform::logBoth(
+        QStringLiteral("[TranscriptionViewModel] The whole stored history is kept at %1")
+            .arg(path));
+    if (m_heldRetry) {
+        m_heldRetry.reset();
+        m_saveFailures.historySaved();
+        m_historySaveWaiting = true;
+    }
+    storeWaitingHistory();
+}
+
+void TranscriptionViewModel::deleteFromHistory(const QUuid& id)
+{
+    m_history.removeIf([&](const TranscriptionResult& r) { return r.id == id; });
+    emit transcriptionHistoryChanged();
+    if (!m_historyLoaded) m_deletedWhileLoading.insert(id);
+    m_removeStoredHistory = false;
+    saveHistoryLater();
+}
+
+void TranscriptionViewModel::clearHistory()
+{
+    m_history.clear();
+    emit transcriptionHistoryChanged();
+    if (!m_historyLoaded) {
+        m_clearedWhileLoading = true;
+        m_deletedWhileLoading.clear();
+        m_historySaveWaiting = false;
+        return;
+    }
+    m_removeStoredHistory = true;
+    m_historySaveWaiting = true;
+    storeWaitingHistory();
 }
 
 bool TranscriptionViewModel::saveHistory()
 {
-    if (!m_historyLoaded) return false;
+    if (!isHistoryLoaded()) return false;
     const auto array = TranscriptionResult::toJsonList(m_history);
     if (!array) return false;
     return m_store.setJson(historyKey, *array);
@@ -695,11 +774,17 @@ bool TranscriptionViewModel::saveHistory()
 
 void TranscriptionViewModel::saveHistoryLater()
 {
-    if (!m_historyLoaded) {
+    if (!isHistoryLoaded()) {
         m_historySaveWaiting = true;
         return;
     }
     m_historySaveWaiting = false;
+    m_removeStoredHistory = false;
+    // Held: the long record is still not copied aside. Try once more; its success saves.
+    if (m_heldRetry) {
+        m_historyLoader->retryKeepAside();
+        return;
+    }
     // A copy of the list shares its entries; the main thread may change its own meanwhile.
     m_store.setJsonLater(historyKey, [history = m_history]() -> std::optional<QJsonValue> {
         if (auto array = TranscriptionResult::toJsonList(history)) return QJsonValue(*array);

@@ -5,8 +5,10 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
+#include <QUuid>
 
 #include <QCoroTask>
 
@@ -18,6 +20,7 @@ class Permissions;
 
 namespace platform {
 class Clock;
+class Ticker;
 class SystemSounds;
 class UserDefaults;
 } // namespace platform
@@ -108,7 +111,15 @@ public:
     // Starts reading the stored history off the main thread; transcriptionHistoryChanged
     // follows when it has arrived.
     void loadHistory();
-    bool isHistoryLoaded() const { return m_historyLoaded; }
+    // Arrived, and a longer record's copy aside made or failed: saves go ahead or are held.
+    bool isHistoryLoaded() const { return m_historyLoaded && !m_historyCopyPending; }
+    // Arrived in the list, what the views wait for.
+    bool hasHistoryArrived() const { return m_historyLoaded; }
+    // What the user deletes applies to the history that is kept: asked for while it loads, it
+    // is applied to what arrives, and saved once it has.
+    void deleteFromHistory(const QUuid& id);
+    // Empties the history; nothing is stored for it (no empty list) unless dictations follow.
+    void clearHistory();
     // False when the history could not be written (or has not arrived yet); the stored one is
     // then unchanged.
     bool saveHistory();
@@ -139,6 +150,10 @@ private:
     void notifyModelNotReady();
     void addToHistory(const TranscriptionResult& result);
     void historyLoaded(const HistoryLoader::Result& loaded);
+    void historyHeld(const QString& reason, bool canRetry);
+    void historyKeptAside(const QString& path, const QString& failure);
+    // Stores the history as it is now, once nothing holds it back.
+    void storeWaitingHistory();
     void debugLog(const QString& message);
     void setState(const TranscriptionState& state);
     void setCurrentTranscription(const QString& text);
@@ -171,6 +186,15 @@ private:
     std::unique_ptr<HistoryLoader> m_historyLoader;
     bool m_historyLoaded = false;
     bool m_historySaveWaiting = false;
+    // A longer record is being copied aside: nothing is stored over it before that ends.
+    bool m_historyCopyPending = false;
+    // The user cleared the history: its stored key goes, rather than an empty list.
+    bool m_removeStoredHistory = false;
+    // What the user deleted or cleared before it arrived.
+    QSet<QUuid> m_deletedWhileLoading;
+    bool m_clearedWhileLoading = false;
+    // While the stored history is held, its copy is tried again now and then.
+    std::unique_ptr<platform::Ticker> m_heldRetry;
     float m_audioLevel = 0;
     double m_recordingDuration = 0;
     bool m_isModelLoading = false;

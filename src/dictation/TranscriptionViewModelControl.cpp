@@ -97,10 +97,19 @@ QList<TranscriptionResult> TranscriptionViewModelControl::transcriptionHistory()
     return m_viewModel->transcriptionHistory();
 }
 
-void TranscriptionViewModelControl::setTranscriptionHistory(
-    const QList<TranscriptionResult>& history)
+bool TranscriptionViewModelControl::isHistoryLoading() const
 {
-    m_viewModel->setTranscriptionHistory(history);
+    return !m_viewModel->hasHistoryArrived();
+}
+
+void TranscriptionViewModelControl::deleteFromHistory(const QUuid& id)
+{
+    m_viewModel->deleteFromHistory(id);
+}
+
+void TranscriptionViewModelControl::clearHistory()
+{
+    m_viewModel->clearHistory();
 }
 
 float TranscriptionViewModelControl::audioLevel() const

@@ -33,7 +33,9 @@ public:
     std::optional<platform::KeyCombination> mainShortcut() const override;
     std::optional<platform::KeyCombination> cancelShortcut() const override;
     QList<TranscriptionResult> transcriptionHistory() const override;
-    void setTranscriptionHistory(const QList<TranscriptionResult>& history) override;
+    bool isHistoryLoading() const override;
+    void deleteFromHistory(const QUuid& id) override;
+    void clearHistory() override;
 
     void startModelLoad() override;
     void cancelModelLoad() override;

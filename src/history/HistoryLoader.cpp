@@ -1,9 +1,19 @@
 #include "history/HistoryLoader.h"
 
+#include <QCryptographicHash>
 #include <QtConcurrent>
 
 #include "platform/FreedMemory.h"
 #include "platform/UserDefaults.h"
+
+namespace {
+
+QByteArray digestOf(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+} // namespace
 
 HistoryLoader::HistoryLoader(
     platform::UserDefaults& store, const QString& key, qsizetype limit, QObject* parent)
@@ -16,29 +26,85 @@ HistoryLoader::HistoryLoader(
 HistoryLoader::~HistoryLoader()
 {
     m_future.waitForFinished();
+    m_retry.waitForFinished();
 }
 
 void HistoryLoader::start()
 {
     m_future = QtConcurrent::run([this] {
-        const Result result = load(m_store, m_key, m_limit);
+        QByteArray bytes;
+        const Result result = load(m_store, m_key, m_limit, &bytes);
         // A call queued to a destroyed loader is dropped; the destructor waits for this job.
         QMetaObject::invokeMethod(
-            this, [this, result] { emit finished(result); }, Qt::QueuedConnection);
+            this,
+            [this, result] {
+                m_digest = result.digest;
+                emit finished(result);
+            },
+            Qt::QueuedConnection);
+        if (!result.copyFollows) return;
+        // The entries are on screen meanwhile; nothing is stored over the record before this.
+        const auto kept = m_store.keepWholeAside(m_key, bytes);
+        bytes.clear();
+        platform::returnFreedMemory();
+        QMetaObject::invokeMethod(
+            this, [this, kept] { emit keptAside(kept.path, kept.failure); }, Qt::QueuedConnection);
+    });
+}
+
+void HistoryLoader::retryKeepAside()
+{
+    if (m_retry.isRunning() || m_digest.isEmpty()) return;
+    m_retry = QtConcurrent::run([this, digest = m_digest] {
+        platform::UserDefaults::KeptAside kept;
+        const auto file = m_store.storedFile(m_key);
+        if (file && digestOf(file->bytes) == digest)
+            kept = m_store.keepWholeAside(m_key, file->bytes);
+        else
+            kept.failure = QStringLiteral("it changed while it was being read");
+        QMetaObject::invokeMethod(
+            this, [this, kept] { emit keptAside(kept.path, kept.failure); }, Qt::QueuedConnection);
     });
 }
 
 HistoryLoader::Result HistoryLoader::load(
-    platform::UserDefaults& store, const QString& key, qsizetype limit)
+    platform::UserDefaults& store, const QString& key, qsizetype limit, QByteArray* bytes)
 {
     Result result;
-    result.entries = store.loadJson(key, [&](const QJsonValue& list) {
-        return TranscriptionResult::decodeNewest(list, limit, &result.stored);
-    });
-    if (result.entries && result.stored > result.entries->size()) {
-        result.keptAt = store.keepAsideOrHold(key);
-        // The long record's parsed form is gone; give its pages back.
-        platform::returnFreedMemory();
+    {
+        // Walked in place: the file's bytes are the largest thing held while it loads.
+        const auto file = store.storedFile(key);
+        if (!file) return result;
+        if (file->document) {
+            result.entries = TranscriptionResult::decodeNewest(
+                file->bytes, *file->document, limit, &result.stored);
+        }
+        if (result.entries && result.stored > result.entries->size()) {
+            result.digest = digestOf(file->bytes);
+            if (bytes) {
+                result.copyFollows = true;
+                *bytes = file->bytes;
+            } else {
+                const auto kept = store.keepWholeAside(key, file->bytes);
+                result.keptAt = kept.path;
+                result.notKept = kept.failure;
+            }
+        }
     }
+    if (!result.entries) {
+        // Damaged or of another form: the store's own reading decides and keeps it aside.
+        result.entries = store.loadJson(key, [&](const QJsonValue& list) {
+            return TranscriptionResult::decodeNewest(list, limit, &result.stored);
+        });
+        if (result.entries && result.stored > result.entries->size()) {
+            if (const auto file = store.storedFile(key)) {
+                const auto kept = store.keepWholeAside(key, file->bytes);
+                result.keptAt = kept.path;
+                result.notKept = kept.failure;
+                result.digest = digestOf(file->bytes);
+            }
+        }
+    }
+    if (!result.copyFollows) platform::returnFreedMemory(); // a long record's parsed form
     return result;
 }

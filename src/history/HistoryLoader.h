@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QByteArray>
 #include <QFuture>
 #include <QList>
 #include <QObject>
@@ -15,8 +16,9 @@ class UserDefaults;
 
 // Reads the stored history off the main thread: a record that came from outside can hold
 // thousands of entries and take seconds to decode. A record longer than the limit is copied
-// aside whole before anyone may store it shortened; when that copy fails, the store holds the
-// key, so the long record stays on disk as it is.
+// aside whole, from the very bytes that were decoded, before anyone may store it shortened;
+// when that copy fails, the store holds the key, so the long record stays on disk as it is,
+// until a later try succeeds.
 class HistoryLoader : public QObject
 {
     Q_OBJECT
@@ -29,25 +31,42 @@ public:
         qsizetype stored = 0;
         // Where the whole of a longer record was copied; empty when its copy failed.
         QString keptAt;
+        // Why a longer record could not be copied aside.
+        QString notKept;
+        // Of the bytes that were decoded, to recognise the record when trying its copy again.
+        QByteArray digest;
+        // A longer record whose copy aside follows: keptAside reports it.
+        bool copyFollows = false;
     };
 
     HistoryLoader(platform::UserDefaults& store, const QString& key, qsizetype limit,
         QObject* parent = nullptr);
-    // Waits for a load still reading the store.
+    // Waits for the work still reading the store.
     ~HistoryLoader() override;
 
     void start();
+    // After a failed copy of a longer record: tries it again, if the stored record is still
+    // the one that was decoded. keptAside follows.
+    void retryKeepAside();
+    bool isRetrying() const { return m_retry.isRunning(); }
 
-    // Any thread: the newest `limit` entries of the record, and its copy when it is longer.
-    static Result load(platform::UserDefaults& store, const QString& key, qsizetype limit);
+    // Any thread: the newest `limit` entries of the record. When it is longer and walked,
+    // copyFollows is set and `bytes` receives what was decoded, for its copy.
+    static Result load(
+        platform::UserDefaults& store, const QString& key, qsizetype limit, QByteArray* bytes);
 
 signals:
-    // On this object's thread.
+    // On this object's thread, as soon as the entries are decoded; a longer record's copy is
+    // made afterwards.
     void finished(const HistoryLoader::Result& result);
+    // `path` empty when the copy failed again; `failure` says why.
+    void keptAside(const QString& path, const QString& failure);
 
 private:
     platform::UserDefaults& m_store;
     QString m_key;
     qsizetype m_limit;
+    QByteArray m_digest;
     QFuture<void> m_future;
+    QFuture<void> m_retry;
 };

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QTimeZone>
 
+#include "platform/JsonSpans.h"
 #include "platform/ReferenceDate.h"
 
 namespace {
@@ -197,10 +198,52 @@ std::optional<QList<TranscriptionResult>> TranscriptionResult::decodeList(const 
 std::optional<QList<TranscriptionResult>> TranscriptionResult::decodeNewest(
     const QByteArray& bytes, qsizetype limit, qsizetype* total)
 {
-    QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray()) return std::nullopt;
-    return decodeNewest(QJsonValue(doc.array()), limit, total);
+    const auto whole = platform::jsonspans::wholeValue(bytes);
+    if (!whole) return std::nullopt;
+    return decodeNewest(bytes, *whole, limit, total);
+}
+
+std::optional<QList<TranscriptionResult>> TranscriptionResult::decodeNewest(
+    QByteArrayView text, platform::jsonspans::Span list, qsizetype limit, qsizetype* total)
+{
+    namespace spans = platform::jsonspans;
+    // Walked, not parsed: only the kept entries become objects, so a long record costs its
+    // bytes and a few numbers per entry instead of a parsed copy many times its size.
+    QList<spans::Span> elements;
+    QList<double> stamps;
+    const bool isArray = spans::forEachElement(text, list, [&](spans::Span element) {
+        elements.append(element);
+        // A timestamp that is not a number sorts last; decoding refuses it if it is kept.
+        double stamp = -qInf();
+        spans::forEachMember(text, element, [&](const QString& name, spans::Span value) {
+            if (name != QStringLiteral("timestamp")) return true;
+            stamp = spans::numberValue(text, value).value_or(-qInf());
+            return false;
+        });
+        stamps.append(stamp);
+    });
+    if (!isArray) return std::nullopt;
+    if (total) *total = elements.size();
+    QList<qsizetype> kept(elements.size());
+    std::iota(kept.begin(), kept.end(), 0);
+    if (elements.size() > limit) {
+        std::stable_sort(kept.begin(), kept.end(),
+            [&](qsizetype a, qsizetype b) { return stamps[a] > stamps[b]; });
+        kept.resize(limit);
+        std::sort(kept.begin(), kept.end());
+    }
+    QList<TranscriptionResult> results;
+    results.reserve(kept.size());
+    for (const qsizetype index : std::as_const(kept)) {
+        const spans::Span element = elements.at(index);
+        const QJsonDocument doc = QJsonDocument::fromJson(
+            text.sliced(element.begin, element.end - element.begin).toByteArray());
+        if (!doc.isObject()) return std::nullopt;
+        const auto result = TranscriptionResult::fromJson(doc.object());
+        if (!result) return std::nullopt;
+        results.append(*result);
+    }
+    return results;
 }
 
 std::optional<QList<TranscriptionResult>> TranscriptionResult::decodeNewest(

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include "platform/JsonSpans.h"
 #include "settings/SettingsEnums.h"
 #include "history/WordTimestamp.h"
 
@@ -47,6 +48,9 @@ struct TranscriptionResult
     // so that the rest costs no decoding; `total` receives the list's length.
     static std::optional<QList<TranscriptionResult>> decodeNewest(
         const QByteArray& bytes, qsizetype limit, qsizetype* total = nullptr);
+    // The same for the JSON array at `list` in `text`.
+    static std::optional<QList<TranscriptionResult>> decodeNewest(QByteArrayView text,
+        platform::jsonspans::Span list, qsizetype limit, qsizetype* total = nullptr);
     static std::optional<QList<TranscriptionResult>> decodeNewest(
         const QJsonValue& list, qsizetype limit, qsizetype* total = nullptr);
 

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStorageInfo>
 
@@ -145,6 +146,18 @@ bool UserDefaults::isHeld(const QString& key) const
 {
     QMutexLocker lock(&m_asideMutex);
     return m_held.contains(key);
+}
+
+QString UserDefaults::heldReason(const QString& key) const
+{
+    QMutexLocker lock(&m_asideMutex);
+    return m_held.value(key);
+}
+
+void UserDefaults::hold(const QString& key, const QString& reason) const
+{
+    QMutexLocker lock(&m_asideMutex);
+    m_held.insert(key, reason);
 }
 
 bool UserDefaults::refuseIfHeld(const QString& key)
@@ -343,20 +356,100 @@ void UserDefaults::keepUnreadable(const QString& key) const
     }
 }
 
-QString UserDefaults::keepAsideOrHold(const QString& key)
+std::optional<UserDefaults::StoredFile> UserDefaults::storedFile(const QString& key) const
 {
-    if (isHeld(key)) return {};
-    if (const QString kept = existingCopy(key); !kept.isEmpty()) return kept;
-    if (!QFile::exists(pathFor(key))) return {};
-    if (const QString aside = keepAside(key); !aside.isEmpty()) return aside;
-    {
-        QMutexLocker lock(&m_asideMutex);
-        m_held.insert(key);
+    waitForWrites(key);
+    QFile file(pathFor(key));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    StoredFile stored { file.readAll(), std::nullopt };
+    const auto whole = jsonspans::wholeValue(stored.bytes);
+    if (!whole) return stored;
+    std::optional<QString> kind;
+    std::optional<jsonspans::Span> value;
+    const bool isObject = jsonspans::forEachMember(
+        stored.bytes, *whole, [&](const QString& name, jsonspans::Span span) {
+            if (name == kKind) kind = jsonspans::stringValue(stored.bytes, span);
+            if (name == kValue) value = span;
+            return true;
+        });
+    if (isObject && kind == QStringLiteral("data") && value) {
+        const char first = stored.bytes.at(value->begin);
+        if (first == '{' || first == '[') stored.document = value;
     }
-    logOut(QStringLiteral("[UserDefaults] The stored value of %1 could not be copied aside; it "
-                          "is kept and not overwritten")
-               .arg(key));
-    return {};
+    return stored;
+}
+
+namespace {
+
+// The file holds exactly `bytes`, read a piece at a time.
+bool fileHolds(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (file.size() != bytes.size() || !file.open(QIODevice::ReadOnly)) return false;
+    constexpr qint64 kPiece = 1 << 20;
+    for (qint64 at = 0; at < bytes.size(); at += kPiece) {
+        const QByteArray piece = file.read(kPiece);
+        if (piece.isEmpty()
+            || QByteArrayView(piece) != QByteArrayView(bytes).sliced(at, piece.size()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> UserDefaults::lacksRoomFor(const QString& key, qint64 bytes) const
+{
+    // A copy that cannot fit is not tried: written until the disk is full, it would make the
+    // saves of other records running meanwhile fail as well.
+    const qint64 available = QStorageInfo(m_folder).bytesAvailable();
+    if (available < 0 || available >= bytes) return std::nullopt;
+    logOut(QStringLiteral("[UserDefaults] No room to copy %1 aside (%2 bytes free)")
+               .arg(key)
+               .arg(available));
+    const QLocale locale;
+    return QStringLiteral("there is not enough free disk space for its copy (%1 free, %2 needed)")
+        .arg(locale.formattedDataSize(available), locale.formattedDataSize(bytes));
+}
+
+UserDefaults::KeptAside UserDefaults::keepWholeAside(const QString& key, const QByteArray& bytes)
+{
+    waitForWrites(key);
+    KeptAside kept;
+    kept.path = existingCopy(key, bytes);
+    if (kept.path.isEmpty()) {
+        if (const auto noRoom = lacksRoomFor(key, bytes.size())) {
+            kept.failure = *noRoom;
+        } else {
+            const QString stamp = QDateTime::currentDateTimeUtc().toString(
+                QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
+            const QString base
+                = m_folder + u'/' + fileNameFor(key).chopped(5) + QStringLiteral(".full-") + stamp;
+            QString target = base;
+            for (int n = 2; QFile::exists(target); ++n)
+                target = base + u'~' + QString::number(n);
+            if (const auto error = writeFileAtomically(
+                    target, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                kept.failure = *error;
+            else
+                kept.path = target;
+        }
+    }
+    // The shortened record will replace what is stored now: the copy must hold that.
+    if (!kept.path.isEmpty() && !fileHolds(pathFor(key), bytes)) {
+        kept.path.clear();
+        kept.failure = QStringLiteral("it changed while it was being read");
+    }
+    if (kept.path.isEmpty()) {
+        hold(key, kept.failure);
+        logOut(QStringLiteral("[UserDefaults] The stored value of %1 could not be copied aside "
+                              "(%2); it is kept and not overwritten")
+                   .arg(key, kept.failure));
+        return kept;
+    }
+    QMutexLocker lock(&m_asideMutex);
+    m_held.remove(key);
+    return kept;
 }
 
 bool UserDefaults::copyAside(const QString& key) const
@@ -370,10 +463,7 @@ bool UserDefaults::copyAside(const QString& key) const
     }
     const QString aside = keepAside(key);
     if (aside.isEmpty()) {
-        {
-            QMutexLocker lock(&m_asideMutex);
-            m_held.insert(key);
-        }
+        hold(key, QStringLiteral("it could not be read nor copied aside"));
         logOut(QStringLiteral("[UserDefaults] The stored value of %1 could not be read nor copied "
                               "aside; it is kept and not overwritten")
                    .arg(key));
@@ -390,13 +480,18 @@ QString UserDefaults::existingCopy(const QString& key) const
     waitForWrites(key);
     QFile source(pathFor(key));
     if (!source.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = source.readAll();
-    const QString prefix = fileNameFor(key).chopped(5) + QStringLiteral(".corrupt-");
-    QDirIterator it(m_folder, { prefix + u'*' }, QDir::Files | QDir::Hidden);
+    return existingCopy(key, source.readAll());
+}
+
+QString UserDefaults::existingCopy(const QString& key, const QByteArray& bytes) const
+{
+    const QString name = fileNameFor(key).chopped(5);
+    QDirIterator it(m_folder,
+        { name + QStringLiteral(".corrupt-*"), name + QStringLiteral(".full-*") },
+        QDir::Files | QDir::Hidden);
     while (it.hasNext()) {
-        QFile copy(it.next());
-        if (copy.size() != bytes.size() || !copy.open(QIODevice::ReadOnly)) continue;
-        if (copy.readAll() == bytes) return copy.fileName();
+        const QString copy = it.next();
+        if (fileHolds(copy, bytes)) return copy;
     }
     return {};
 }
@@ -406,15 +501,7 @@ QString UserDefaults::keepAside(const QString& key) const
     waitForWrites(key);
     const QString source = pathFor(key);
     if (!QFile::exists(source)) return {};
-    // A copy that cannot fit is not tried: written until the disk is full, it would make the
-    // saves of other records running meanwhile fail as well.
-    const qint64 available = QStorageInfo(m_folder).bytesAvailable();
-    if (available >= 0 && available < QFileInfo(source).size()) {
-        logOut(QStringLiteral("[UserDefaults] No room to copy %1 aside (%2 bytes free)")
-                   .arg(key)
-                   .arg(available));
-        return {};
-    }
+    if (lacksRoomFor(key, QFileInfo(source).size())) return {};
     const QString stamp
         = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
     const QString base

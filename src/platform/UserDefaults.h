@@ -15,6 +15,8 @@
 #include <QThreadPool>
 #include <QWaitCondition>
 
+#include "platform/JsonSpans.h"
+
 namespace platform {
 
 // The application's key -> value store: one small JSON file per key, written atomically,
@@ -66,11 +68,26 @@ public:
     // Copies the stored file to "<key>.corrupt-<UTC time>" so that a value that failed to
     // decode survives the overwrite that follows. Returns the copy's path, or empty.
     QString keepAside(const QString& key) const;
-    // For a caller about to store a shortened form of the stored value: a whole copy of it
-    // aside (an existing identical copy counts), or, when copying fails, the key takes no
-    // writes for the rest of the run. Returns the copy's path, or empty when nothing is
-    // stored or the key is held.
-    QString keepAsideOrHold(const QString& key);
+    // A record's file as it is stored, for a reader that walks a long record instead of
+    // parsing it whole: its bytes and, for a value stored as a JSON document, where that lies
+    // in them. Nothing when no file is stored.
+    struct StoredFile
+    {
+        QByteArray bytes;
+        std::optional<jsonspans::Span> document;
+    };
+    std::optional<StoredFile> storedFile(const QString& key) const;
+    // For a caller about to store a shortened form of the record it read as `bytes`: a whole
+    // copy of those bytes aside as "<key>.full-<UTC time>" (an existing identical copy counts).
+    // When there is no room for it, it cannot be written, or the stored file no longer holds
+    // those bytes, the key takes no writes until a later call succeeds. The copy's path, or
+    // why there is none.
+    struct KeptAside
+    {
+        QString path;
+        QString failure;
+    };
+    KeptAside keepWholeAside(const QString& key, const QByteArray& bytes);
 
     // How every store reads its own record: the value through `decode`, or nothing. A value
     // stored under the key that does not come back (another kind, or one `decode` refuses) is
@@ -107,6 +124,8 @@ public:
     }
     // A key whose unreadable value could not be copied aside: writes to it are refused.
     bool isHeld(const QString& key) const;
+    // Why the key is held, in words for the user; empty when it is not.
+    QString heldReason(const QString& key) const;
 
     QString pathFor(const QString& key) const;
 
@@ -132,8 +151,12 @@ private:
     bool refuseIfHeld(const QString& key);
     void keepUnreadable(const QString& key) const;
     bool copyAside(const QString& key) const;
-    // A copy aside holding exactly what is stored under the key now, or empty.
+    void hold(const QString& key, const QString& reason) const;
+    // A copy aside of either kind holding exactly `bytes`, or empty.
+    QString existingCopy(const QString& key, const QByteArray& bytes) const;
     QString existingCopy(const QString& key) const;
+    // Room for `bytes` more in the folder; otherwise why not.
+    std::optional<QString> lacksRoomFor(const QString& key, qint64 bytes) const;
     void removeStaleTemporaries();
 
     QString m_folder;
@@ -141,7 +164,8 @@ private:
     // failed. A record may be read on another thread than the one that writes.
     mutable QMutex m_asideMutex;
     mutable QSet<QString> m_keptAside;
-    mutable QSet<QString> m_held;
+    // Held keys, with the reason.
+    mutable QHash<QString, QString> m_held;
 
     // Queued writes per key; the writer thread counts them down.
     mutable QMutex m_pendingMutex;

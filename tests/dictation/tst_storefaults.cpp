@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QMap>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -12,6 +13,7 @@
 
 #include "platform/GlobalShortcuts.h"
 #include "platform/KeyCombination.h"
+#include "support/CreatedFiles.h"
 #include "support/DictationRig.h"
 #include "support/TinyDisk.h"
 
@@ -53,6 +55,18 @@ QStringList copiesAside(platform::UserDefaults& store, const QString& key)
 {
     const QString name = QFileInfo(store.pathFor(key)).completeBaseName();
     return QDir(store.folder()).entryList({ name + ".corrupt-*" }, QDir::Files);
+}
+
+// Files created in the store's folder other than records and their temporaries: copies aside,
+// finished or started.
+QStringList copyAttempts(CreatedFiles& created)
+{
+    static const QRegularExpression record(
+        QStringLiteral("^[A-Za-z0-9_%-]+\\.json(\\.[A-Za-z0-9]{6})?$"));
+    QStringList others;
+    for (const QString& name : created.names())
+        if (!record.match(name).hasMatch()) others.append(name);
+    return others;
 }
 
 // A whole dictation, delivered: recording, history, statistics.
@@ -136,24 +150,32 @@ private slots:
         TinyDisk disk(128 * 1024);
         QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
         QByteArray original;
+        std::unique_ptr<CreatedFiles> created;
         DictationRig rig({ disk.path() + "/defaults", {}, [&](platform::UserDefaults& store) {
                               QVERIFY(store.setString(key, QString(40000, u'x')));
                               original = fileBytes(store.pathFor(key));
                               disk.fill(32 * 1024);
+                              created = std::make_unique<CreatedFiles>(store.folder());
                           } });
+        QVERIFY(created->isWatching());
         write(rig);
         rig.store.waitForWrites();
         QVERIFY(rig.store.isHeld(key));
         QCOMPARE(fileBytes(rig.store.pathFor(key)), original);
         QCOMPARE(copiesAside(rig.store, key).size(), 0);
+        // A copy that cannot fit is not even started: written until the disk is full, it would
+        // make the saves of other records running meanwhile fail as well.
+        QCOMPARE(copyAttempts(*created), QStringList());
         // A refused write is a failed save: the user hears of it (the history's store reports
         // from its writer thread).
         QTRY_COMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
     }
 
     // A history longer than the app keeps is stored shortened only once its whole copy exists.
-    // With no room for that copy at start, a dictation after the space came back overwrote the
-    // long record with the newest 100 entries: the other 20 existed nowhere.
+    // With no room for that copy at start, the run kept none of its dictations, and the user
+    // was never told when another save had failed first (the one notice went to that).
+    // Now the held history has its own notice, its copy is not even started while it cannot
+    // fit, and once there is room the copy is made and the run's dictations are saved.
     void longHistoryStaysWholeWhenItsCopyFails()
     {
         TinyDisk disk(256 * 1024);
@@ -166,22 +188,55 @@ private slots:
             entry.timestamp = 800000000.0 - i * 60;
             history.append(entry);
         }
-        const QByteArray whole = *TranscriptionResult::encodeList(history);
-        DictationRig rig({ disk.path() + "/defaults", {}, [&](platform::UserDefaults& store) {
-                              QVERIFY(store.setData(TranscriptionViewModel::historyKey, whole));
-                              disk.fill(32 * 1024); // room for small records, not for the copy
-                          } });
-        QCOMPARE(rig.vm->transcriptionHistory().size(), 100);
-        QCOMPARE(copiesAside(rig.store, TranscriptionViewModel::historyKey), QStringList());
-
+        DictationRig rig({ disk.path() + "/defaults", {}, {} });
+        QVERIFY(rig.store.setData(
+            TranscriptionViewModel::historyKey, *TranscriptionResult::encodeList(history)));
+        const QByteArray whole = fileBytes(rig.store.pathFor(TranscriptionViewModel::historyKey));
+        disk.fill(32 * 1024); // room for small records, not for the copy
+        CreatedFiles created(rig.store.folder());
+        QVERIFY(created.isWatching());
+        // Another save fails first: its notice must not stand for the history's.
+        rig.settings.setWritingStyle(WritingStyle::formal);
+        disk.fill();
+        QVERIFY(!rig.settings.save());
         disk.release();
+        disk.fill(32 * 1024);
+        QCOMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
+
+        rig.vm = rig.makeViewModel();
+        QCOMPARE(rig.vm->transcriptionHistory().size(), 100);
+        QVERIFY(rig.store.isHeld(TranscriptionViewModel::historyKey));
+        QCOMPARE(rig.notificationTitles(),
+            (QStringList { SaveFailureNotice::title, SaveFailureNotice::historyTitle }));
+        const QString body = rig.notificationCenter.posted.last().body;
+        QVERIFY2(body.contains("not enough free disk space") && body.contains("not saved")
+                && body.contains("Free some disk space, then restart Quillmar"),
+            qPrintable(body));
+        QCOMPARE(copiesAside(rig.store, TranscriptionViewModel::historyKey), QStringList());
+        QCOMPARE(copyAttempts(created), QStringList());
+
+        // Dictations while it is held are not saved over the record...
         dictateAndDeliver(rig);
+        const qsizetype told = rig.notificationCenter.posted.size();
         QCOMPARE(rig.vm->transcriptionHistory().size(), 100);
         QVERIFY(!rig.vm->saveHistory());
         rig.store.waitForWrites();
-        QCOMPARE(rig.storedHistory().size(), 120);
-        QVERIFY(rig.store.isHeld(TranscriptionViewModel::historyKey));
-        QTRY_COMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
+        QCOMPARE(fileBytes(rig.store.pathFor(TranscriptionViewModel::historyKey)), whole);
+        const QString dictated
+            = rig.vm->transcriptionHistory().first().id.toString(QUuid::WithoutBraces).toUpper();
+
+        // ...and are, once the disk has room again: the whole record is copied first.
+        disk.release();
+        rig.clock.advance(30s);
+        QTRY_VERIFY(!rig.store.isHeld(TranscriptionViewModel::historyKey));
+        rig.store.waitForWrites();
+        const QStringList copies
+            = QDir(rig.store.folder()).entryList({ "transcriptionHistory.full-*" }, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(fileBytes(rig.store.folder() + "/" + copies.first()), whole);
+        QTRY_COMPARE(rig.storedHistory().size(), 100);
+        QCOMPARE(rig.storedHistory().first().toObject().value("id").toString(), dictated);
+        QVERIFY(!rig.notificationTitles().mid(told).contains(SaveFailureNotice::historyTitle));
     }
 
     // A full disk during each kind of save: no record is lost, the caller learns of it and

@@ -680,14 +680,15 @@ private slots:
             LogCapture out;
             rig.vm = rig.makeViewModel();
             QVERIFY2(out.text().contains("The stored history has 120 entries: keeping the newest "
-                                         "100 (the whole record is kept at "),
+                                         "100")
+                    && out.text().contains("The whole stored history is kept at "),
                 qPrintable(out.text()));
         }
         QCOMPARE(rig.vm->transcriptionHistory().size(), 100);
         QCOMPARE(rig.vm->transcriptionHistory().first().text, first);
         QCOMPARE(rig.vm->transcriptionHistory().last().text, last);
         const QStringList aside
-            = QDir(rig.store.folder()).entryList({ "transcriptionHistory.corrupt-*" });
+            = QDir(rig.store.folder()).entryList({ "transcriptionHistory.full-*" });
         QCOMPARE(aside.size(), 1);
         // Stored shortened at once: the next start does not read the long record again.
         rig.store.waitForWrites();
@@ -755,7 +756,7 @@ private slots:
         QCOMPARE(stored.size(), 100);
         QCOMPARE(stored.first().toObject().value("text").toString(), loaded.first().text);
         const QStringList aside
-            = QDir(rig.store.folder()).entryList({ "transcriptionHistory.corrupt-*" });
+            = QDir(rig.store.folder()).entryList({ "transcriptionHistory.full-*" });
         QCOMPARE(aside.size(), 1);
         QFile copy(rig.store.folder() + "/" + aside.first());
         QVERIFY(copy.open(QIODevice::ReadOnly));

@@ -100,6 +100,65 @@ private slots:
         if (r && key == "improvedText") QVERIFY(!r->toJson()->contains("improvedText"));
     }
 
+    // A stored history is walked, not parsed, so that a long record costs its bytes only: the
+    // walk must accept and decode exactly what the parser does, and keep the same newest
+    // entries, whatever the text's shape.
+    void walkedHistoryReadsAsParsed_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("limit");
+        const QByteArray a = QJsonDocument(requiredOnly()).toJson(QJsonDocument::Compact);
+        QJsonObject later = requiredOnly();
+        later.insert("timestamp", 5.0);
+        later.insert("id", "0F1C2A9E-3B4D-4E5F-8A7B-1C2D3E4F5A6B");
+        const QByteArray b = QJsonDocument(later).toJson(QJsonDocument::Compact);
+        const QByteArray escapedKey = QByteArray(b).replace("\"timestamp\"", "\"time\\u0073tamp\"");
+        const QByteArray tricky = QByteArray(a).replace(
+            "\"text\":\"hi\"", "\"text\":\"a \\\"quoted\\\" }], \\\\ \\u00e9 \\ud83d\\ude00 [\"");
+        QTest::newRow("two, indented") << "[\n  " + a + " ,\n\t" + b + "\n]\n" << 10;
+        QTest::newRow("newest of two") << "[" + a + "," + b + "]" << 1;
+        QTest::newRow("escaped member name") << "[" + a + "," + escapedKey + "]" << 1;
+        QTest::newRow("escapes and brackets in text") << "[" + tricky + "]" << 10;
+        QTest::newRow("exponent timestamp")
+            << "[" + QByteArray(b).replace("5", "5e0").replace("0F1C", "0F1C") + "," + a + "]" << 1;
+        QTest::newRow("empty") << QByteArray("[ ]") << 10;
+        QTest::newRow("object, not a list") << a << 10;
+        QTest::newRow("trailing comma") << "[" + a + ",]" << 10;
+        QTest::newRow("missing comma") << "[" + a + " " + b + "]" << 10;
+        QTest::newRow("text after the list") << "[" + a + "] x" << 10;
+        QTest::newRow("unterminated string") << QByteArray("[{\"text\":\"abc]") << 10;
+        QTest::newRow("control character in a string")
+            << QByteArray(a).replace("hi", "h\ti").prepend("[").append("]") << 10;
+        QTest::newRow("bad escape")
+            << QByteArray(a).replace("hi", "h\\qi").prepend("[").append("]") << 10;
+        QTest::newRow("number with a leading zero")
+            << QByteArray(a).replace("0.25", "00.25").prepend("[").append("]") << 10;
+        QTest::newRow("bare word") << QByteArray("[tru]") << 10;
+        QTest::newRow("broken UTF-8 in a dropped entry") << "[" + b + ",\"\xff\"]" << 1;
+        QTest::newRow("overlong UTF-8 in a dropped entry") << "[" + b + ",\"\xc0\xaf\"]" << 1;
+        QTest::newRow("unclosed") << "[" + a << 10;
+        QTest::newRow("deep nesting")
+            << "[" + QByteArray(3000, '[') + QByteArray(3000, ']') + "]" << 10;
+        QTest::newRow("a dropped entry that is not an object")
+            << "[" + b + ",[1,2,{\"x\":null}]]" << 1;
+        QTest::newRow("a kept entry that is not an object") << "[" + b + ",[1,2]]" << 10;
+    }
+    void walkedHistoryReadsAsParsed()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, limit);
+        qsizetype walkedTotal = -1;
+        const auto walked = TranscriptionResult::decodeNewest(text, limit, &walkedTotal);
+        QJsonParseError error {};
+        const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+        qsizetype parsedTotal = -1;
+        const auto parsed = error.error == QJsonParseError::NoError && doc.isArray()
+            ? TranscriptionResult::decodeNewest(QJsonValue(doc.array()), limit, &parsedTotal)
+            : std::nullopt;
+        QCOMPARE(walked, parsed);
+        if (parsed) QCOMPARE(walkedTotal, parsedTotal);
+    }
+
     void emptyWordListStaysAnEmptyList()
     {
         TranscriptionResult r = sample();

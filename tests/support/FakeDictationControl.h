@@ -24,9 +24,28 @@ public:
         return m_cancelShortcut;
     }
     QList<TranscriptionResult> transcriptionHistory() const override { return m_history; }
-    void setTranscriptionHistory(const QList<TranscriptionResult>& history) override
+    bool isHistoryLoading() const override { return m_historyLoading; }
+    void deleteFromHistory(const QUuid& id) override
+    {
+        deleted.append(id);
+        m_history.removeIf([&](const TranscriptionResult& r) { return r.id == id; });
+        emit transcriptionHistoryChanged();
+    }
+    void clearHistory() override
+    {
+        ++clearHistoryCalls;
+        m_history.clear();
+        emit transcriptionHistoryChanged();
+    }
+    // What the view model's load and dictations do to the history.
+    void setTranscriptionHistory(const QList<TranscriptionResult>& history)
     {
         m_history = history;
+        emit transcriptionHistoryChanged();
+    }
+    void setHistoryLoading(bool loading)
+    {
+        m_historyLoading = loading;
         emit transcriptionHistoryChanged();
     }
 
@@ -126,6 +145,8 @@ public:
     int toggleCalls = 0;
     int stopCalls = 0;
     int cancelCalls = 0;
+    QList<QUuid> deleted;
+    int clearHistoryCalls = 0;
 
 private:
     TranscriptionState m_state;
@@ -133,6 +154,7 @@ private:
     double m_progress = 0;
     QString m_statusMessage;
     QList<TranscriptionResult> m_history;
+    bool m_historyLoading = false;
     bool m_loadedPipeline = false;
     std::optional<WhisperModelVariant> m_loadedModel;
     std::optional<TranscriptionError> m_loadError;

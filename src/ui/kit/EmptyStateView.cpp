@@ -1,5 +1,7 @@
 #include "ui/kit/EmptyStateView.h"
 
+#include <algorithm>
+
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,7 +19,7 @@ EmptyStateView::EmptyStateView(
     , m_bottomStretch(new QWidget(this))
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(40, 40, 40, 40);
+    column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     column->setSpacing(16);
     m_symbol->setOpacity(0.5);
     m_message->setOpacity(0.8);
@@ -39,6 +41,34 @@ void EmptyStateView::setContent(const QString& symbol, const QString& title, con
     m_symbol->setSymbol(symbol);
     m_title->setText(title);
     m_message->setText(message);
+    fitHeight();
+}
+
+void EmptyStateView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitHeight();
+}
+
+void EmptyStateView::fitHeight()
+{
+    // Short of room, the margins give way first and then the symbol: a column squeezed below
+    // what it needs draws its parts over one another.
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    const int spacing = column->spacing();
+    const int textWidth = std::max(1, width() - 2 * kMargin);
+    int text = m_title->sizeHint().height() + spacing
+        + (m_message->hasHeightForWidth() ? m_message->heightForWidth(textWidth)
+                                          : m_message->sizeHint().height());
+    if (!m_action->text().isEmpty()) text += spacing + m_action->sizeHint().height();
+    // The stretches are items of the column too: each brings a gap.
+    if (m_topStretch->isVisibleTo(this)) text += 2 * spacing;
+    const int symbol = m_symbol->sizeHint().height() + spacing;
+    const bool showSymbol = height() >= symbol + text;
+    const int content = text + (showSymbol ? symbol : 0);
+    const int margin = std::clamp((height() - content) / 2, 0, kMargin);
+    column->setContentsMargins(kMargin, margin, kMargin, margin);
+    m_symbol->setVisible(showSymbol);
 }
 
 void EmptyStateView::setSymbolPoints(double points)
@@ -50,6 +80,7 @@ QPushButton* EmptyStateView::setAction(const QString& text)
 {
     m_action->setText(text);
     m_action->setVisible(!text.isEmpty());
+    fitHeight();
     return m_action;
 }
 

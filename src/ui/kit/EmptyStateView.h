@@ -31,7 +31,13 @@ public:
     StyledLabel* titleLabel() const { return m_title; }
     StyledLabel* messageLabel() const { return m_message; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    static constexpr int kMargin = 40;
+    void fitHeight();
+
     SymbolLabel* m_symbol;
     StyledLabel* m_title;
     StyledLabel* m_message;

@@ -275,7 +275,7 @@ QWidget* MainAppView::makePage(NavigationSection section)
     switch (section) {
     case NavigationSection::home:
         return new HomeView(m_dictation, m_services.devices, m_services.settings,
-            m_services.pasteboard, m_services.store, m_services.audioCheck);
+            m_services.pasteboard, m_services.audioCheck);
     case NavigationSection::history:
         return new HistoryView({ m_dictation, m_services.store, m_services.clipboard,
             m_services.clock, m_services.prompter, platform::FileRevealer::system(),

@@ -279,7 +279,7 @@ private slots:
         PageFixture fixture;
         fixture.dictation.setLoaded(true, WhisperModelVariant::base);
         HomeView home(fixture.dictation, fixture.devices, fixture.settings, fixture.pasteboard,
-            fixture.store, fixture.audioCheck);
+            fixture.audioCheck);
         fixture.dictation.setMainShortcut(kRecorded);
         const QStringList texts = readableTexts(&home);
         QVERIFY(texts.contains("Press Alt+F9 to start recording"));

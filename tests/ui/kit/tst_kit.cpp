@@ -14,6 +14,7 @@
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/Chip.h"
 #include "ui/kit/Divider.h"
+#include "ui/kit/EmptyStateView.h"
 #include "ui/kit/FeatureRow.h"
 #include "ui/kit/PageScrollArea.h"
 #include "ui/kit/PermissionRow.h"
@@ -148,6 +149,46 @@ class TestKit : public QObject
     Q_OBJECT
 private slots:
     void cleanup() { QApplication::setPalette(screenshot::lightPalette()); }
+
+    // An empty state given less height than it needs (the Vocabulary page in the smallest
+    // window) drew its symbol over its title. Its parts never overlap and stay inside it, at
+    // any height; the symbol shows whenever it fits.
+    void emptyStateNeverOverlaps()
+    {
+        // Inside a page, as the page's column places it: any height it is given.
+        QWidget page;
+        page.resize(484, 500);
+        EmptyStateView empty(QStringLiteral("character.book.closed"),
+            QStringLiteral("Your Vocabulary is Empty"),
+            QStringLiteral("Add words that Quillmar should recognize correctly"), &page);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        bool symbolShown = false;
+        for (int height = 500; height >= 80; height -= 10) {
+            empty.setGeometry(0, 0, 484, height);
+            QCoreApplication::processEvents();
+            empty.layout()->activate();
+            QList<QRect> parts;
+            for (QWidget* part : { static_cast<QWidget*>(empty.symbolLabel()),
+                     static_cast<QWidget*>(empty.titleLabel()),
+                     static_cast<QWidget*>(empty.messageLabel()) }) {
+                if (!part->isVisible()) continue;
+                const QRect at = part->geometry();
+                QVERIFY2(empty.rect().contains(at),
+                    qPrintable(QString("%1 outside at height %2")
+                                   .arg(part->metaObject()->className())
+                                   .arg(height)));
+                for (const QRect& other : std::as_const(parts))
+                    QVERIFY2(!other.intersects(at),
+                        qPrintable(QString("overlap at height %1").arg(height)));
+                parts.append(at);
+            }
+            if (height >= 300) QVERIFY(empty.symbolLabel()->isVisible());
+            symbolShown = symbolShown || empty.symbolLabel()->isVisible();
+        }
+        QVERIFY(symbolShown);
+        QVERIFY(!empty.symbolLabel()->isVisible()); // at 80 px only the words fit
+    }
 
     // An underscore sits at the foot of the font's descent: each line of a label with a line
     // limit shows it, also the last one ("ggml-base-q8_0.bin" on the Models page's error).

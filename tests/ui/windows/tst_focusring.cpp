@@ -8,6 +8,7 @@
 #include "support/Screenshot.h"
 #include "support/RenderedPixels.h"
 #include "support/WidgetTestMain.h"
+#include "ui/pages/history/ExportOptionsSheet.h"
 #include "ui/pages/history/TranscriptionDetailsSheet.h"
 #include "support/FakeFileRevealer.h"
 #include "ui/pages/sound/AudioDiagnosticsSection.h"
@@ -167,31 +168,48 @@ private slots:
         QVERIFY2(faint.isEmpty(), qPrintable(faint.join(" | ")));
     }
 
-    // The details sheet offers one control that closes it (it had a close symbol in its
-    // header and "Close" below), and the window frame adds neither a title nor a close button.
-    void detailsSheetHasOneCloseControl()
+    // Each sheet offers one control that closes it (both had a close symbol in their header
+    // besides "Close" or "Cancel" below), and the window frame adds neither a title nor a close
+    // button. The export sheet's save dialog is answered "cancel": it keeps the sheet open.
+    void sheetsHaveOneCloseControl_data()
     {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("closer");
+        QTest::newRow("details") << "details"
+                                 << "Close";
+        QTest::newRow("export") << "export"
+                                << "Cancel";
+    }
+    void sheetsHaveOneCloseControl()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, closer);
         PageFixture fixture;
         FakeFileRevealer revealer;
         TranscriptionResult withAudio = record();
         withAudio.audioFileURL = QUrl::fromLocalFile(fixture.dir.path() + "/Recordings/a.wav");
+        const auto make = [&]() -> std::unique_ptr<QDialog> {
+            if (sheet == "details")
+                return std::make_unique<TranscriptionDetailsSheet>(
+                    withAudio, revealer, fixture.dir.path());
+            return std::make_unique<ExportOptionsSheet>(withAudio, fixture.prompter, revealer);
+        };
         QStringList closing;
-        const int buttons = TranscriptionDetailsSheet(withAudio, revealer, fixture.dir.path())
-                                .findChildren<QAbstractButton*>()
-                                .size();
+        const int buttons = make()->findChildren<QAbstractButton*>().size();
         for (int i = 0; i < buttons; ++i) {
-            TranscriptionDetailsSheet sheet(withAudio, revealer, fixture.dir.path());
-            QVERIFY(!sheet.windowFlags().testFlag(Qt::WindowCloseButtonHint));
-            QVERIFY(sheet.windowTitle().isEmpty());
-            sheet.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&sheet));
-            QAbstractButton* button = sheet.findChildren<QAbstractButton*>().at(i);
+            const auto dialog = make();
+            QVERIFY(!dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+            QVERIFY(dialog->windowTitle().isEmpty());
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+            QAbstractButton* button = dialog->findChildren<QAbstractButton*>().at(i);
             if (!button->isVisible()) continue;
             button->click();
-            if (!sheet.isVisible())
+            QCoreApplication::processEvents();
+            if (!dialog->isVisible())
                 closing << (button->text().isEmpty() ? button->objectName() : button->text());
         }
-        QCOMPARE(closing, QStringList { "Close" });
+        QCOMPARE(closing, QStringList { closer });
     }
 };
 

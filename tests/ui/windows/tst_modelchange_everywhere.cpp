@@ -44,8 +44,8 @@ struct Rig
         dictation.loadModel();
         control = std::make_unique<TranscriptionViewModelControl>(
             std::move(dictation.vm), *dictation.devices);
-        home = std::make_unique<HomeView>(*control, *dictation.devices, dictation.settings,
-            dictation.pasteboard, dictation.store, audioCheck);
+        home = std::make_unique<HomeView>(
+            *control, *dictation.devices, dictation.settings, dictation.pasteboard, audioCheck);
         home->resize(800, 900);
         home->show();
         models = std::make_unique<ModelsLibraryView>(*control, dictation.settings);

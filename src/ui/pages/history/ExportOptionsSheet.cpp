@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/AtomicFileWrite.h"
@@ -19,9 +18,7 @@
 #include "ui/kit/Divider.h"
 #include "ui/kit/ProminentButton.h"
 #include "ui/kit/StyledLabel.h"
-#include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyle.h"
-#include "ui/kit/Theme.h"
 
 ExportOptionsSheet::ExportOptionsSheet(const TranscriptionResult& result,
     platform::Prompter& prompter, platform::FileRevealer& revealer, QWidget* parent)
@@ -34,7 +31,9 @@ ExportOptionsSheet::ExportOptionsSheet(const TranscriptionResult& result,
     , m_export(new ProminentButton(QStringLiteral("Export..."), this))
 {
     setObjectName(QStringLiteral("exportSheet"));
-    setWindowTitle(QStringLiteral("Export Transcription"));
+    // The sheet shows its own title and one close control, "Cancel" (Escape): the window
+    // frame adds neither.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(350, 320);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
@@ -44,15 +43,6 @@ ExportOptionsSheet::ExportOptionsSheet(const TranscriptionResult& result,
     header->addWidget(new StyledLabel(
         QStringLiteral("Export Transcription"), TextStyle::headline, NamedColor::primary, this));
     header->addStretch(1);
-    auto* close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("closeButton"));
-    close->setAutoRaise(true);
-    const int size = symbolPixels(16);
-    close->setIcon(QIcon(ui::symbolPixmap(QStringLiteral("xmark.circle.fill"), size,
-        Theme::color(NamedColor::secondary, palette()))));
-    close->setIconSize(QSize(size, size));
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    header->addWidget(close);
     column->addLayout(header);
     column->addWidget(new Divider(this));
 

@@ -15,7 +15,6 @@
 
 #include "desktop/LinuxWording.h"
 #include "dictation/DictationControl.h"
-#include "dictation/TranscriptionViewModel.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "ui/kit/CardFrame.h"
@@ -314,14 +313,18 @@ void HistoryView::refresh()
 
     if (shown.isEmpty()) {
         const bool searching = !m_search->text().isEmpty();
-        m_emptySymbol->setSymbol(
-            searching ? QStringLiteral("magnifyingglass") : QStringLiteral("clock"));
-        m_emptyTitle->setText(
-            searching ? QStringLiteral("No Results") : QStringLiteral("No Transcriptions Yet"));
-        m_emptyMessage->setText(searching
-                ? QStringLiteral("Try a different search term")
-                : LinuxWording::text(u"Press ⌃⇧Space to record your first transcription",
-                    m_services.dictation.mainShortcut()));
+        // Until the stored history has arrived, an empty list says nothing about it.
+        const bool loading = m_services.dictation.isHistoryLoading();
+        m_emptySymbol->setSymbol(searching ? QStringLiteral("magnifyingglass")
+                : loading                  ? QStringLiteral("hourglass")
+                                           : QStringLiteral("clock"));
+        m_emptyTitle->setText(searching ? QStringLiteral("No Results")
+                : loading               ? QStringLiteral("Loading History...")
+                                        : QStringLiteral("No Transcriptions Yet"));
+        m_emptyMessage->setText(searching ? QStringLiteral("Try a different search term")
+                : loading                 ? QStringLiteral("Your transcriptions appear in a moment")
+                          : LinuxWording::text(u"Press ⌃⇧Space to record your first transcription",
+                              m_services.dictation.mainShortcut()));
         m_stack->setCurrentIndex(0);
     } else {
         m_stack->setCurrentIndex(1);
@@ -373,22 +376,10 @@ void HistoryView::buildAllRows()
 
 void HistoryView::deleteResult(const QUuid& id)
 {
-    QList<TranscriptionResult> history = m_services.dictation.transcriptionHistory();
-    history.removeIf([&](const TranscriptionResult& r) { return r.id == id; });
-    m_services.dictation.setTranscriptionHistory(history);
-    saveHistory(history);
+    m_services.dictation.deleteFromHistory(id);
 }
 
 void HistoryView::clearAllHistory()
 {
-    m_services.dictation.setTranscriptionHistory({});
-    // No empty array is written: a later start finds no stored history at all.
-    m_services.store.remove(TranscriptionViewModel::historyKey);
-}
-
-void HistoryView::saveHistory(const QList<TranscriptionResult>& history)
-{
-    // A list that cannot be encoded leaves the stored one as it was.
-    if (const auto bytes = TranscriptionResult::encodeList(history))
-        m_services.store.setData(TranscriptionViewModel::historyKey, *bytes);
+    m_services.dictation.clearHistory();
 }

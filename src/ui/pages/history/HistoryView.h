@@ -72,7 +72,6 @@ private:
     QWidget* buildEmptyState();
     void refresh();
     void appendRows(int newRows);
-    void saveHistory(const QList<TranscriptionResult>& history);
     void checkDay();
 
     HistoryServices m_services;

@@ -9,8 +9,7 @@
 #include "ui/pages/home/StatusCard.h"
 
 HomeView::HomeView(DictationControl& dictation, AudioDeviceService& devices, UserSettings& settings,
-    PasteboardService& pasteboard, platform::UserDefaults& store, AudioQuickCheck& audioCheck,
-    QWidget* parent)
+    PasteboardService& pasteboard, AudioQuickCheck& audioCheck, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("homeView"));
@@ -19,7 +18,7 @@ HomeView::HomeView(DictationControl& dictation, AudioDeviceService& devices, Use
     auto* page = new PageScrollArea(this);
     layout->addWidget(page);
     m_status = new StatusCard(dictation, settings, page->content());
-    m_actions = new QuickActionsCard(dictation, store, page->content());
+    m_actions = new QuickActionsCard(dictation, page->content());
     m_recording = new RecordingInfoCard(dictation, devices, settings, audioCheck, page->content());
     m_recent = new RecentActivityCard(dictation, pasteboard, page->content());
     page->column()->addWidget(m_status);

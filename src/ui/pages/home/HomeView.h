@@ -12,10 +12,6 @@ class RecordingInfoCard;
 class StatusCard;
 class UserSettings;
 
-namespace platform {
-class UserDefaults;
-}
-
 // The Home page: the status card, the quick actions, the recording information and the
 // recent transcriptions, top to bottom in a scrolling column. It holds no state of its own.
 class HomeView : public QWidget
@@ -23,8 +19,7 @@ class HomeView : public QWidget
     Q_OBJECT
 public:
     HomeView(DictationControl& dictation, AudioDeviceService& devices, UserSettings& settings,
-        PasteboardService& pasteboard, platform::UserDefaults& store, AudioQuickCheck& audioCheck,
-        QWidget* parent = nullptr);
+        PasteboardService& pasteboard, AudioQuickCheck& audioCheck, QWidget* parent = nullptr);
 
     StatusCard* statusCard() const { return m_status; }
     QuickActionsCard* quickActionsCard() const { return m_actions; }

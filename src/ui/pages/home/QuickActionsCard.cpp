@@ -4,8 +4,6 @@
 #include <QVBoxLayout>
 
 #include "dictation/DictationControl.h"
-#include "dictation/TranscriptionViewModel.h"
-#include "platform/UserDefaults.h"
 #include "ui/pages/home/QuickActionButton.h"
 
 QList<QuickActionsCard::Tile> QuickActionsCard::tiles(const Inputs& in)
@@ -32,11 +30,9 @@ QList<QuickActionsCard::Tile> QuickActionsCard::tiles(const Inputs& in)
     return out;
 }
 
-QuickActionsCard::QuickActionsCard(
-    DictationControl& dictation, platform::UserDefaults& store, QWidget* parent)
+QuickActionsCard::QuickActionsCard(DictationControl& dictation, QWidget* parent)
     : CardFrame(QStringLiteral("Quick Actions"), parent)
     , m_dictation(dictation)
-    , m_store(store)
     , m_load(new QuickActionButton(this))
     , m_record(new QuickActionButton(this))
     , m_clear(new QuickActionButton(this))
@@ -112,6 +108,5 @@ void QuickActionsCard::run(Action action)
 
 void QuickActionsCard::clearHistory()
 {
-    m_dictation.setTranscriptionHistory({});
-    m_store.remove(TranscriptionViewModel::historyKey);
+    m_dictation.clearHistory();
 }

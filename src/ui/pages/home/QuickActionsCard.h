@@ -8,10 +8,6 @@
 class DictationControl;
 class QuickActionButton;
 
-namespace platform {
-class UserDefaults;
-}
-
 // "Quick Actions": load the model (only while none is ready), start or stop a dictation,
 // clear the history. The tiles share the row between them.
 class QuickActionsCard : public CardFrame
@@ -38,8 +34,7 @@ public:
     // The tiles shown for these inputs, in order.
     static QList<Tile> tiles(const Inputs& inputs);
 
-    QuickActionsCard(
-        DictationControl& dictation, platform::UserDefaults& store, QWidget* parent = nullptr);
+    QuickActionsCard(DictationControl& dictation, QWidget* parent = nullptr);
 
     QuickActionButton* button(Action action) const;
     // Empties the history everywhere and removes its stored key; the recordings stay.
@@ -50,7 +45,6 @@ private:
     void run(Action action);
 
     DictationControl& m_dictation;
-    platform::UserDefaults& m_store;
     QuickActionButton* m_load;
     QuickActionButton* m_record;
     QuickActionButton* m_clear;

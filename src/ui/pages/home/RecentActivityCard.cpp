@@ -38,12 +38,8 @@ RecentActivityCard::RecentActivityCard(
     body()->addWidget(m_empty);
     connect(&m_dictation, &DictationControl::transcriptionHistoryChanged, this,
         &RecentActivityCard::refresh);
-    const auto showShortcut = [this] {
-        m_empty->setText(LinuxWording::text(
-            u"No transcriptions yet. Press ⌃⇧Space to record.", m_dictation.mainShortcut()));
-    };
-    connect(&m_dictation, &DictationControl::mainShortcutChanged, this, showShortcut);
-    showShortcut();
+    connect(
+        &m_dictation, &DictationControl::mainShortcutChanged, this, &RecentActivityCard::refresh);
     refresh();
 }
 
@@ -58,6 +54,11 @@ void RecentActivityCard::refresh()
     m_count->setText(QStringLiteral("%1 total").arg(history.size()));
     m_rows->setVisible(!history.isEmpty());
     m_empty->setVisible(history.isEmpty());
+    // While the stored history is read, "no transcriptions yet" would be wrong.
+    m_empty->setText(m_dictation.isHistoryLoading()
+            ? QStringLiteral("Loading your transcriptions...")
+            : LinuxWording::text(
+                u"No transcriptions yet. Press ⌃⇧Space to record.", m_dictation.mainShortcut()));
     for (const TranscriptionResult& result : history.mid(0, shownCount)) {
         // The raw transcript, not the improved text.
         const QString text = result.text;

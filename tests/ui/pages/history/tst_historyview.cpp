@@ -56,13 +56,6 @@ private:
     int& m_count;
 };
 
-std::optional<QList<TranscriptionResult>> storedHistory(PageFixture& fixture)
-{
-    const auto bytes = fixture.store.data(TranscriptionViewModel::historyKey);
-    if (!bytes) return std::nullopt;
-    return TranscriptionResult::decodeList(*bytes);
-}
-
 } // namespace
 
 // The History page: search, the four orders, the empty states, deleting and clearing, and
@@ -112,36 +105,56 @@ private slots:
         QVERIFY(!HistoryView::matchesSearch(r, QStringLiteral("cafe au")));
     }
 
-    // Which empty state shows, and whether the clear button does, from the whole history and
-    // the search.
+    // Which empty state shows, and whether the clear button does, from the whole history, the
+    // search and whether the stored history is still being read (an empty list then says
+    // nothing about it).
     void emptyStates_data()
     {
+        QTest::addColumn<bool>("loading");
         QTest::addColumn<bool>("hasHistory");
         QTest::addColumn<QString>("search");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("clearButton");
-        QTest::newRow("no history, no search") << false << ""
+        const QString record = "Press Ctrl+Shift+Space to record your first transcription";
+        const QString tryAgain = "Try a different search term";
+        QTest::newRow("no history, no search") << false << false << ""
                                                << "No Transcriptions Yet"
-                                               << "clock" << false;
-        QTest::newRow("no history, search") << false << "x"
+                                               << "clock" << record << false;
+        QTest::newRow("no history, search") << false << false << "x"
                                             << "No Results"
-                                            << "magnifyingglass" << false;
-        QTest::newRow("history, no match") << true << "zebra"
+                                            << "magnifyingglass" << tryAgain << false;
+        QTest::newRow("history, no match") << false << true << "zebra"
                                            << "No Results"
-                                           << "magnifyingglass" << true;
-        QTest::newRow("history, match") << true << "hello"
+                                           << "magnifyingglass" << tryAgain << true;
+        QTest::newRow("history, match") << false << true << "hello"
+                                        << ""
                                         << ""
                                         << "" << true;
+        QTest::newRow("loading") << true << false << ""
+                                 << "Loading History..."
+                                 << "hourglass"
+                                 << "Your transcriptions appear in a moment" << false;
+        QTest::newRow("loading, search") << true << false << "x"
+                                         << "No Results"
+                                         << "magnifyingglass" << tryAgain << false;
+        QTest::newRow("loading, dictated meanwhile") << true << true << ""
+                                                     << ""
+                                                     << ""
+                                                     << "" << true;
     }
     void emptyStates()
     {
+        QFETCH(bool, loading);
         QFETCH(bool, hasHistory);
         QFETCH(QString, search);
         QFETCH(QString, title);
         QFETCH(QString, symbol);
+        QFETCH(QString, message);
         QFETCH(bool, clearButton);
         HistoryRig rig;
+        rig.fixture.dictation.setHistoryLoading(loading);
         if (hasHistory)
             rig.fixture.dictation.setTranscriptionHistory({ historyRecord("Hello world") });
         HistoryView view(rig.services());
@@ -157,10 +170,13 @@ private slots:
         }
         QCOMPARE(view.emptyTitle()->text(), title);
         QCOMPARE(view.emptySymbol()->symbolName(), symbol);
+        QCOMPARE(view.emptyMessage()->text(), message);
+        // The load ends with nothing stored: the page says so.
+        if (!loading || !search.isEmpty()) return;
+        rig.fixture.dictation.setHistoryLoading(false);
+        QCOMPARE(view.emptyTitle()->text(), QStringLiteral("No Transcriptions Yet"));
         QCOMPARE(view.emptyMessage()->text(),
-            search.isEmpty()
-                ? QStringLiteral("Press Ctrl+Shift+Space to record your first transcription")
-                : QStringLiteral("Try a different search term"));
+            QStringLiteral("Press Ctrl+Shift+Space to record your first transcription"));
     }
 
     // Typing filters at once; the field's clear button empties it and hides itself.
@@ -187,8 +203,9 @@ private slots:
         QCOMPARE(shownTexts(view), (QStringList { "Hello world", "Goodbye" }));
     }
 
-    // A row's Delete removes it from the list and the stored array, with no question; the
-    // recording stays on disk and the selection is left alone.
+    // A row's Delete asks the dictation to delete that record (it applies that to the history
+    // that is kept), with no question; the recording stays on disk and the selection is left
+    // alone.
     void deleteRemovesRecordKeepsRecording()
     {
         HistoryRig rig;
@@ -208,17 +225,13 @@ private slots:
         view.row(a.id)->setSelected(true); // shows its action bar
         QTest::mouseClick(view.row(a.id)->actionButton("deleteButton"), Qt::LeftButton);
         QCOMPARE(shownTexts(view), QStringList { "second" });
-        QCOMPARE(rig.fixture.dictation.transcriptionHistory().size(), 1);
-        const auto stored = storedHistory(rig.fixture);
-        QVERIFY(stored);
-        QCOMPARE(stored->size(), 1);
-        QCOMPARE(stored->first().id, b.id);
+        QCOMPARE(rig.fixture.dictation.deleted, QList<QUuid> { a.id });
         QVERIFY(QFile::exists(wav));
         QCOMPARE(view.selectedId(), std::optional<QUuid>(b.id));
         QVERIFY(view.row(b.id)->isSelected());
     }
 
-    // Clearing removes the stored key (no empty array), keeps the search and the recordings.
+    // Clearing asks the dictation to clear the history, keeps the search and the recordings.
     void clearWithSearchActive()
     {
         HistoryRig rig;
@@ -226,12 +239,10 @@ private slots:
             { historyRecord("alpha"), historyRecord("beta") });
         HistoryView view(rig.services());
         view.show();
-        view.deleteResult(QUuid::createUuid()); // writes the stored array
-        QVERIFY(rig.fixture.store.contains(TranscriptionViewModel::historyKey));
         view.setSearchText("alp");
         QTest::mouseClick(view.clearHistoryButton(), Qt::LeftButton);
+        QCOMPARE(rig.fixture.dictation.clearHistoryCalls, 1);
         QVERIFY(rig.fixture.dictation.transcriptionHistory().isEmpty());
-        QVERIFY(!rig.fixture.store.contains(TranscriptionViewModel::historyKey));
         QVERIFY(view.showsEmptyState());
         QCOMPARE(view.emptyTitle()->text(), QStringLiteral("No Results"));
         QCOMPARE(view.searchText(), QStringLiteral("alp"));

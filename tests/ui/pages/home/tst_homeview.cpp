@@ -41,7 +41,7 @@ TranscriptionResult result(const QString& text, int minutesAgo, double duration)
 std::unique_ptr<HomeView> makeHome(PageFixture& fixture)
 {
     return std::make_unique<HomeView>(fixture.dictation, fixture.devices, fixture.settings,
-        fixture.pasteboard, fixture.store, fixture.audioCheck);
+        fixture.pasteboard, fixture.audioCheck);
 }
 
 AudioDiagnosticIssue issue(AudioDiagnosticIssue::Severity severity, const QString& title,
@@ -302,23 +302,30 @@ private slots:
         QVERIFY(!card->button(Action::record)->isEnabled());
     }
 
-    // "Clear History" empties the list everywhere and removes the stored key; the count and
-    // rows give way to the empty text at once.
-    void clearHistoryRemovesStoredKey()
+    // "Clear History" asks the dictation to clear the history (it applies that to the history
+    // that is kept, also while it loads); the count and rows give way to the empty text at once.
+    // While the stored history is still read, the card says so instead of "no transcriptions".
+    void clearHistoryAndLoadingText()
     {
         PageFixture fixture;
-        fixture.store.setData(TranscriptionViewModel::historyKey, "[]");
-        fixture.dictation.setTranscriptionHistory({ result("one", 1, 2), result("two", 2, 3) });
+        fixture.dictation.setHistoryLoading(true);
         auto home = makeHome(fixture);
         home->show();
-        QVERIFY(fixture.storedKeys().contains(TranscriptionViewModel::historyKey));
+        auto* empty = home->findChild<StyledLabel*>("emptyHistory");
+        QCOMPARE(empty->text(), QStringLiteral("Loading your transcriptions..."));
+        fixture.dictation.setTranscriptionHistory({ result("one", 1, 2), result("two", 2, 3) });
+        fixture.dictation.setHistoryLoading(false);
         auto* count = home->findChild<StyledLabel*>("historyCount");
         QCOMPARE(count->text(), QStringLiteral("2 total"));
+        const auto before = fixture.storeSnapshot();
         QTest::mouseClick(home->quickActionsCard()->button(Action::clear), Qt::LeftButton);
+        QCOMPARE(fixture.dictation.clearHistoryCalls, 1);
         QVERIFY(fixture.dictation.transcriptionHistory().isEmpty());
-        QVERIFY(!fixture.storedKeys().contains(TranscriptionViewModel::historyKey));
+        QCOMPARE(fixture.storeSnapshot(), before); // the page itself writes nothing
         QVERIFY(count->isHidden());
-        QVERIFY(!home->findChild<StyledLabel*>("emptyHistory")->isHidden());
+        QVERIFY(!empty->isHidden());
+        QCOMPARE(empty->text(),
+            QStringLiteral("No transcriptions yet. Press Ctrl+Shift+Space to record."));
         QVERIFY(home->findChildren<QToolButton*>("copyButton").isEmpty());
         QVERIFY(!home->quickActionsCard()->button(Action::clear)->isEnabled());
     }
@@ -475,8 +482,8 @@ private slots:
         Permissions permissions(permissionsBackend);
         AudioDiagnosticService check(
             fixture.devices, fixture.deviceBackend, captures, permissions, fixture.clock);
-        HomeView home(fixture.dictation, fixture.devices, fixture.settings, fixture.pasteboard,
-            fixture.store, check);
+        HomeView home(
+            fixture.dictation, fixture.devices, fixture.settings, fixture.pasteboard, check);
         home.show();
         auto* label = home.findChild<StyledLabel*>("audioStatusText");
         // Nothing answers: the sound server is named, not a missing microphone.

@@ -10,6 +10,9 @@
 #include "support/TestEnvironment.h"
 #include "support/WidgetTestMain.h"
 #include "ui/kit/RowListView.h"
+#include "ui/kit/EmptyStateView.h"
+#include "ui/kit/StyledLabel.h"
+#include "ui/kit/SymbolLabel.h"
 #include "ui/pages/vocabulary/DictionaryView.h"
 #include "ui/pages/vocabulary/DictionaryWordSheet.h"
 #include "ui/windows/MainAppView.h"
@@ -39,26 +42,55 @@ private slots:
     void initTestCase() { QUILLMAR_REQUIRE_ENV("x11"); }
     void cleanup() { QApplication::setPalette(screenshot::lightPalette()); }
 
+    // With words at the default size; empty at each size: at the smallest, the empty state's
+    // symbol was drawn over its title. Its parts never overlap.
     void page_data()
     {
         QTest::addColumn<bool>("withData");
         QTest::addColumn<bool>("dark");
-        QTest::newRow("data") << true << false;
-        QTest::newRow("data-dark") << true << true;
-        QTest::newRow("empty") << false << false;
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("data") << true << false << QSize();
+        QTest::newRow("data-dark") << true << true << QSize();
+        QTest::newRow("empty") << false << false << QSize();
+        for (const bool dark : { false, true }) {
+            const QString suffix = dark ? "-dark" : "";
+            QTest::newRow(qPrintable("empty-800x600" + suffix)) << false << dark << QSize(800, 600);
+            QTest::newRow(qPrintable("empty-minimum" + suffix))
+                << false << dark << MainAppWindow::minimumContentSize;
+            QTest::newRow(qPrintable("empty-1600x1000" + suffix))
+                << false << dark << QSize(1600, 1000);
+        }
     }
     void page()
     {
         QFETCH(bool, withData);
         QFETCH(bool, dark);
+        QFETCH(QSize, size);
         screenshot::usePalette(dark);
         PageFixture fixture;
         if (withData) fill(fixture);
         MainAppWindow window(fixture.services(), fixture.dictation);
+        if (size.isValid()) window.resize(size);
         QVERIFY(screenshot::showPage(window, NavigationSection::dictionary));
         auto* page = window.findChild<DictionaryView*>();
         QVERIFY(page);
         QTest::qWait(50);
+        if (!withData) {
+            auto* empty = page->findChild<EmptyStateView*>("vocabularyEmptyState");
+            QVERIFY(empty && empty->isVisible());
+            QList<QRect> parts;
+            for (QWidget* part : { static_cast<QWidget*>(empty->symbolLabel()),
+                     static_cast<QWidget*>(empty->titleLabel()),
+                     static_cast<QWidget*>(empty->messageLabel()) }) {
+                if (!part->isVisible()) continue;
+                for (const QRect& other : std::as_const(parts))
+                    QVERIFY2(!other.intersects(part->geometry()),
+                        qPrintable(QString("%1 overlaps").arg(part->metaObject()->className())));
+                QVERIFY(empty->rect().contains(part->geometry()));
+                parts.append(part->geometry());
+            }
+            QVERIFY(empty->titleLabel()->isVisible());
+        }
         if (withData) {
             // The pointer over the second row shows its edit button and switch.
             RowListView* list = page->list();

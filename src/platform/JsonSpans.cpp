@@ -1,0 +1,282 @@
+#include "platform/JsonSpans.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QVarLengthArray>
+
+namespace platform::jsonspans {
+namespace {
+
+// Nesting deeper than this is refused, as the parsed reading refuses it.
+constexpr int kMaxDepth = 1024;
+
+qsizetype skipSpace(QByteArrayView t, qsizetype i)
+{
+    while (i < t.size() && (t[i] == ' ' || t[i] == '\n' || t[i] == '\r' || t[i] == '\t'))
+        ++i;
+    return i;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isHex(char c)
+{
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The length of the well-formed UTF-8 sequence at `i` (no overlong forms, surrogates or
+// code points beyond U+10FFFF), or 0: the parser refuses such text, so the walk does too.
+qsizetype utf8Length(QByteArrayView t, qsizetype i)
+{
+    const uchar lead = uchar(t[i]);
+    qsizetype length = 0;
+    char32_t point = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        point = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        point = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > t.size()) return 0;
+    for (qsizetype k = 1; k < length; ++k) {
+        const uchar next = uchar(t[i + k]);
+        if ((next & 0xC0) != 0x80) return 0;
+        point = (point << 6) | (next & 0x3F);
+    }
+    if ((length == 3 && point < 0x800) || (length == 4 && point < 0x10000) || point > 0x10FFFF
+        || (point >= 0xD800 && point <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+std::optional<qsizetype> stringEnd(QByteArrayView t, qsizetype i)
+{
+    if (i >= t.size() || t[i] != '"') return std::nullopt;
+    for (++i; i < t.size();) {
+        const char c = t[i];
+        if (c == '"') return i + 1;
+        // As lenient as the parser: raw control characters and unknown escapes pass.
+        if (uchar(c) >= 0x80) {
+            const qsizetype length = utf8Length(t, i);
+            if (length == 0) return std::nullopt;
+            i += length;
+            continue;
+        }
+        if (c != '\\') {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= t.size()) return std::nullopt;
+        const char escaped = t[i + 1];
+        if (escaped == 'u') {
+            if (i + 6 > t.size()) return std::nullopt;
+            for (qsizetype k = i + 2; k < i + 6; ++k)
+                if (!isHex(t[k])) return std::nullopt;
+            i += 6;
+        } else {
+            i += 2;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<qsizetype> numberEnd(QByteArrayView t, qsizetype i)
+{
+    const auto digits = [&](qsizetype at) {
+        qsizetype k = at;
+        while (k < t.size() && isDigit(t[k]))
+            ++k;
+        return k;
+    };
+    if (i < t.size() && t[i] == '-') ++i;
+    if (i >= t.size()) return std::nullopt;
+    if (t[i] == '0') {
+        ++i;
+    } else {
+        const qsizetype end = digits(i);
+        if (end == i) return std::nullopt;
+        i = end;
+    }
+    if (i < t.size() && t[i] == '.') {
+        const qsizetype end = digits(i + 1);
+        if (end == i + 1) return std::nullopt;
+        i = end;
+    }
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        const qsizetype end = digits(i);
+        if (end == i) return std::nullopt;
+        i = end;
+    }
+    return i;
+}
+
+// A member's name and its colon; the position of its value.
+std::optional<qsizetype> memberStart(QByteArrayView t, qsizetype i)
+{
+    const auto name = stringEnd(t, skipSpace(t, i));
+    if (!name) return std::nullopt;
+    const qsizetype colon = skipSpace(t, *name);
+    if (colon >= t.size() || t[colon] != ':') return std::nullopt;
+    return colon + 1;
+}
+
+} // namespace
+
+std::optional<qsizetype> valueEnd(QByteArrayView t, qsizetype i)
+{
+    // Iterative: the closers still expected, innermost last.
+    QVarLengthArray<char, 32> open;
+    for (;;) {
+        i = skipSpace(t, i);
+        if (i >= t.size()) return std::nullopt;
+        const char c = t[i];
+        bool opened = false;
+        if (c == '{' || c == '[') {
+            if (open.size() >= kMaxDepth) return std::nullopt;
+            open.append(c == '{' ? '}' : ']');
+            const qsizetype next = skipSpace(t, i + 1);
+            if (next < t.size() && t[next] == open.back()) {
+                open.pop_back();
+                i = next + 1;
+            } else if (c == '{') {
+                const auto start = memberStart(t, i + 1);
+                if (!start) return std::nullopt;
+                i = *start;
+                opened = true;
+            } else {
+                i = i + 1;
+                opened = true;
+            }
+        } else if (c == '"') {
+            const auto end = stringEnd(t, i);
+            if (!end) return std::nullopt;
+            i = *end;
+        } else if (c == '-' || isDigit(c)) {
+            const auto end = numberEnd(t, i);
+            if (!end) return std::nullopt;
+            i = *end;
+        } else {
+            bool literal = false;
+            for (const QByteArrayView word :
+                { QByteArrayView("true"), QByteArrayView("false"), QByteArrayView("null") }) {
+                if (t.sliced(i).startsWith(word)) {
+                    i += word.size();
+                    literal = true;
+                    break;
+                }
+            }
+            if (!literal) return std::nullopt;
+        }
+        if (opened) continue;
+        // After a value: close what ends here, or go on to the next member or element.
+        for (;;) {
+            if (open.isEmpty()) return i;
+            i = skipSpace(t, i);
+            if (i >= t.size()) return std::nullopt;
+            if (t[i] == open.back()) {
+                open.pop_back();
+                ++i;
+                continue;
+            }
+            if (t[i] != ',') return std::nullopt;
+            if (open.back() == '}') {
+                const auto start = memberStart(t, i + 1);
+                if (!start) return std::nullopt;
+                i = *start;
+            } else {
+                ++i;
+            }
+            break;
+        }
+    }
+}
+
+std::optional<Span> wholeValue(QByteArrayView text)
+{
+    const qsizetype begin = skipSpace(text, 0);
+    const auto end = valueEnd(text, begin);
+    if (!end || skipSpace(text, *end) != text.size()) return std::nullopt;
+    return Span { begin, *end };
+}
+
+bool forEachMember(QByteArrayView t, Span object,
+    const std::function<bool(const QString& name, Span value)>& member)
+{
+    const QByteArrayView body = t.first(object.end);
+    qsizetype i = skipSpace(body, object.begin);
+    if (i >= body.size() || body[i] != '{') return false;
+    i = skipSpace(body, i + 1);
+    if (i < body.size() && body[i] == '}') return true;
+    for (;;) {
+        const qsizetype nameBegin = skipSpace(body, i);
+        const auto start = memberStart(body, nameBegin);
+        if (!start) return false;
+        const auto name = stringValue(body, { nameBegin, stringEnd(body, nameBegin).value() });
+        const qsizetype valueBegin = skipSpace(body, *start);
+        const auto end = valueEnd(body, valueBegin);
+        if (!end || !name) return false;
+        if (!member(*name, { valueBegin, *end })) return true;
+        i = skipSpace(body, *end);
+        if (i >= body.size()) return false;
+        if (body[i] == '}') return true;
+        if (body[i] != ',') return false;
+        ++i;
+    }
+}
+
+bool forEachElement(QByteArrayView t, Span array, const std::function<void(Span)>& element)
+{
+    const QByteArrayView body = t.first(array.end);
+    qsizetype i = skipSpace(body, array.begin);
+    if (i >= body.size() || body[i] != '[') return false;
+    i = skipSpace(body, i + 1);
+    if (i < body.size() && body[i] == ']') return true;
+    for (;;) {
+        const qsizetype begin = skipSpace(body, i);
+        const auto end = valueEnd(body, begin);
+        if (!end) return false;
+        element({ begin, *end });
+        i = skipSpace(body, *end);
+        if (i >= body.size()) return false;
+        if (body[i] == ']') return true;
+        if (body[i] != ',') return false;
+        ++i;
+    }
+}
+
+std::optional<QString> stringValue(QByteArrayView t, Span value)
+{
+    if (value.end - value.begin < 2 || t[value.begin] != '"') return std::nullopt;
+    const QByteArrayView inner = t.sliced(value.begin + 1, value.end - value.begin - 2);
+    if (!inner.contains('\\')) return QString::fromUtf8(inner);
+    // Escapes are rare in names: the parser reads them.
+    const QByteArray wrapped
+        = '[' + t.sliced(value.begin, value.end - value.begin).toByteArray() + ']';
+    const QJsonDocument doc = QJsonDocument::fromJson(wrapped);
+    if (!doc.isArray() || !doc.array().at(0).isString()) return std::nullopt;
+    return doc.array().at(0).toString();
+}
+
+std::optional<double> numberValue(QByteArrayView t, Span value)
+{
+    if (value.end <= value.begin) return std::nullopt;
+    const char first = t[value.begin];
+    if (first != '-' && !isDigit(first)) return std::nullopt;
+    bool ok = false;
+    const double number = t.sliced(value.begin, value.end - value.begin).toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return number;
+}
+
+} // namespace platform::jsonspans

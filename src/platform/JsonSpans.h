@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace platform {
+
+// Walks JSON text without building it: a record of thousands of entries can be checked and
+// its few wanted parts found at a fraction of the memory a parsed document takes.
+namespace jsonspans {
+
+// [begin, end) of one JSON value in the text.
+struct Span
+{
+    qsizetype begin = 0;
+    qsizetype end = 0;
+};
+
+// The end of the well-formed JSON value that starts at `pos` (after white space), or nothing.
+std::optional<qsizetype> valueEnd(QByteArrayView text, qsizetype pos);
+// The span of the one value that is the whole text (white space around it allowed).
+std::optional<Span> wholeValue(QByteArrayView text);
+// Calls `member` for each member of the object at `object`, in order, until it returns false.
+// False when the span is not a well-formed object.
+bool forEachMember(QByteArrayView text, Span object,
+    const std::function<bool(const QString& name, Span value)>& member);
+// Calls `element` for each element of the array at `array`; false when it is not one.
+bool forEachElement(QByteArrayView text, Span array, const std::function<void(Span)>& element);
+// A string value's text, a number's value; nothing for a value of another kind.
+std::optional<QString> stringValue(QByteArrayView text, Span value);
+std::optional<double> numberValue(QByteArrayView text, Span value);
+
+} // namespace jsonspans
+} // namespace platform
