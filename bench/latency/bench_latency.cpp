@@ -7,7 +7,15 @@
 // then `xdotool type`, whose time (12 ms per character) is reported apart.
 // Needs the test environment's sound server (PULSE_SERVER) and its pipe microphone: run it
 // after `source scripts/test-env`.
-// Usage: bench_latency [runs]
+// Usage: bench_latency [runs] [sleeping threads]
+//   sleeping threads: another process holds that many threads that never wake (a desktop with
+//   a browser has 1,000-3,000), which the app's reading of the machine walks through.
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -99,6 +107,31 @@ bool run(const QString& program, const QStringList& arguments, QByteArray* out =
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+// A child process with `count` threads that sleep until the bench ends; its id, or -1.
+pid_t startSleepers(int count)
+{
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(0);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    for (int i = 0; i < count; ++i) {
+        pthread_t thread;
+        pthread_create(
+            &thread, &attributes,
+            [](void*) -> void* {
+                for (;;)
+                    pause();
+            },
+            nullptr);
+    }
+    for (;;)
+        pause();
+}
+
 int fail(const char* what, const QByteArray& log = {})
 {
     std::fprintf(stderr, "bench_latency: %s\n%s\n", what, log.right(3000).constData());
@@ -112,6 +145,8 @@ int main(int argc, char* argv[])
     QGuiApplication application(argc, argv);
     benchClock.start();
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int sleeping = argc > 2 ? std::max(0, atoi(argv[2])) : 0;
+    const pid_t sleepers = sleeping > 0 ? startSleepers(sleeping) : -1;
     const QString build
         = qEnvironmentVariable("QUILLMAR_BUILD_DIR", QStringLiteral(QUILLMAR_BENCH_BUILD_DIR));
     const QString fifo = qEnvironmentVariable("QUILLMAR_TEST_MIC_FIFO");
@@ -224,9 +259,16 @@ int main(int argc, char* argv[])
         cliTotal.append(shown - start);
     }
 
+    if (sleepers > 0) {
+        kill(sleepers, SIGKILL);
+        waitpid(sleepers, nullptr, 0);
+    }
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    loadavg.open(QIODevice::ReadOnly);
     std::printf("key release -> text in the window: base-size generated q8_0 model, 5 s of "
-                "speech, median of %d (ms; the machine may be shared)\n",
-        runs);
+                "speech, median of %d (ms; the machine may be shared), %d sleeping threads in "
+                "another process; load average after: %s\n",
+        runs, sleeping, loadavg.readAll().trimmed().constData());
     std::printf("  Quillmar:   release->stop %.1f, stop->processing %.1f, transcription+rules "
                 "%.1f, completed->text %.1f, total %.1f\n",
         median(toStop), median(toProcessing), median(toCompleted), median(toText), median(total));
