@@ -154,8 +154,10 @@ private slots:
     {
         const thisprocess::CpuRestriction restriction(cpusOnDistinctCores(1));
         QVERIFY(restriction.applied());
-        QCOMPARE(threadsOfADictation(), 1);
-        QCOMPARE(threadsOfADictation(), 1);
+        for (int dictation = 0; dictation < 2; ++dictation) {
+            QVERIFY(!m_recognizer->transcribeNow(m_clip, {}).error);
+            QCOMPARE(m_recognizer->lastThreadCount(), 1);
+        }
         QCOMPARE(m_reading.reads, 2);
         QCOMPARE(m_reading.lastReader, std::this_thread::get_id());
     }
@@ -208,23 +210,20 @@ private slots:
             m_dir.filePath(QStringLiteral("model.bin")), options, &error);
         QVERIFY2(fixed, qPrintable(error));
         fixed->prepare();
-        QVERIFY(!fixed->transcribeNow(m_clip, {}).error);
+        QVERIFY2(fixed->warmUp(nullptr, &error), qPrintable(error));
         QCOMPARE(fixed->lastThreadCount(), 3);
         QTest::qWait(50);
         QCOMPARE(m_reading.reads, 0);
     }
 
 private:
+    // An inference that stops after its first token: it chooses its threads and runs its team
+    // as a dictation does, without decoding the generated model's text, whose thousands of
+    // barriers a busy machine makes take minutes.
     int threadsOfADictation()
     {
-        // One decoding pass: the generated model's text would fail every quality threshold
-        // and be decoded again at each fallback temperature.
-        platform::DecodingOptions options;
-        options.temperatureIncrementOnFallback = 0;
-        options.compressionRatioThreshold.reset();
-        options.logProbThreshold.reset();
-        const auto outcome = m_recognizer->transcribeNow(m_clip, options);
-        return outcome.error ? -1 : m_recognizer->lastThreadCount();
+        QString error;
+        return m_recognizer->warmUp(nullptr, &error) ? m_recognizer->lastThreadCount() : -1;
     }
 
     QTemporaryDir m_dir;
