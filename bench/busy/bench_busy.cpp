@@ -8,8 +8,8 @@
 // each configuration against the level's best fixed count in the same round, and reported as
 // median (min-max). Goal: app / best <= 1.25 under load, <= 1.05 quiet.
 //
-// The app's column does what the app does: the machine is read as the recording starts, and the
-// bench waits a second (the user speaking) before it times the transcription.
+// The app's column does what the app does: the machine is read as the recording starts. Every
+// column waits a second (the user speaking) before its timed transcription.
 //
 // Usage: bench_busy [--rounds N] [--model tiny|base] [--max-threads N] [--levels a,b,c]
 //                   [--load-group own|one|same] [--load-cpus a,b,c] [--app-reads release]
@@ -121,10 +121,11 @@ struct Config
     // Milliseconds, or a negative number on failure.
     double run(const QList<float>& samples, QString* error, bool prepared = false)
     {
-        if (prepared) {
-            service->prepareForTranscription();
-            QThread::sleep(1); // the user speaks
-        }
+        // Every column waits alike: what ran just before a transcription changes its speed
+        // (a 1-thread run after an idle second was twice as fast as one right after the
+        // others, at 8 loops in one session).
+        if (prepared) service->prepareForTranscription();
+        QThread::sleep(1); // the user speaks
         QElapsedTimer clock;
         clock.start();
         const auto outcome = QCoro::waitFor(service->transcribe(samples));
