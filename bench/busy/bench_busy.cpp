@@ -8,11 +8,16 @@
 // each configuration against the level's best fixed count in the same round, and reported as
 // median (min-max). Goal: app / best <= 1.25 under load, <= 1.05 quiet.
 //
+// The app's column does what the app does: the machine is read as the recording starts. Every
+// column waits a second (the user speaking) before its timed transcription.
+//
 // Usage: bench_busy [--rounds N] [--model tiny|base] [--max-threads N] [--levels a,b,c]
-//                   [--load-group own|same] [--load-cpus a,b,c]
+//                   [--load-group own|one|same] [--load-cpus a,b,c] [--app-reads release]
 //   --load-group own: each busy loop in a session (with autogroup on: a scheduling group) of
-//   its own, as programs started elsewhere; same: in the bench's group. Default own.
+//   its own, as programs started elsewhere; one: all in one other session, as a parallel
+//   build started from another terminal; same: in the bench's session. Default own.
 //   --load-cpus: pin the busy loops to these CPUs (default: the bench's own).
+//   --app-reads release: the app's column reads the machine inside the timed transcription.
 // The sysctl kernel.sched_autogroup_enabled is printed; the bench does not change it.
 
 #include <sched.h>
@@ -30,6 +35,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <QCoroTask>
@@ -113,8 +119,13 @@ struct Config
     }
 
     // Milliseconds, or a negative number on failure.
-    double run(const QList<float>& samples, QString* error)
+    double run(const QList<float>& samples, QString* error, bool prepared = false)
     {
+        // Every column waits alike: what ran just before a transcription changes its speed
+        // (a 1-thread run after an idle second was twice as fast as one right after the
+        // others, at 8 loops in one session).
+        if (prepared) service->prepareForTranscription();
+        QThread::sleep(1); // the user speaks
         QElapsedTimer clock;
         clock.start();
         const auto outcome = QCoro::waitFor(service->transcribe(samples));
@@ -232,6 +243,7 @@ int main(int argc, char** argv)
     QString size = QStringLiteral("base");
     QList<int> levels { 0, cores / 2, cores, cores * 3 / 2 };
     BackgroundLoad::Placement placement { .ownSession = true, .cpus = {} };
+    bool appPrepares = true;
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--rounds") {
             rounds = std::max(1, args[i + 1].toInt());
@@ -241,14 +253,19 @@ int main(int argc, char** argv)
             size = args[i + 1];
         } else if (args[i] == "--levels") {
             levels = numbers(args[i + 1]);
-        } else if (args[i] == "--load-group" && (args[i + 1] == "own" || args[i + 1] == "same")) {
+        } else if (args[i] == "--load-group"
+            && (args[i + 1] == "own" || args[i + 1] == "one" || args[i + 1] == "same")) {
             placement.ownSession = args[i + 1] == "own";
+            placement.sharedSession = args[i + 1] == "one";
+        } else if (args[i] == "--app-reads" && args[i + 1] == "release") {
+            appPrepares = false;
         } else if (args[i] == "--load-cpus") {
             const QList<int> cpus = numbers(args[i + 1]);
             placement.cpus.assign(cpus.begin(), cpus.end());
         } else {
             return fail("usage: bench_busy [--rounds N] [--model tiny|base] [--max-threads N] "
-                        "[--levels a,b,c] [--load-group own|same] [--load-cpus a,b,c]");
+                        "[--levels a,b,c] [--load-group own|one|same] [--load-cpus a,b,c] "
+                        "[--app-reads release]");
         }
     }
     if (args.size() % 2 == 0) return fail("an option without its value");
@@ -294,12 +311,16 @@ int main(int argc, char** argv)
     std::printf("bench/busy: generated q8_0 model with the real \"%s\" dimensions, 5.0 s of "
                 "espeak-ng speech, %d physical cores in the affinity, %d rounds per level\n"
                 "app: %s; reference child: %s at %d threads\n"
-                "kernel.sched_autogroup_enabled=%s; busy loops: %s, on CPUs %s\n",
+                "kernel.sched_autogroup_enabled=%s; busy loops: %s, on CPUs %s; the app reads "
+                "the machine %s\n",
         qPrintable(size), cores, rounds, qPrintable(platform::ThreadWaitPolicy::inEffect()),
         qPrintable(passive.policy()), maxThreads,
         qPrintable(firstLine(QStringLiteral("/proc/sys/kernel/sched_autogroup_enabled"))),
-        placement.ownSession ? "each in its own session" : "in the bench's session",
-        cpuList.isEmpty() ? "(the bench's)" : qPrintable(cpuList.join(',')));
+        placement.ownSession          ? "each in its own session"
+            : placement.sharedSession ? "all in one other session"
+                                      : "in the bench's session",
+        cpuList.isEmpty() ? "(the bench's)" : qPrintable(cpuList.join(',')),
+        appPrepares ? "as the recording starts" : "at release");
     std::printf("load average before: %s\n", qPrintable(loadAverage()));
     std::fflush(stdout);
     QString header = QStringLiteral("| load | app ms (threads) |");
@@ -322,8 +343,9 @@ int main(int argc, char** argv)
             for (size_t i = 0; i < turns; ++i) {
                 const size_t turn = (i + size_t(round)) % turns;
                 QString error;
-                const double ms
-                    = turn == passiveIndex ? passive.run() : configs[turn]->run(samples, &error);
+                const double ms = turn == passiveIndex
+                    ? passive.run()
+                    : configs[turn]->run(samples, &error, turn == 0 && appPrepares);
                 if (ms < 0) return fail(error.isEmpty() ? QStringLiteral("child failed") : error);
                 times[turn].append(ms);
                 if (turn == 0) chosen.append(configs[0]->lastThreads());

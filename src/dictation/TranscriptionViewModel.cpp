@@ -431,6 +431,7 @@ QCoro::Task<> TranscriptionViewModel::startRecording()
     const quint64 generation = ++m_generation;
     setState(TranscriptionState::recording());
     setCurrentTranscription(QString());
+    m_whisper.prepareForTranscription();
     out(QStringLiteral("[TranscriptionViewModel] Calling audioRecorder.startRecording()..."));
     const std::optional<TranscriptionError> failure = co_await m_recorder->startRecording();
     startEnded();

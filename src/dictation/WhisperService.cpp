@@ -246,6 +246,11 @@ platform::DecodingOptions WhisperService::decodingOptions(
     return options;
 }
 
+void WhisperService::prepareForTranscription()
+{
+    if (m_speechPipeline) m_speechPipeline->prepare();
+}
+
 QCoro::Task<TranscriptionOutcome> WhisperService::transcribe(
     QList<float> samples, std::optional<QString> language)
 {

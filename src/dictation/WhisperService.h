@@ -74,6 +74,8 @@ public:
     // Nothing on success; modelLoadFailed(detail) otherwise, a cancelled load included.
     QCoro::Task<std::optional<TranscriptionError>> loadModel(WhisperModelVariant variant);
     void cancelModelLoad();
+    // A recording has started: the loaded recogniser may get ready for its transcription.
+    void prepareForTranscription();
     // `language` overrides the setting; none takes the setting's code.
     QCoro::Task<TranscriptionOutcome> transcribe(
         QList<float> samples, std::optional<QString> language = std::nullopt);

@@ -24,6 +24,8 @@ class SpeechRecognizer
 {
 public:
     virtual ~SpeechRecognizer() = default;
+    // A recording has started: work that needs no audio can be done while the user speaks.
+    virtual void prepare() { }
     // 16 kHz mono samples. The work runs off the calling thread; the caller keeps the
     // recogniser alive until the task ends.
     virtual QCoro::Task<RecognitionOutcome> transcribe(

@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtConcurrent>
@@ -46,15 +47,35 @@ constexpr int kSampleRate = 16000;
 
 int WhisperRecognizer::threadsForThisCall()
 {
-    // bench/busy, with the kernel's autogroup scheduling on and off: a thread per physical core
-    // of the process's CPUs on a quiet machine; under load what the other programs on those
-    // CPUs leave (recognizerThreadsUnder). Read per call: the load and the affinity change
-    // while the model stays loaded.
+    QElapsedTimer clock;
+    clock.start();
+    // Per call: the load and the affinity change while the model stays loaded.
     const int threads = m_threads > 0
         ? m_threads
-        : recognizerThreadsUnder(physicalCoreCount(), readCpuCompetition());
+        : recognizerThreadsUnder(physicalCoreCount(), competitionForThisCall());
+    m_lastThreadChoiceMs = double(clock.nsecsElapsed()) / 1e6;
     m_lastThreadCount = threads;
     return threads;
+}
+
+void WhisperRecognizer::prepare()
+{
+    if (m_threads > 0) return;
+    std::lock_guard lock(m_preparedMutex);
+    // A reading still on its way (a recording cancelled at once) is fresh enough.
+    if (m_prepared && !m_prepared->isFinished()) return;
+    m_prepared = QtConcurrent::run(m_readCompetition);
+}
+
+CpuCompetition WhisperRecognizer::competitionForThisCall()
+{
+    std::optional<QFuture<CpuCompetition>> prepared;
+    {
+        std::lock_guard lock(m_preparedMutex);
+        prepared.swap(m_prepared);
+    }
+    // Finished while the user spoke; after a very short recording, what is left of it.
+    return prepared ? prepared->result() : m_readCompetition();
 }
 
 std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(
@@ -82,17 +103,18 @@ std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(
                                      : QStringLiteral(" (%1)").arg(QString::fromUtf8(t_lastError)));
         return {};
     }
-    return std::shared_ptr<WhisperRecognizer>(
-        new WhisperRecognizer(context, std::max(0, options.threads)));
+    return std::shared_ptr<WhisperRecognizer>(new WhisperRecognizer(context, options));
 }
 
-WhisperRecognizer::WhisperRecognizer(whisper_context* context, int threads)
+WhisperRecognizer::WhisperRecognizer(whisper_context* context, const LoadOptions& options)
     : m_context(context)
-    , m_threads(threads)
+    , m_threads(std::max(0, options.threads))
+    , m_readCompetition(options.readCompetition ? options.readCompetition : readCpuCompetition)
 { }
 
 WhisperRecognizer::~WhisperRecognizer()
 {
+    // The reading holds nothing of this object; it ends on its own.
     whisper_free(m_context);
 }
 

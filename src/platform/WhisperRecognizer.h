@@ -1,13 +1,16 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include <QByteArray>
+#include <QFuture>
 
 #include "platform/CancelToken.h"
+#include "platform/CpuCompetition.h"
 #include "platform/SpeechRecognizer.h"
 
 struct whisper_context;
@@ -23,8 +26,11 @@ public:
     struct LoadOptions
     {
         bool useGPU = true;
-        // 0: one per physical core of the process's CPUs.
+        // 0: chosen per dictation from the physical cores of the process's CPUs and what
+        // else runs on them.
         int threads = 0;
+        // How the machine's other work is read (tests give their own).
+        std::function<CpuCompetition()> readCompetition = readCpuCompetition;
     };
 
     // Blocking; call on a worker thread. Checks the file first (see WhisperModelFile::check).
@@ -45,11 +51,15 @@ public:
         const CancelToken* token = nullptr);
     QCoro::Task<RecognitionOutcome> transcribe(
         QList<float> samples, DecodingOptions options) override;
+    // Reads the machine's other work on a worker while the user speaks; the next
+    // transcription uses that reading instead of taking one on the way to the text.
+    void prepare() override;
 
     // The fixed thread count; 0 when each call chooses its own.
     int threadCount() const { return m_threads; }
-    // The threads the last call ran with.
+    // The threads the last call ran with, and how long it waited to choose them.
     int lastThreadCount() const { return m_lastThreadCount; }
+    double lastThreadChoiceMs() const { return m_lastThreadChoiceMs; }
 
     // A decoded text token: its bytes, its times in centiseconds and its probability.
     struct Token
@@ -65,12 +75,17 @@ public:
     static QList<RecognizedWord> mergeWords(const std::vector<Token>& tokens);
 
 private:
-    WhisperRecognizer(whisper_context* context, int threads);
+    WhisperRecognizer(whisper_context* context, const LoadOptions& options);
     int threadsForThisCall();
+    CpuCompetition competitionForThisCall();
 
     whisper_context* m_context;
     int m_threads;
+    std::function<CpuCompetition()> m_readCompetition;
+    std::mutex m_preparedMutex;
+    std::optional<QFuture<CpuCompetition>> m_prepared;
     std::atomic<int> m_lastThreadCount = 0;
+    std::atomic<double> m_lastThreadChoiceMs = 0;
     std::mutex m_mutex;
 };
 

@@ -346,6 +346,22 @@ private slots:
 
     // Escape while "Transcribing...": the text reaches the history and the statistics, but no
     // window, not even the one that is in front by the time the text is ready.
+    // The recogniser reads the machine while the user speaks, not after the key is released:
+    // once per recording, before its transcription.
+    void theRecognizerGetsReadyAsTheRecordingStarts()
+    {
+        Rig rig;
+        rig.loadModel();
+        rig.start();
+        QVERIFY(rig.vm->state().isRecording());
+        QCOMPARE(rig.recognizer->preparedBefore, QList<int> { 0 });
+        rig.speak();
+        rig.hotkeys.onRecordingToggle();
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        QCOMPARE(rig.recognizer->calls.size(), 1);
+        QCOMPARE(rig.recognizer->preparedBefore, QList<int> { 0 });
+    }
+
     void cancelDuringProcessingPastesNothing()
     {
         Rig rig;

@@ -1,4 +1,7 @@
+#include <unistd.h>
+
 #include <algorithm>
+#include <string>
 
 #include <QFile>
 #include <QTest>
@@ -8,20 +11,61 @@
 #include "support/ThisProcess.h"
 
 Q_DECLARE_METATYPE(platform::CpuCompetition)
+Q_DECLARE_METATYPE(platform::RunnableLook)
 
 namespace {
 
-// `tasks` sessions of one runnable task each, plus `extra` more sessions as given.
-platform::CpuCompetition loops(bool autogroup, int tasks, QList<int> extra = {})
+constexpr unsigned kKernelThread = 0x00200000u;
+
+// `loops` sessions of one runnable task each, plus sessions of the sizes in `builds`.
+platform::CpuCompetition sessions(bool autogroup, int loops, QList<int> builds = {})
 {
     platform::CpuCompetition competition;
     competition.groupedBySession = autogroup;
     int session = 1000;
-    for (int i = 0; i < tasks; ++i)
+    for (int i = 0; i < loops; ++i)
         competition.runnableBySession[session++] = 1;
-    for (const int more : extra)
-        competition.runnableBySession[session++] = more;
+    for (const int tasks : builds)
+        competition.runnableBySession[session++] = tasks;
     return competition;
+}
+
+platform::CpuCompetition ownSession(bool autogroup, int tasks)
+{
+    platform::CpuCompetition competition;
+    competition.groupedBySession = autogroup;
+    competition.runnableInOwnSession = tasks;
+    return competition;
+}
+
+platform::CpuCompetition kernelThreads(bool autogroup, int tasks)
+{
+    platform::CpuCompetition competition;
+    competition.groupedBySession = autogroup;
+    competition.runnableKernelThreads = tasks;
+    return competition;
+}
+
+// A task's stat line as the kernel writes it (52 fields), with the fields the reading uses.
+std::string statLine(
+    const std::string& command, char state, int session, unsigned flags, int cpu, int tid = 4242)
+{
+    std::string line = std::to_string(tid) + " (" + command + ") " + state + " 1 " // ppid
+        + std::to_string(session) + ' ' // pgrp
+        + std::to_string(session) + " 0 -1 " + std::to_string(flags);
+    for (int field = 10; field <= 52; ++field)
+        line += ' ' + (field == 39 ? std::to_string(cpu) : std::to_string(field * 7));
+    return line + '\n';
+}
+
+platform::TaskStat task(int session, unsigned flags = 0)
+{
+    platform::TaskStat stat;
+    stat.state = 'R';
+    stat.session = session;
+    stat.flags = flags;
+    stat.cpu = 0;
+    return stat;
 }
 
 bool counted(const platform::CpuCompetition& competition, const std::vector<pid_t>& sessions)
@@ -42,28 +86,41 @@ class TestCpuCompetition : public QObject
 {
     Q_OBJECT
 private slots:
-    // The rows bench/busy measured on 8 cores (busy loops, each in its own session), with the
-    // best fixed count there, and a parallel build in one session.
+    // What bench/busy measured on 8 cores (the best fixed count, or within its noise), and
+    // the cases the scheduler's weights decide.
     void threadsUnderLoad_data()
     {
         QTest::addColumn<int>("cores");
         QTest::addColumn<platform::CpuCompetition>("competition");
         QTest::addColumn<int>("threads");
-        QTest::newRow("quiet, autogroup on") << 8 << loops(true, 0) << 8;
-        QTest::newRow("quiet, autogroup off") << 8 << loops(false, 0) << 8;
-        QTest::newRow("on, 4 loops") << 8 << loops(true, 4) << 4;
-        QTest::newRow("on, 8 loops: one group's share") << 8 << loops(true, 8) << 1;
-        QTest::newRow("on, 12 loops") << 8 << loops(true, 12) << 1;
-        QTest::newRow("on, a build of 8 tasks in one session: half")
-            << 8 << loops(true, 0, { 8 }) << 4;
-        QTest::newRow("on, a build and a loop") << 8 << loops(true, 1, { 8 }) << 4;
-        QTest::newRow("off, 2 loops") << 8 << loops(false, 2) << 6;
-        QTest::newRow("off, 4 loops") << 8 << loops(false, 4) << 4;
-        QTest::newRow("off, 8 loops: at least half") << 8 << loops(false, 8) << 4;
-        QTest::newRow("off, 12 loops") << 8 << loops(false, 12) << 4;
-        QTest::newRow("one core, loaded") << 1 << loops(false, 3) << 1;
-        QTest::newRow("one core, grouped") << 1 << loops(true, 3) << 1;
-        QTest::newRow("no cores read") << 0 << loops(true, 0) << 1;
+        QTest::newRow("quiet, autogroup on") << 8 << sessions(true, 0) << 8;
+        QTest::newRow("quiet, autogroup off") << 8 << sessions(false, 0) << 8;
+        QTest::newRow("on, 4 loops: the free cores") << 8 << sessions(true, 4) << 4;
+        QTest::newRow("on, 8 loops: one thread, no barriers") << 8 << sessions(true, 8) << 1;
+        QTest::newRow("on, 12 loops") << 8 << sessions(true, 12) << 1;
+        QTest::newRow("on, 8 busy kernel threads weigh as 8 loops")
+            << 8 << kernelThreads(true, 8) << 1;
+        QTest::newRow("on, 2 busy kernel threads") << 8 << kernelThreads(true, 2) << 6;
+        QTest::newRow("on, a build of 8 in one session: every core")
+            << 8 << sessions(true, 0, { 8 }) << 8;
+        QTest::newRow("on, a build of 16 in one session") << 8 << sessions(true, 0, { 16 }) << 8;
+        // The loop's core is left, and one where two of the build's tasks share.
+        QTest::newRow("on, a build and a loop elsewhere") << 8 << sessions(true, 1, { 8 }) << 6;
+        QTest::newRow("on, a build of 4 in one session") << 8 << sessions(true, 0, { 4 }) << 4;
+        QTest::newRow("on, 8 loops in the app's own session") << 8 << ownSession(true, 8) << 8;
+        QTest::newRow("off, 2 loops") << 8 << sessions(false, 2) << 6;
+        QTest::newRow("off, 4 loops") << 8 << sessions(false, 4) << 4;
+        QTest::newRow("off, 8 loops") << 8 << sessions(false, 8) << 8;
+        QTest::newRow("off, 12 loops") << 8 << sessions(false, 12) << 8;
+        QTest::newRow("off, 16 loops") << 8 << sessions(false, 16) << 8;
+        QTest::newRow("off, a build of 8 counts thread by thread")
+            << 8 << sessions(false, 0, { 8 }) << 8;
+        QTest::newRow("off, 8 loops in the app's own session") << 8 << ownSession(false, 8) << 8;
+        QTest::newRow("off, 3 cores, 3 loops: not fewer than half") << 3 << sessions(false, 3) << 3;
+        QTest::newRow("off, 7 cores, 7 loops") << 7 << sessions(false, 7) << 7;
+        QTest::newRow("one core, loaded") << 1 << sessions(false, 3) << 1;
+        QTest::newRow("one core, grouped") << 1 << sessions(true, 3) << 1;
+        QTest::newRow("no cores read") << 0 << sessions(true, 0) << 1;
     }
     void threadsUnderLoad()
     {
@@ -73,8 +130,68 @@ private slots:
         QCOMPARE(platform::recognizerThreadsUnder(cores, competition), threads);
     }
 
+    // The command name is the program's own choice: anything, blanks and ')' included.
+    void statLinesAreReadAfterTheCommandName_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("plain") << "bash";
+        QTest::newRow("blanks") << "Web Content";
+        QTest::newRow("looks like fields") << "a) R 1 (";
+        QTest::newRow("closing parenthesis last") << "x) S 9 9)";
+    }
+    void statLinesAreReadAfterTheCommandName()
+    {
+        QFETCH(QString, command);
+        const auto stat = platform::parseTaskStat(
+            statLine(command.toStdString(), 'R', 777, kKernelThread | 0x40, 5));
+        QVERIFY(stat);
+        QCOMPARE(stat->state, 'R');
+        QCOMPARE(stat->session, 777);
+        QVERIFY(stat->isKernelThread());
+        QCOMPARE(stat->cpuTicks, 14 * 7 + 15 * 7);
+        QCOMPARE(stat->cpu, 5);
+    }
+
+    void cutLinesAreRefused_data()
+    {
+        QTest::addColumn<QString>("line");
+        const QString whole = QString::fromStdString(statLine("cat", 'R', 1, 0, 3));
+        QTest::newRow("empty") << QString();
+        QTest::newRow("no command") << "4242 R 1 1 1";
+        QTest::newRow("nothing after the command") << "4242 (cat)";
+        QTest::newRow("cut before the CPU") << whole.section(' ', 0, 37);
+    }
+    void cutLinesAreRefused()
+    {
+        QFETCH(QString, line);
+        QVERIFY(!platform::parseTaskStat(line.toStdString()));
+    }
+
+    // Only tasks runnable at both looks count; each counts where the scheduler puts it.
+    void looksCombine()
+    {
+        const int own = 50;
+        const platform::RunnableLook first { { 1, task(100) }, { 2, task(100) }, { 3, task(200) },
+            { 4, task(0, kKernelThread) }, { 5, task(own) }, { 6, task(300) }, { 7, task(0) } };
+        const platform::RunnableLook second { { 1, task(100) }, { 2, task(100) }, { 3, task(200) },
+            { 4, task(0, kKernelThread) }, { 5, task(own) }, { 8, task(400) }, { 7, task(0) } };
+        const auto competition = platform::competitionFromLooks(first, second, own, true);
+        QVERIFY(competition.groupedBySession);
+        QCOMPARE(competition.runnableBySession.value(100), 2);
+        QCOMPARE(competition.runnableBySession.value(200), 1);
+        // Runnable at one look only: a passing wake-up.
+        QVERIFY(!competition.runnableBySession.contains(300));
+        QVERIFY(!competition.runnableBySession.contains(400));
+        QCOMPARE(competition.runnableKernelThreads, 1);
+        QCOMPARE(competition.runnableInOwnSession, 1);
+        // Session 0 without the kernel's flag is a program (a container's first process).
+        QCOMPARE(competition.runnableBySession.value(0), 1);
+        QCOMPARE(competition.runnableBySession.size(), 3);
+    }
+
     // Read from the real /proc: busy programs on this process's CPUs count, each under its
-    // session; the same programs on CPUs it may not use do not.
+    // session; the same programs on CPUs it may not use do not. Other programs on the machine
+    // may be counted too; only this test's own are checked.
     void onlyTheProcesssOwnCpusCount()
     {
         const QList<int> cpus = thisprocess::allowedCpus();
@@ -95,6 +212,15 @@ private slots:
         QTRY_VERIFY(noneCounted(platform::readCpuCompetition(), elsewhere.pids()));
         QTest::qWait(200);
         QVERIFY(noneCounted(platform::readCpuCompetition(), elsewhere.pids()));
+    }
+
+    // Programs started from the app's own terminal share its session (and its scheduling
+    // group): counted apart from the other sessions.
+    void theOwnSessionCountsApart()
+    {
+        const BackgroundLoad load(2, { .ownSession = false, .cpus = {} });
+        QTRY_VERIFY(platform::readCpuCompetition().runnableInOwnSession >= 2);
+        QVERIFY(!platform::readCpuCompetition().runnableBySession.contains(int(getsid(0))));
     }
 
     void theSchedulerSettingIsRead()

@@ -21,7 +21,10 @@ public:
     std::chrono::milliseconds duration { 0 };
     QList<platform::DecodingOptions> calls;
     QList<QList<float>> samples;
+    // prepare() calls, and how many transcriptions had been asked for at each.
+    QList<int> preparedBefore;
 
+    void prepare() override { preparedBefore.append(int(calls.size())); }
     QCoro::Task<platform::RecognitionOutcome> transcribe(
         QList<float> audio, platform::DecodingOptions options) override;
 };
