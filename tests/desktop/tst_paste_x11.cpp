@@ -41,8 +41,11 @@ struct Target
     {
         process.start(QCoreApplication::applicationDirPath() + "/quillmar_paste_target", { title });
         if (!process.waitForStarted()) return;
+        // Mapped, not only created: the window manager focuses a new window as it maps it, and
+        // on a busy machine that came after the test had brought another window forward.
         QProcess search;
-        search.start("xdotool", { "search", "--sync", "--name", "^" + title + "$" });
+        search.start(
+            "xdotool", { "search", "--sync", "--onlyvisible", "--name", "^" + title + "$" });
         if (search.waitForFinished(10000))
             window = search.readAllStandardOutput().trimmed().split('\n').value(0).toULongLong();
     }
