@@ -110,24 +110,27 @@ private slots:
         QVERIFY(rig.backend.isConnected());
         rig.devices.selectDevice("mic");
 
-        int ticks = 0;
+        // Ticks counted only while the capture test runs: a run that blocked the thread for its
+        // half second would let at most the one overdue tick in.
+        const auto capturing = [&rig] {
+            return rig.captures.created >= 3 && rig.captures.last && rig.captures.last->isRunning();
+        };
+        int ticksWhileWaiting = 0;
+        bool done = false;
         QTimer ticker;
-        connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (capturing() && !done) ++ticksWhileWaiting;
+        });
         ticker.start(10);
         LogCapture log;
-        bool done = false;
         AudioDiagnosticResult result;
         auto running = rig.service.runDiagnostics().then([&](AudioDiagnosticResult value) {
             result = value;
             done = true;
         });
         QVERIFY(rig.service.isDiagnosing());
-        QTRY_VERIFY_WITH_TIMEOUT(done
-                || (rig.captures.created >= 3 && rig.captures.last
-                    && rig.captures.last->isRunning()),
-            10000);
+        QTRY_VERIFY_WITH_TIMEOUT(done || capturing(), 10000);
         QVERIFY2(!done, "the run ended before its capture test");
-        const int ticksBefore = ticks;
         testmic::speakInto(spoken);
         QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
         ticker.stop();
@@ -142,8 +145,7 @@ private slots:
         QCOMPARE(result.deviceInfo->inputSampleRate, 16000.0);
         QCOMPARE(result.deviceInfo->inputChannels, 1);
         QVERIFY(!result.deviceInfo->soundServerError);
-        // Half a second of 10 ms ticks, with room for a loaded machine.
-        QVERIFY2(ticks - ticksBefore >= 10, qPrintable(QString::number(ticks - ticksBefore)));
+        QVERIFY2(ticksWhileWaiting >= 2, qPrintable(QString::number(ticksWhileWaiting)));
         QVERIFY(log.lines().contains("Overall Status: Healthy"));
         QVERIFY(log.lines().contains("  Sample Rate: 16000.0"));
         QVERIFY(!rig.service.isDiagnosing());

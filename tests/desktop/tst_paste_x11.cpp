@@ -41,8 +41,11 @@ struct Target
     {
         process.start(QCoreApplication::applicationDirPath() + "/quillmar_paste_target", { title });
         if (!process.waitForStarted()) return;
+        // Mapped, not only created: the window manager focuses a new window as it maps it, and
+        // on a busy machine that came after the test had brought another window forward.
         QProcess search;
-        search.start("xdotool", { "search", "--sync", "--name", "^" + title + "$" });
+        search.start(
+            "xdotool", { "search", "--sync", "--onlyvisible", "--name", "^" + title + "$" });
         if (search.waitForFinished(10000))
             window = search.readAllStandardOutput().trimmed().split('\n').value(0).toULongLong();
     }
@@ -60,15 +63,38 @@ struct Target
     QString output() { return QString::fromUtf8(process.readAllStandardOutput()); }
 };
 
-// The real key injection, with the moment the keys went out.
+// The system clock, adding up the waits asked of it: whether the service waited before the keys
+// is a fact of the code, not of how busy the machine is.
+struct CountedWaits : platform::Clock
+{
+    platform::Clock& real = platform::Clock::system();
+    std::chrono::milliseconds asked { 0 };
+
+    QDateTime now() const override { return real.now(); }
+    qint64 monotonicMs() const override { return real.monotonicMs(); }
+    QCoro::Task<> sleep(std::chrono::milliseconds duration) override
+    {
+        asked += duration;
+        return real.sleep(duration);
+    }
+    std::unique_ptr<platform::Ticker> createTicker(QObject* parent) override
+    {
+        return real.createTicker(parent);
+    }
+};
+
+// The real key injection, with the moment the keys went out and the waits asked before them.
 struct TimedKeys : platform::KeyInjector
 {
     platform::KeyInjector& real;
+    const CountedWaits* waits;
     QElapsedTimer clock;
     qint64 postedAtMs = -1;
+    std::chrono::milliseconds waitedBeforeKeys { -1 };
 
-    explicit TimedKeys(platform::KeyInjector& injector)
+    explicit TimedKeys(platform::KeyInjector& injector, const CountedWaits* countedWaits = nullptr)
         : real(injector)
+        , waits(countedWaits)
     {
         clock.start();
     }
@@ -76,6 +102,7 @@ struct TimedKeys : platform::KeyInjector
     void postPasteKeys() override
     {
         postedAtMs = clock.elapsed();
+        if (waits) waitedBeforeKeys = waits->asked;
         real.postPasteKeys();
     }
 };
@@ -113,11 +140,12 @@ struct Delivery : TempSettings
     platform::X11Connection* x11 = platform::X11Connection::forProcess();
     platform::X11WindowFocus windows { x11 };
     platform::X11KeyInjector realKeys { x11 };
-    TimedKeys keys { realKeys };
+    CountedWaits waits;
+    TimedKeys keys { realKeys, &waits };
     FakePrompter prompter;
     platform::SystemAccessibilityQuery accessibility { prompter };
-    PasteboardService service { settings, store, platform::Clock::system(),
-        platform::Clipboard::system(), windows, keys, accessibility };
+    PasteboardService service { settings, store, waits, platform::Clipboard::system(), windows,
+        keys, accessibility };
 
     quint64 frontId() { return windows.frontmostWindow().value_or(platform::WindowInfo {}).id; }
 };
@@ -181,9 +209,9 @@ private slots:
         QCOMPARE(platform::Clipboard::system().text(), QString("Hello from Quillmar "));
     }
 
-    // The usual dictation: the window in front keeps the keyboard focus. The keys go out at
-    // once (fixed waits took 250 ms here), the text arrives, and a window behind it gets the
-    // keys as soon as the focus reaches it.
+    // The usual dictation: the window in front keeps the keyboard focus. The keys go out
+    // without a wait (fixed waits took 250 ms here), the text arrives, and a window behind it
+    // gets the keys as soon as the focus reaches it.
     void keysGoOutAsSoonAsTheTargetHasTheFocus()
     {
         Delivery delivery;
@@ -194,14 +222,18 @@ private slots:
         editor.activate();
         QTRY_COMPARE(delivery.frontId(), editor.window);
         delivery.service.saveActiveApp();
+        // The premise: the keyboard focus has reached it, not only the window manager's note.
+        QVERIFY(delivery.service.previousActiveApp());
+        QTRY_VERIFY(delivery.windows.hasInputFocus(*delivery.service.previousActiveApp()));
 
         qint64 started = delivery.keys.clock.elapsed();
+        const auto askedBefore = delivery.waits.asked;
         QCoro::waitFor(delivery.service.copyAndPaste("In front"));
         const qint64 inFront = delivery.keys.postedAtMs - started;
+        QVERIFY(delivery.keys.postedAtMs >= 0);
+        QCOMPARE((delivery.keys.waitedBeforeKeys - askedBefore).count(), 0);
         QString seen;
         QTRY_VERIFY((seen += editor.output()).contains("TEXT:In front \n"));
-        QVERIFY2(
-            delivery.keys.postedAtMs >= 0 && inFront <= 30, qPrintable(QString::number(inFront)));
 
         delivery.service.saveActiveApp();
         other.activate();

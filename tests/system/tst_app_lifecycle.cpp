@@ -1,10 +1,12 @@
 #include <csignal>
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "settings/UserSettings.h"
@@ -37,6 +39,31 @@ QStringList visibleWindowSizes(qint64 pid, const QString& display)
     return sizes;
 }
 
+// What a process that did not leave was doing: its signal masks and each thread's state and
+// wait channel, so that a rare hang names its cause.
+QString processReport(qint64 pid)
+{
+    const QString base = QStringLiteral("/proc/%1").arg(pid);
+    QString report;
+    QFile status(base + "/status");
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Sig") || line.startsWith("ShdPnd") || line.startsWith("State"))
+                report += QString::fromLatin1(line) + '\n';
+    for (const QString& task : QDir(base + "/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const auto read = [&](const char* name) {
+            QFile file(base + "/task/" + task + '/' + name);
+            return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed())
+                                                  : QString();
+        };
+        const QString stat = read("stat");
+        const auto state = stat.mid(stat.lastIndexOf(')') + 2, 1);
+        report += QStringLiteral("thread %1 %2 %3 wchan=%4\n")
+                      .arg(task, read("comm"), state, read("wchan"));
+    }
+    return report;
+}
+
 bool hasMainWindow(const QStringList& sizes)
 {
     return sizes.contains("800x600");
@@ -67,22 +94,43 @@ struct BareDisplay
 class TestAppLifecycle : public QObject
 {
     Q_OBJECT
-private:
+    // Hang guards, not claims of speed: on a machine busy with other work a start or an exit
+    // can take many seconds.
+    static constexpr int kExitGuardMs = 30000;
+    static constexpr int kStartGuardMs = 60000;
+    // The generated model, made once and copied into each home.
+    QTemporaryDir m_models;
+    QString m_model;
+
     // A home with the model in place and no release-feed check: a run needs no network.
-    static void prepare(AppHome& home)
+    void prepare(AppHome& home)
     {
         QVERIFY(home.isValid());
-        const QString why = home.placeTestModel(WhisperModelVariant::tiny, testenv::buildDir());
-        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY(!m_model.isEmpty());
+        const QString target = home.modelPath(WhisperModelVariant::tiny);
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        QVERIFY(QFile::copy(m_model, target));
         home.editSettings(
             [](UserSettings& settings) { settings.setSelectedModel(WhisperModelVariant::tiny); });
         home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
     }
+    // Waits for the process to leave; if it does not, says what it was doing and kills it.
+    static bool leaves(QProcess& app, QString& output)
+    {
+        const bool ended = app.waitForFinished(kExitGuardMs);
+        if (!ended) output += "\nstill running:\n" + processReport(app.processId());
+        output += QString::fromUtf8(app.readAll());
+        if (!ended) {
+            app.kill();
+            app.waitForFinished();
+        }
+        return ended;
+    }
     static void stop(QProcess& app)
     {
         app.terminate();
-        if (!app.waitForFinished(10000)) app.kill();
-        app.waitForFinished();
+        QString output;
+        QVERIFY2(leaves(app, output), qPrintable(output));
     }
     // Starts the app, lets it finish starting and stops it; `output` gets all it wrote.
     static void startUntilInitialized(const QProcessEnvironment& env, QString& output)
@@ -94,12 +142,22 @@ private:
         QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
         QTRY_VERIFY_WITH_TIMEOUT(
             (output += QString::fromUtf8(app.readAll())).contains("Initialization complete"),
-            20000);
+            kStartGuardMs);
         stop(app);
         output += QString::fromUtf8(app.readAll());
     }
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_models.isValid());
+        AppHome maker;
+        const QString why = maker.placeTestModel(WhisperModelVariant::tiny, testenv::buildDir());
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        m_model = m_models.filePath(QStringLiteral("model.bin"));
+        QVERIFY(QFile::copy(maker.modelPath(WhisperModelVariant::tiny), m_model));
+    }
+
     // SIGINT is Ctrl+C in the terminal scripts/run keeps.
     void staysUpAndQuitsOnTerm_data()
     {
@@ -111,14 +169,9 @@ private slots:
     {
         QUILLMAR_REQUIRE_ENV("x11");
         QFETCH(int, signal);
-        // The model in place and no release-feed check: the run needs no network.
         AppHome home;
-        QVERIFY(home.isValid());
-        const QString why = home.placeTestModel(WhisperModelVariant::tiny, testenv::buildDir());
-        QVERIFY2(why.isEmpty(), qPrintable(why));
-        home.editSettings(
-            [](UserSettings& settings) { settings.setSelectedModel(WhisperModelVariant::tiny); });
-        home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
+        prepare(home);
+        if (QTest::currentTestFailed()) return;
 
         QProcess app;
         app.setProcessEnvironment(home.environment());
@@ -128,13 +181,12 @@ private slots:
         QString output;
         QTRY_VERIFY_WITH_TIMEOUT(
             (output += QString::fromUtf8(app.readAll())).contains("Initialization complete"),
-            20000);
+            kStartGuardMs);
         // Still running after a while: nothing made it exit on its own.
         QVERIFY(!app.waitForFinished(1500));
         QCOMPARE(app.state(), QProcess::Running);
         ::kill(pid_t(app.processId()), signal);
-        QVERIFY(app.waitForFinished(10000));
-        output += QString::fromUtf8(app.readAll());
+        QVERIFY2(leaves(app, output), qPrintable(output));
         QVERIFY2(app.exitStatus() == QProcess::NormalExit, qPrintable(output));
         QCOMPARE(app.exitCode(), 0);
     }
@@ -181,7 +233,8 @@ private slots:
                 QElapsedTimer waited;
                 waited.start();
                 bool loaded = false;
-                while (!loaded && waited.elapsed() < 20000 && app.state() == QProcess::Running) {
+                while (!loaded && waited.elapsed() < kStartGuardMs
+                    && app.state() == QProcess::Running) {
                     if (maps.open(QIODevice::ReadOnly)) {
                         loaded = maps.readAll().contains("libqxcb");
                         maps.close();
@@ -192,10 +245,8 @@ private slots:
                 if (delayMs > 0) QThread::msleep(delayMs);
                 app.terminate();
             }
-            const bool ended = app.waitForFinished(20000);
-            const QString output = QString::fromUtf8(app.readAll());
-            if (!ended) stop(app);
-            QVERIFY2(ended, qPrintable(output));
+            QString output;
+            QVERIFY2(leaves(app, output), qPrintable(output));
             QVERIFY2(app.exitStatus() == QProcess::NormalExit,
                 qPrintable(QStringLiteral("attempt %1 died by a signal\n").arg(attempt) + output));
             QCOMPARE(app.exitCode(), 0);
@@ -268,7 +319,7 @@ private slots:
         QString output;
         QTRY_VERIFY_WITH_TIMEOUT(
             (output += QString::fromUtf8(first.readAll())).contains("Initialization complete"),
-            20000);
+            kStartGuardMs);
         const QString display = qEnvironmentVariable("DISPLAY");
         QVERIFY(!hasMainWindow(visibleWindowSizes(first.processId(), display)));
 
@@ -276,10 +327,8 @@ private slots:
         second.setProcessEnvironment(home.environment());
         second.setProcessChannelMode(QProcess::MergedChannels);
         second.start(testenv::buildDir() + "/src/quillmar");
-        const bool ended = second.waitForFinished(15000);
-        const QString said = QString::fromUtf8(second.readAll());
-        if (!ended) stop(second);
-        QVERIFY2(ended, qPrintable(said));
+        QString said;
+        QVERIFY2(leaves(second, said), qPrintable(said));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QVERIFY2(said.contains("[Quillmar] Already running, asking it to show its window"),
@@ -329,7 +378,7 @@ private slots:
         QString output;
         QTRY_VERIFY_WITH_TIMEOUT(
             (output += QString::fromUtf8(app.readAll())).contains("Initialization complete"),
-            20000);
+            kStartGuardMs);
         QVERIFY2(output.contains("[AppDelegate] No system tray available"), qPrintable(output));
         QTRY_VERIFY_WITH_TIMEOUT(
             hasMainWindow(visibleWindowSizes(app.processId(), bare.name)), 10000);

@@ -141,7 +141,8 @@ private slots:
             lateanswer::click(box, "Cancel");
         });
         screenshot::usePalette(false);
-        QVERIFY2(width >= 360, qPrintable(QString::number(width)));
+        // Alerts are at least 400 px wide, like the desktop's own.
+        QVERIFY2(width >= 400, qPrintable(QString::number(width)));
         QVERIFY2(questionHeight < 2 * lineHeight, qPrintable(QString::number(questionHeight)));
     }
 
