@@ -427,7 +427,9 @@ private slots:
         QProcessEnvironment env = m_home.environment();
         env.insert("PULSE_SERVER", "unix:" + server.socketPath());
         QVERIFY(m_app.start(testenv::buildDir() + "/src/quillmar", {}, env));
-        QVERIFY2(m_app.waitFor("[AppDelegate] isModelLoading changed to: false") >= 0,
+        const qsizetype up = m_app.waitFor("[AppDelegate] isModelLoading changed to: true");
+        QVERIFY2(up >= 0, qPrintable(m_app.output()));
+        QVERIFY2(m_app.waitFor("[AppDelegate] isModelLoading changed to: false", up) >= 0,
             qPrintable(m_app.output()));
         QVERIFY(run("xdotool", { "windowactivate", "--sync", m_windowId }));
 
