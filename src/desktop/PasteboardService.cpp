@@ -47,22 +47,14 @@ PasteboardService::PasteboardService(UserSettings& settings, platform::UserDefau
     m_lastAccessibilityCheckMs = m_clock.monotonicMs();
 }
 
-void PasteboardService::saveActiveApp()
+std::optional<platform::WindowInfo> PasteboardService::saveActiveApp()
 {
     const auto front = m_windows.frontmostWindow();
     // Our own windows (the main window, a dialog) are never the paste target.
-    if (front && m_windows.isOwnWindow(*front)) return;
-    m_previousActiveApp = front;
+    if (front && m_windows.isOwnWindow(*front)) return std::nullopt;
     logOut(QStringLiteral("[PasteboardService] Saved active app: ")
         + nameOr(front, QStringLiteral("none")));
-}
-
-void PasteboardService::forgetTarget()
-{
-    if (!m_previousActiveApp) return;
-    logOut(QStringLiteral("[PasteboardService] Forgot the target of the cancelled dictation: ")
-        + nameOr(m_previousActiveApp, QStringLiteral("unknown")));
-    m_previousActiveApp.reset();
+    return front;
 }
 
 bool PasteboardService::abandonClosedTarget(const std::optional<platform::WindowInfo>& target)
@@ -70,7 +62,6 @@ bool PasteboardService::abandonClosedTarget(const std::optional<platform::Window
     if (!target || m_windows.exists(*target)) return false;
     const QString name = nameOr(target, QStringLiteral("unknown"));
     logSystem(QStringLiteral("[PasteboardService] Target window is gone, not pasting: ") + name);
-    m_previousActiveApp.reset();
     setPasting(false);
     emit targetWindowClosed(name, isTerminal(target));
     return true;
@@ -99,7 +90,8 @@ bool PasteboardService::hasAccessibilityPermission()
     return trusted;
 }
 
-QCoro::Task<> PasteboardService::copyAndPaste(QString text)
+QCoro::Task<> PasteboardService::copyAndPaste(
+    QString text, std::optional<platform::WindowInfo> target)
 {
     copyToClipboard(text);
     if (!m_settings.autoPasteEnabled()) co_return;
@@ -122,12 +114,11 @@ QCoro::Task<> PasteboardService::copyAndPaste(QString text)
     setPasting(true);
     logOut(QStringLiteral("[PasteboardService] Starting auto-paste sequence..."));
     logOut(QStringLiteral("[PasteboardService] Previous app: ")
-        + nameOr(m_previousActiveApp, QStringLiteral("none")));
+        + nameOr(target, QStringLiteral("none")));
     logOut(QStringLiteral("[PasteboardService] Clipboard content: ")
         + (m_lastCopiedText ? firstCharacters(*m_lastCopiedText, 50) : QStringLiteral("nil"))
         + QStringLiteral("..."));
 
-    const auto target = m_previousActiveApp;
     if (abandonClosedTarget(target)) co_return;
     if (target) {
         logSystem(QStringLiteral("[PasteboardService] Activating app: %1")
@@ -170,7 +161,6 @@ QCoro::Task<> PasteboardService::copyAndPaste(QString text)
     co_await m_clock.sleep(150ms);
 
     logSystem(QStringLiteral("[PasteboardService] Auto-paste completed successfully"));
-    m_previousActiveApp.reset();
     setPasting(false);
 }
 

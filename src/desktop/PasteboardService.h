@@ -20,9 +20,9 @@ class KeyInjector;
 class UserDefaults;
 } // namespace platform
 
-// Delivers dictated text: remembers the window that was in front when a recording started,
-// copies the text to the clipboard and, with auto-paste on and synthetic input possible,
-// brings that window back and sends it Ctrl+V (Shift+Insert to a terminal, which pastes the
+// Delivers dictated text: names the window that is in front when a recording starts, copies
+// the text to the clipboard and, with auto-paste on and synthetic input possible, brings
+// that window back and sends it Ctrl+V (Shift+Insert to a terminal, which pastes the
 // primary selection: the text goes there too). The copied text stays on the clipboard.
 class PasteboardService : public QObject
 {
@@ -41,14 +41,13 @@ public:
 
     std::optional<QString> lastCopiedText() const { return m_lastCopiedText; }
     bool isPasting() const { return m_isPasting; }
-    std::optional<platform::WindowInfo> previousActiveApp() const { return m_previousActiveApp; }
-
-    void saveActiveApp();
-    // A cancelled dictation's target is no one's: the next dictation must not paste there.
-    void forgetTarget();
+    // The window in front now, the paste target of a dictation that starts now (nothing: none
+    // or one of ours). The caller keeps it: each dictation owns its own target until its paste.
+    std::optional<platform::WindowInfo> saveActiveApp();
     void copyToClipboard(const QString& text);
-    // Returns when the whole sequence has ended.
-    QCoro::Task<> copyAndPaste(QString text);
+    // Pastes into `target` (nothing: into whatever is in front). Returns when the whole
+    // sequence has ended.
+    QCoro::Task<> copyAndPaste(QString text, std::optional<platform::WindowInfo> target);
 
 signals:
     void lastCopiedTextChanged(const std::optional<QString>& value);
@@ -62,8 +61,8 @@ private:
     bool hasAccessibilityPermission();
     // Waits until the keyboard focus is on `target`, at most `budget`; whether it got there.
     QCoro::Task<bool> waitForFocus(platform::WindowInfo target, std::chrono::milliseconds budget);
-    // True (and the sequence ends: logged, announced, target forgotten) when the remembered
-    // window no longer exists; pasting then would type into whatever is in front.
+    // True (and the sequence ends: logged, announced) when the remembered window no longer
+    // exists; pasting then would type into whatever is in front.
     bool abandonClosedTarget(const std::optional<platform::WindowInfo>& target);
     // Shift+Insert in place of Ctrl+V for a terminal.
     bool postCommandV(bool terminal);
@@ -81,5 +80,4 @@ private:
     bool m_isPasting = false;
     std::optional<bool> m_cachedAccessibilityStatus;
     std::optional<qint64> m_lastAccessibilityCheckMs; // on the clock's monotonic scale
-    std::optional<platform::WindowInfo> m_previousActiveApp;
 };

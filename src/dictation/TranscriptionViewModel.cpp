@@ -1,6 +1,7 @@
 #include "dictation/TranscriptionViewModel.h"
 
 #include <chrono>
+#include <utility>
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -187,7 +188,12 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
             if (!self) return;
             sys(QStringLiteral("[Quillmar] onRecordingToggle - state: %1, isModelLoaded: %2")
                     .arg(self->m_state.description(), boolText(self->isModelLoaded())));
-            launch([self] { return self->toggleRecording(); });
+            // Presses of the shortcut alternate: the one after a start is its stop, also
+            // while that start is on its way. (The tray's item keeps its title's meaning.)
+            launch([self] {
+                return self->m_startInProgress != 0 ? self->stopRecording()
+                                                    : self->toggleRecording();
+            });
         });
     };
     m_hotkeys.onRecordingCancel = [self] {
@@ -400,10 +406,11 @@ QCoro::Task<> TranscriptionViewModel::startRecording()
     // Every way out of this start ends it, also the ones that return early.
     const auto startEnds = qScopeGuard(startEnded);
 
-    m_pasteboard.saveActiveApp();
+    // This dictation's target: the window the user pressed the shortcut in.
+    const std::optional<platform::WindowInfo> target = m_pasteboard.saveActiveApp();
 
     const Permissions::MicrophoneStatus status = co_await m_permissions.microphoneStatus();
-    // A cancel meanwhile ends this start.
+    // A cancel or a stop meanwhile ends this start.
     if (!self || m_startInProgress != serial) co_return;
     out(QStringLiteral("[TranscriptionViewModel] Microphone permission status: ")
         + Permissions::name(status));
@@ -429,18 +436,16 @@ QCoro::Task<> TranscriptionViewModel::startRecording()
 
     out(QStringLiteral("[TranscriptionViewModel] Setting state to recording..."));
     const quint64 generation = ++m_generation;
+    m_pasteTarget = target;
     setState(TranscriptionState::recording());
     setCurrentTranscription(QString());
     m_whisper.prepareForTranscription();
     out(QStringLiteral("[TranscriptionViewModel] Calling audioRecorder.startRecording()..."));
     const std::optional<TranscriptionError> failure = co_await m_recorder->startRecording();
     startEnded();
-    // A cancel while the recorder was starting already set idle; its refusal is no error.
-    if (!self) co_return;
-    if (generation != m_generation || !m_state.isRecording()) {
-        stopOrphanedCapture();
-        co_return;
-    }
+    // A cancel or a stop while the recorder was starting already set idle, and the recorder
+    // gave up this start; its refusal is no error.
+    if (!self || generation != m_generation || !m_state.isRecording()) co_return;
     if (!failure) {
         out(QStringLiteral("[TranscriptionViewModel] Recording started successfully!"));
         co_return;
@@ -454,13 +459,15 @@ QCoro::Task<> TranscriptionViewModel::startRecording()
     co_await returnToIdleAfterError();
 }
 
-void TranscriptionViewModel::stopOrphanedCapture()
+bool TranscriptionViewModel::endStartOnItsWay()
 {
-    // The microphone records only while a dictation does.
-    if (m_state.isRecording() || !m_recorder->isRecording()) return;
+    if (m_startInProgress == 0) return false;
     platform::logBoth(QStringLiteral(
-        "[TranscriptionViewModel] No dictation is recording, stopping the recorder"));
-    m_recorder->stopRecording();
+        "[TranscriptionViewModel] Stop request while the start is on its way, ending the start"));
+    // The start sees it is no longer the one on its way and records nothing; the next press
+    // starts anew.
+    m_startInProgress = 0;
+    return true;
 }
 
 void TranscriptionViewModel::notifyModelNotReady()
@@ -506,10 +513,16 @@ QCoro::Task<> TranscriptionViewModel::stopRecording()
     sys(QStringLiteral("[TranscriptionViewModel] stopRecording called - isRecording: %1")
             .arg(int(recording)));
     if (!recording) {
+        // A push-to-talk release while the microphone check still runs: the key is up, so
+        // nothing may record afterwards.
+        if (endStartOnItsWay()) co_return;
         platform::logBoth(
             QStringLiteral("[TranscriptionViewModel] Not recording, ignoring stop request"));
         co_return;
     }
+    // While the recorder is still starting, the stop makes it give that start up.
+    endStartOnItsWay();
+    const std::optional<platform::WindowInfo> target = std::exchange(m_pasteTarget, std::nullopt);
     platform::logBoth(QStringLiteral("[TranscriptionViewModel] Stopping audio recorder..."));
     const std::optional<QList<float>> samples = m_recorder->stopRecording();
     if (!samples) {
@@ -534,7 +547,7 @@ QCoro::Task<> TranscriptionViewModel::stopRecording()
         "[TranscriptionViewModel] Got %1 audio samples (%2 seconds), transcribing...")
             .arg(samples->size())
             .arg(QString::asprintf("%.2f", double(samples->size()) / 16000.0)));
-    co_await transcribe(*samples, url);
+    co_await transcribe(*samples, url, target);
 }
 
 QCoro::Task<> TranscriptionViewModel::toggleRecording()
@@ -560,14 +573,18 @@ void TranscriptionViewModel::cancelRecording()
     if (m_state.isRecording() || m_state.isProcessing()) m_cancelledGeneration = m_generation;
     // A start still on its way is abandoned; the next one may begin at once.
     m_startInProgress = 0;
-    m_pasteboard.forgetTarget();
+    if (m_pasteTarget)
+        out(QStringLiteral("[TranscriptionViewModel] Forgot the target of the cancelled "
+                           "dictation: ")
+            + (m_pasteTarget->name.isEmpty() ? QStringLiteral("unknown") : m_pasteTarget->name));
+    m_pasteTarget.reset();
     m_recorder->stopRecording();
     setState(TranscriptionState::idle());
     setCurrentTranscription(QString());
 }
 
-QCoro::Task<> TranscriptionViewModel::transcribe(
-    QList<float> samples, std::optional<QUrl> audioFile)
+QCoro::Task<> TranscriptionViewModel::transcribe(QList<float> samples,
+    std::optional<QUrl> audioFile, std::optional<platform::WindowInfo> pasteTarget)
 {
     QPointer<TranscriptionViewModel> self(this);
     // A dictation started after this one owns the state from then on.
@@ -626,7 +643,8 @@ QCoro::Task<> TranscriptionViewModel::transcribe(
     const bool cancelled = m_cancelledGeneration == generation;
     if (cancelled)
         out(QStringLiteral("[TranscriptionViewModel] The dictation was cancelled, not pasting"));
-    QCoro::Task<> delivery = cancelled ? QCoro::Task<>(nothingToDeliver()) : deliverText(result);
+    QCoro::Task<> delivery
+        = cancelled ? QCoro::Task<>(nothingToDeliver()) : deliverText(result, pasteTarget);
     setCurrentTranscription(raw);
     setState(TranscriptionState::completed(result));
     out(QStringLiteral("[TranscriptionViewModel] Adding to history..."));
@@ -640,11 +658,12 @@ QCoro::Task<> TranscriptionViewModel::transcribe(
     if (self && m_state.isCompleted()) setState(TranscriptionState::idle());
 }
 
-QCoro::Task<> TranscriptionViewModel::deliverText(TranscriptionResult result)
+QCoro::Task<> TranscriptionViewModel::deliverText(
+    TranscriptionResult result, std::optional<platform::WindowInfo> pasteTarget)
 {
     const QString text = m_textProcessor.process(result.text, m_settings);
     if (m_settings.autoPasteEnabled())
-        co_await m_pasteboard.copyAndPaste(text);
+        co_await m_pasteboard.copyAndPaste(text, pasteTarget);
     else if (m_settings.autoCopyToClipboard())
         m_pasteboard.copyToClipboard(text);
 }

@@ -15,6 +15,7 @@
 #include "history/HistoryLoader.h"
 #include "history/TranscriptionResult.h"
 #include "dictation/TranscriptionState.h"
+#include "platform/WindowFocus.h"
 
 class Permissions;
 
@@ -143,9 +144,12 @@ private:
     void modelLoadStarted();
     void modelLoadFinished(const std::optional<TranscriptionError>& error);
     void stopRecordingForFailedLoad();
-    void stopOrphanedCapture();
-    QCoro::Task<> transcribe(QList<float> samples, std::optional<QUrl> audioFile);
-    QCoro::Task<> deliverText(TranscriptionResult result);
+    // Ends the start on its way, if any: a stop or a release the user meant for it.
+    bool endStartOnItsWay();
+    QCoro::Task<> transcribe(QList<float> samples, std::optional<QUrl> audioFile,
+        std::optional<platform::WindowInfo> pasteTarget);
+    QCoro::Task<> deliverText(
+        TranscriptionResult result, std::optional<platform::WindowInfo> pasteTarget);
     QCoro::Task<> returnToIdleAfterError();
     void notifyModelNotReady();
     void addToHistory(const TranscriptionResult& result);
@@ -205,7 +209,10 @@ private:
     // The dictation the user cancelled: its pipeline still runs, but it delivers nothing.
     std::optional<quint64> m_cancelledGeneration;
     // The start between its checks and the running recorder (0: none); a second start that
-    // comes meanwhile is ignored.
+    // comes meanwhile is ignored, a stop or a cancel ends it.
     quint64 m_startInProgress = 0;
     quint64 m_startSerial = 0;
+    // The window the recording dictation pastes into, taken at its start; its stop hands it
+    // to the paste, so that no later dictation's start or paste can change it.
+    std::optional<platform::WindowInfo> m_pasteTarget;
 };

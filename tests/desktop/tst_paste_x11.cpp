@@ -190,17 +190,16 @@ private slots:
         editor.activate();
         QTRY_COMPARE(windows.frontmostWindow().value_or(platform::WindowInfo {}).id, editor.window);
 
-        service.saveActiveApp();
-        QVERIFY(service.previousActiveApp());
-        QCOMPARE(service.previousActiveApp()->id, editor.window);
-        QCOMPARE(
-            service.previousActiveApp()->pid, std::optional<qint64>(editor.process.processId()));
-        QVERIFY(!service.previousActiveApp()->name.isEmpty());
+        const auto target = service.saveActiveApp();
+        QVERIFY(target);
+        QCOMPARE(target->id, editor.window);
+        QCOMPARE(target->pid, std::optional<qint64>(editor.process.processId()));
+        QVERIFY(!target->name.isEmpty());
 
         other.activate();
         QTRY_COMPARE(windows.frontmostWindow().value_or(platform::WindowInfo {}).id, other.window);
 
-        QCoro::waitFor(service.copyAndPaste("Hello from Quillmar"));
+        QCoro::waitFor(service.copyAndPaste("Hello from Quillmar", target));
         QCOMPARE(windows.frontmostWindow().value_or(platform::WindowInfo {}).id, editor.window);
         // The target asks this process for the clipboard: keep the event loop running.
         QString typed;
@@ -221,25 +220,24 @@ private slots:
         QVERIFY(editor.window && other.window);
         editor.activate();
         QTRY_COMPARE(delivery.frontId(), editor.window);
-        delivery.service.saveActiveApp();
+        const auto target = delivery.service.saveActiveApp();
         // The premise: the keyboard focus has reached it, not only the window manager's note.
-        QVERIFY(delivery.service.previousActiveApp());
-        QTRY_VERIFY(delivery.windows.hasInputFocus(*delivery.service.previousActiveApp()));
+        QVERIFY(target);
+        QTRY_VERIFY(delivery.windows.hasInputFocus(*target));
 
         qint64 started = delivery.keys.clock.elapsed();
         const auto askedBefore = delivery.waits.asked;
-        QCoro::waitFor(delivery.service.copyAndPaste("In front"));
+        QCoro::waitFor(delivery.service.copyAndPaste("In front", target));
         const qint64 inFront = delivery.keys.postedAtMs - started;
         QVERIFY(delivery.keys.postedAtMs >= 0);
         QCOMPARE((delivery.keys.waitedBeforeKeys - askedBefore).count(), 0);
         QString seen;
         QTRY_VERIFY((seen += editor.output()).contains("TEXT:In front \n"));
 
-        delivery.service.saveActiveApp();
         other.activate();
         QTRY_COMPARE(delivery.frontId(), other.window);
         started = delivery.keys.clock.elapsed();
-        QCoro::waitFor(delivery.service.copyAndPaste("From behind"));
+        QCoro::waitFor(delivery.service.copyAndPaste("From behind", target));
         const qint64 behind = delivery.keys.postedAtMs - started;
         QTRY_VERIFY((seen += editor.output()).contains("TEXT:In front From behind \n"));
         QVERIFY(!other.output().contains("TEXT:"));
@@ -256,11 +254,11 @@ private slots:
         QVERIFY(editor.window);
         editor.activate();
         QTRY_COMPARE(delivery.frontId(), editor.window);
-        delivery.service.saveActiveApp();
+        const auto target = delivery.service.saveActiveApp();
 
         QCOMPARE(QProcess::execute("xdotool", { "keydown", "Shift_L" }), 0);
         QTRY_VERIFY(keyHeld("Shift_L"));
-        QCoro::waitFor(delivery.service.copyAndPaste("Held shift"));
+        QCoro::waitFor(delivery.service.copyAndPaste("Held shift", target));
         QString seen;
         QTRY_VERIFY((seen += editor.output()).contains("TEXT:Held shift \n"));
         const bool stillHeld = keyHeld("Shift_L");
@@ -312,10 +310,10 @@ private slots:
             QProcess::execute("xdotool", { "windowactivate", "--sync", QString::number(window) }),
             0);
         QTRY_COMPARE(delivery.frontId(), window);
-        delivery.service.saveActiveApp();
-        QCOMPARE(delivery.service.previousActiveApp()->name, windowClass);
+        const auto target = delivery.service.saveActiveApp();
+        QCOMPARE(target->name, windowClass);
 
-        QCoro::waitFor(delivery.service.copyAndPaste(text));
+        QCoro::waitFor(delivery.service.copyAndPaste(text, target));
         // The terminal asks this process for the selection: keep the event loop running.
         QTRY_VERIFY_WITH_TIMEOUT(terminal.state() == QProcess::NotRunning, 10000);
         QFile file(received);
@@ -334,13 +332,13 @@ private slots:
         QVERIFY(editor->window && other.window);
         editor->activate();
         QTRY_COMPARE(delivery.frontId(), editor->window);
-        delivery.service.saveActiveApp();
+        const auto target = delivery.service.saveActiveApp();
         editor.reset();
         other.activate();
         QTRY_COMPARE(delivery.frontId(), other.window);
 
         QSignalSpy closed(&delivery.service, &PasteboardService::targetWindowClosed);
-        QCoro::waitFor(delivery.service.copyAndPaste("Not for you"));
+        QCoro::waitFor(delivery.service.copyAndPaste("Not for you", target));
         QCOMPARE(closed.size(), 1);
         QCOMPARE(platform::Clipboard::system().text(), QString("Not for you "));
         // Give a paste, had one been sent, time to arrive.
@@ -375,14 +373,14 @@ private slots:
         editor->activate();
         QTRY_COMPARE(
             realWindows.frontmostWindow().value_or(platform::WindowInfo {}).id, editorWindow);
-        service.saveActiveApp();
+        const auto target = service.saveActiveApp();
         other.activate();
         QTRY_COMPARE(
             realWindows.frontmostWindow().value_or(platform::WindowInfo {}).id, other.window);
 
         LogCapture out;
         QSignalSpy closed(&service, &PasteboardService::targetWindowClosed);
-        QCoro::waitFor(service.copyAndPaste("Not for the other window"));
+        QCoro::waitFor(service.copyAndPaste("Not for the other window", target));
         QVERIFY(closedDuringTheWait);
         QCOMPARE(closed.size(), 1);
         QCOMPARE(keys.postedAtMs, -1);

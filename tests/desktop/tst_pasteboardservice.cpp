@@ -34,6 +34,7 @@ struct Rig : TempSettings
     FakeKeyInjector keys;
     FakeAccessibilityQuery accessibility;
     std::unique_ptr<PasteboardService> service;
+    std::optional<WindowInfo> target; // what the dictation's start took
 
     Rig(bool trusted = true)
     {
@@ -47,10 +48,11 @@ struct Rig : TempSettings
         service = std::make_unique<PasteboardService>(
             settings, store, clock, clipboard, windows, keys, accessibility);
     }
+    void save() { target = service->saveActiveApp(); }
     // Runs a paste to its end on the fake clock.
     void paste(const QString& text)
     {
-        auto task = service->copyAndPaste(text);
+        auto task = service->copyAndPaste(text, target);
         clock.advance(2s);
         QVERIFY(task.isReady());
     }
@@ -103,7 +105,7 @@ private slots:
         Rig rig;
         rig.settings.setAutoPasteEnabled(false);
         rig.windows.front = kEditor;
-        rig.service->saveActiveApp();
+        rig.save();
         LogCapture out;
         rig.paste("Dictated text");
         QCOMPARE(rig.clipboard.text(), QString("Dictated text "));
@@ -117,7 +119,7 @@ private slots:
     {
         Rig rig(false);
         rig.windows.front = kEditor;
-        rig.service->saveActiveApp();
+        rig.save();
         {
             LogCapture out;
             rig.paste("first");
@@ -131,7 +133,6 @@ private slots:
         QCOMPARE(rig.clipboard.text(), QString("first "));
         QCOMPARE(rig.keys.pastes, 0);
         QVERIFY(rig.windows.activated.isEmpty());
-        QCOMPARE(rig.service->previousActiveApp()->id, kEditor.id); // kept for a later paste
 
         rig.start(); // a restart
         LogCapture out;
@@ -192,13 +193,13 @@ private slots:
         LogCapture out;
         Rig rig;
         rig.windows.front = kEditor;
-        rig.service->saveActiveApp();
+        rig.save();
         if (frontAtCheck != 0) rig.windows.front = kTerminal;
         rig.windows.checksUntilFrontmost = frontAtCheck;
         if (focusElsewhere) rig.windows.focus = kTerminal.id;
         QSignalSpy pasting(rig.service.get(), &PasteboardService::isPastingChanged);
 
-        auto task = rig.service->copyAndPaste("Hello");
+        auto task = rig.service->copyAndPaste("Hello", rig.target);
         QVERIFY(rig.service->isPasting());
         QCOMPARE(rig.windows.activated,
             frontAtCheck == 0 ? QList<quint64>() : QList<quint64> { kEditor.id });
@@ -213,7 +214,6 @@ private slots:
         rig.clock.advance(1ms);
         QVERIFY(task.isReady());
         QVERIFY(!rig.service->isPasting());
-        QVERIFY(!rig.service->previousActiveApp());
         QCOMPARE(pasting.size(), 2);
         const QStringList system { "[PasteboardService] Activating app: gedit", frontmostLine,
             "[PasteboardService] Executing paste via XTest...",
@@ -233,10 +233,10 @@ private slots:
     {
         Rig rig;
         rig.windows.front = kEditor;
-        rig.service->saveActiveApp();
+        rig.save();
         rig.windows.front = kTerminal;
         rig.windows.checksUntilFrontmost = -1;
-        auto task = rig.service->copyAndPaste("Hello");
+        auto task = rig.service->copyAndPaste("Hello", rig.target);
         rig.clock.advance(70ms);
         rig.windows.front = kEditor; // the window manager gives it the focus now
         QCOMPARE(rig.keys.pastes, 0);
@@ -249,9 +249,9 @@ private slots:
     void noRememberedWindow()
     {
         Rig rig;
-        rig.service->saveActiveApp(); // nothing in front
-        QVERIFY(!rig.service->previousActiveApp());
-        auto task = rig.service->copyAndPaste("Hello");
+        rig.save(); // nothing in front
+        QVERIFY(!rig.target);
+        auto task = rig.service->copyAndPaste("Hello", rig.target);
         rig.clock.advance(199ms);
         QCOMPARE(rig.keys.pastes, 0);
         rig.clock.advance(1ms);
@@ -261,20 +261,18 @@ private slots:
         QVERIFY(task.isReady());
     }
 
-    // Our own window in front keeps whatever was remembered before.
+    // Our own window in front is no target, and no earlier dictation's window stands in.
     void ownWindowIsNeverRemembered()
     {
         Rig rig;
         rig.windows.front = kOwnWindow;
-        rig.service->saveActiveApp();
-        QVERIFY(!rig.service->previousActiveApp());
+        QVERIFY(!rig.service->saveActiveApp());
         rig.windows.front = kEditor;
         LogCapture out;
-        rig.service->saveActiveApp();
+        QCOMPARE(rig.service->saveActiveApp()->id, kEditor.id);
         QVERIFY(out.lines().contains("[PasteboardService] Saved active app: gedit"));
         rig.windows.front = kOwnWindow;
-        rig.service->saveActiveApp();
-        QCOMPARE(rig.service->previousActiveApp()->id, kEditor.id);
+        QVERIFY(!rig.service->saveActiveApp());
     }
 
     void clipboardLineShowsFiftyCharacters_data()
@@ -340,7 +338,7 @@ private slots:
         Rig rig;
         if (!remembered.isEmpty()) {
             rig.windows.front = WindowInfo { 7, 77, remembered };
-            rig.service->saveActiveApp();
+            rig.save();
         }
         rig.windows.front = WindowInfo { 7, 77, front };
         LogCapture out;
@@ -376,7 +374,7 @@ private slots:
         QFETCH(bool, terminal);
         Rig rig;
         rig.windows.front = WindowInfo { 7, 77, windowClass, instance };
-        rig.service->saveActiveApp();
+        rig.save();
         rig.paste("Hello");
         QCOMPARE(rig.keys.posted, QList<Keys> { terminal ? Keys::shiftInsert : Keys::controlV });
     }
@@ -397,14 +395,13 @@ private slots:
         Rig rig;
         rig.keys.readiness = readiness;
         rig.windows.front = kEditor;
-        rig.service->saveActiveApp();
+        rig.save();
         LogCapture out;
         rig.paste("Hello");
         QVERIFY(out.lines().contains(line));
         QCOMPARE(rig.keys.pastes, 0);
         QCOMPARE(rig.clipboard.text(), QString("Hello "));
         QVERIFY(!rig.service->isPasting());
-        QVERIFY(!rig.service->previousActiveApp());
     }
 };
 

@@ -288,16 +288,12 @@ private slots:
         if (!rig.vm->state().isRecording()) QVERIFY(!rig.vm->audioRecorder().isRecording());
     }
 
-    // The second start arrives while the first one waits for the microphone check: the
-    // shortcut pressed twice, two presses queued while the main thread was busy, the shortcut
-    // and the tray item. One dictation runs, which the next press stops and delivers.
+    // The second start arrives while the first one waits for the microphone check: two
+    // push-to-talk presses queued while the main thread was busy, the shortcut and the tray
+    // item. One dictation runs, which the next press stops and delivers.
     void secondStartWhileTheFirstIsOnItsWay_data()
     {
         QTest::addColumn<Scenario>("presses");
-        QTest::newRow("shortcut pressed twice") << Scenario([](Rig& r) {
-            r.hotkeys.onRecordingToggle();
-            r.hotkeys.onRecordingToggle();
-        });
         QTest::newRow("shortcut, then the tray item") << Scenario([](Rig& r) {
             r.hotkeys.onRecordingToggle();
             QCoreApplication::processEvents();
@@ -342,6 +338,167 @@ private slots:
         rig.clock.advance(2s);
         rig.start();
         QVERIFY(rig.vm->state().isRecording());
+    }
+
+    // What the user does while a start is on its way, caught at each of the start's waits:
+    // the last event decides. A release, a second toggle press or Escape ends the start, so
+    // nothing records afterwards and no overlay stays up; a press after that starts a
+    // dictation of its own, which records and keeps its words.
+    void eventsWhileAStartIsOnItsWay_data()
+    {
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<bool>("recording"); // after the last event
+        const QList<std::pair<QStringList, bool>> sequences {
+            { { "press", "release" }, false },
+            { { "press", "release", "press" }, true },
+            { { "press", "release", "press", "release" }, false },
+            { { "toggle", "toggle" }, false },
+            { { "toggle", "toggle", "toggle" }, true },
+            { { "press", "cancel" }, false },
+            { { "press", "cancel", "press" }, true },
+        };
+        for (const char* wait :
+            { "status read", "permission request", "recorder check", "capture start" })
+            for (const auto& [events, recording] : sequences)
+                QTest::addRow("%s: %s", wait, qPrintable(events.join(", ")))
+                    << QString(wait) << events << recording;
+    }
+    void eventsWhileAStartIsOnItsWay()
+    {
+        QFETCH(QString, wait);
+        QFETCH(QStringList, events);
+        QFETCH(bool, recording);
+        Rig rig;
+        rig.loadModel();
+        QSemaphore statusRead;
+        QSemaphore accessAsked;
+        const auto openGates = [&] {
+            rig.permissions.statusGate = nullptr;
+            rig.permissions.requestGate = nullptr;
+            statusRead.release(16);
+            accessAsked.release(16);
+        };
+        // Whatever fails, no read stays blocked when the rig goes.
+        const auto openAtEnd = qScopeGuard(openGates);
+        // An ended start's microphone probe may come after the next start's capture.
+        QList<QPointer<FakeAudioCapture>> captures;
+        rig.captures.configure = [&](FakeAudioCapture& capture, int number) {
+            captures.append(&capture);
+            capture.holdStart = wait == "capture start" && number == 2;
+        };
+        if (wait == "permission request") {
+            rig.permissions.authorization = FakePermissionsBackend::kNotDetermined;
+            rig.permissions.requestGate = &accessAsked;
+        } else if (wait != "capture start") {
+            rig.permissions.statusGate = &statusRead;
+        }
+        const auto play = [&](const QString& event) {
+            if (event == "press") rig.hotkeys.onRecordingStart();
+            if (event == "release") rig.hotkeys.onRecordingStop();
+            if (event == "toggle") rig.hotkeys.onRecordingToggle();
+            if (event == "cancel") rig.hotkeys.onRecordingCancel();
+            for (int turn = 0; turn < 20; ++turn)
+                QCoreApplication::processEvents();
+        };
+
+        play(events.first());
+        // The first start has reached its wait before anything else happens.
+        if (wait == "status read") QTRY_COMPARE(rig.permissions.statusReads.load(), 1);
+        if (wait == "permission request") QTRY_COMPARE(rig.permissions.requests.load(), 1);
+        if (wait == "recorder check") {
+            QTRY_COMPARE(rig.permissions.statusReads.load(), 1);
+            statusRead.release(); // the view model's read; the recorder's waits
+            QTRY_COMPARE(rig.permissions.statusReads.load(), 2);
+        }
+        if (wait == "capture start") QTRY_COMPARE(rig.captures.createdFor.size(), 2);
+        QPointer<FakeAudioCapture> held = rig.captures.last;
+        for (const QString& event : events.mid(1))
+            play(event);
+        openGates();
+        if (held) held->release();
+
+        if (recording) {
+            QTRY_VERIFY(rig.vm->state().isRecording() && rig.vm->audioRecorder().isRecording());
+        } else {
+            // A start that still went on would be recording within a few turns.
+            QTest::qWait(200);
+            QVERIFY(!rig.vm->state().isRecording());
+            QVERIFY(!rig.vm->audioRecorder().isRecording());
+            for (const auto& capture : captures)
+                QVERIFY(!capture || !capture->isRunning());
+            // The next press starts a dictation.
+            rig.hotkeys.onRecordingStart();
+            QTRY_VERIFY(rig.vm->state().isRecording() && rig.vm->audioRecorder().isRecording());
+        }
+        QCOMPARE(rig.notificationTitles(), QStringList());
+        // What the user says now is what is kept.
+        QPointer<FakeAudioCapture> running;
+        for (const auto& capture : captures)
+            if (capture && capture->isRunning()) running = capture;
+        QVERIFY(running);
+        running->deliver(QList<float>(24000, 0.2f));
+        if (events.last() == "toggle")
+            rig.hotkeys.onRecordingToggle();
+        else
+            rig.hotkeys.onRecordingStop();
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        QCOMPARE(rig.recognizer->samples.size(), 1);
+        QCOMPARE(rig.recognizer->samples.first().size(), 24000);
+        QCOMPARE(rig.vm->transcriptionHistory().size(), 1);
+        QVERIFY(!rig.vm->audioRecorder().isRecording());
+    }
+
+    // The next dictation starts while the last one's paste is still under way, in the window
+    // its text went to (just after the keys, or while the paste still brings its own window
+    // to the front); the user then moves to another window and stops. Each text goes where
+    // its own dictation started.
+    void theNextDictationKeepsItsTargetDuringThePaste_data()
+    {
+        QTest::addColumn<bool>("firstTargetBehind");
+        QTest::newRow("next start just after the keys") << false;
+        QTest::newRow("next start while the paste waits for its window") << true;
+    }
+    void theNextDictationKeepsItsTargetDuringThePaste()
+    {
+        QFETCH(bool, firstTargetBehind);
+        const platform::WindowInfo editor { 42, 4242, QStringLiteral("Editor") };
+        const platform::WindowInfo notes { 43, 4343, QStringLiteral("Notes") };
+        const platform::WindowInfo browser { 44, 4444, QStringLiteral("Browser") };
+        Rig rig;
+        rig.settings.setAutoPasteEnabled(true);
+        rig.windows.front = editor;
+        rig.loadModel();
+        rig.start();
+        rig.speak();
+        // The second dictation is started where the user is when the first text comes.
+        const platform::WindowInfo second = firstTargetBehind ? notes : editor;
+        if (firstTargetBehind) {
+            rig.windows.front = notes;
+            rig.windows.checksUntilFrontmost = 5;
+        }
+        rig.run(rig.vm->stopRecording());
+        if (firstTargetBehind) {
+            QTRY_VERIFY(rig.vm->state().isCompleted());
+            QCOMPARE(rig.keys.pastes, 0);
+        } else {
+            QTRY_COMPARE(rig.keys.pastes, 1);
+        }
+        rig.start();
+        QVERIFY(rig.vm->state().isRecording());
+        rig.clock.advance(2s); // the first paste ends
+        QCOMPARE(rig.keys.pastes, 1);
+        rig.windows.checksUntilFrontmost = 0;
+        rig.windows.front = browser;
+        rig.speak();
+        rig.run(rig.vm->stopRecording());
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        rig.clock.advance(2s);
+        QCOMPARE(rig.keys.pastes, 2);
+        const QList<quint64> activated = firstTargetBehind ? QList<quint64> { editor.id, second.id }
+                                                           : QList<quint64> { second.id };
+        QCOMPARE(rig.windows.activated, activated);
+        QCOMPARE(rig.windows.front->id, second.id);
     }
 
     // Escape while "Transcribing...": the text reaches the history and the statistics, but no

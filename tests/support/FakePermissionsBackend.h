@@ -19,16 +19,23 @@ public:
     std::atomic<bool> trusted { true };
     std::atomic<int> trustPrompts { 0 };
     QList<platform::SettingsPane> opened;
-    // When set, reading the status waits for the test to release it once.
+    // When set, reading the status (asking for access) waits for the test to release it once.
     QSemaphore* statusGate = nullptr;
+    QSemaphore* requestGate = nullptr;
+    // Reads and requests begun, also those still waiting at a gate.
+    std::atomic<int> statusReads { 0 };
+    std::atomic<int> requests { 0 };
 
     int microphoneAuthorization() override
     {
+        ++statusReads;
         if (statusGate) statusGate->acquire();
         return authorization;
     }
     void requestMicrophoneAccess(std::function<void(bool)> done) override
     {
+        ++requests;
+        if (requestGate) requestGate->acquire();
         if (dropsRequest) return;
         if (authorization == kNotDetermined) {
             ++dialogsShown;

@@ -374,38 +374,87 @@ private slots:
         QVERIFY(!m_window.lastText().endsWith(QLatin1Char(' ')));
     }
 
-    // Two taps of push to talk that reach the app while it is busy (stopped here, so all four
-    // key events wait in its queue): the second start is ignored, and the app settles in one
-    // consistent state: idle with the microphone closed, or one recording that the next tap
-    // ends and pastes. Never an error while the microphone goes on recording.
-    void shortcutTappedTwiceWhileBusy()
+    // Push to talk tapped while the app is busy (stopped here, so all the key events wait in
+    // its queue): every release ends the start that its press began, so the app settles idle
+    // with the microphone closed, again and again; the next held press still dictates.
+    void shortcutTappedWhileBusyLeavesNothingRecording()
     {
         const QString before = m_window.lastText();
         QCOMPARE(storedSettings()->recordingMode(), RecordingMode::pushToTalk);
-        qsizetype from = m_app.mark();
         const QString pid = QString::number(m_app.process().processId());
-        QVERIFY(run("kill", { "-STOP", pid }));
-        const bool pressed = run("xdotool", { "key", "ctrl+shift+space", "ctrl+shift+space" });
-        QVERIFY(run("kill", { "-CONT", pid }));
-        QVERIFY(pressed);
-        QVERIFY2(m_app.waitFor("A start is already on its way, ignoring this one", from) >= 0,
-            qPrintable(m_app.output()));
-        QTest::qWait(2000);
-        const QString settled = m_app.output().mid(from);
-        QVERIFY2(!settled.contains("-> ERROR") && !settled.contains("Already recording"),
-            qPrintable(settled));
-        const bool recording = settled.lastIndexOf("-> RECORDING") > settled.lastIndexOf("-> IDLE");
-        const QString captures = runOutput("pactl", { "list", "short", "source-outputs" });
-        QVERIFY2(captures.isEmpty() != recording, qPrintable(captures));
+        for (int round = 0; round < 10; ++round) {
+            const qsizetype from = m_app.mark();
+            QVERIFY(run("kill", { "-STOP", pid }));
+            const int taps = round % 2 ? 1 : 2;
+            QStringList keys { "key" };
+            for (int tap = 0; tap < taps; ++tap)
+                keys << "ctrl+shift+space";
+            const bool pressed = run("xdotool", keys);
+            QVERIFY(run("kill", { "-CONT", pid }));
+            QVERIFY(pressed);
+            // Each release has reached the view model.
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                m_app.output().mid(from).count("Stopping recording from hotkey") == taps,
+                qPrintable(m_app.output().mid(from)), 20000);
+            // Every start has come to its end: a capture left running would have started by now.
+            QTest::qWait(1500);
+            const QString settled = m_app.output().mid(from);
+            QVERIFY2(!settled.contains("-> ERROR") && !settled.contains("Already recording"),
+                qPrintable(settled));
+            QVERIFY2(settled.lastIndexOf("-> RECORDING") <= settled.lastIndexOf("-> IDLE"),
+                qPrintable(settled));
+            QCOMPARE(runOutput("pactl", { "list", "short", "source-outputs" }), QString());
+        }
 
-        from = m_app.mark();
-        if (!recording) QVERIFY(run("xdotool", { "keydown", "ctrl+shift+space" }));
-        const qsizetype started = m_app.waitFor("[AppDelegate] -> RECORDING", recording ? 0 : from);
+        const qsizetype from = m_app.mark();
+        QVERIFY(run("xdotool", { "keydown", "ctrl+shift+space" }));
+        const qsizetype started = m_app.waitFor("[AppDelegate] -> RECORDING", from);
         QVERIFY2(started >= 0, qPrintable(m_app.output()));
-        speak(recording ? 0 : started);
-        QVERIFY(run("xdotool", { recording ? "key" : "keyup", "ctrl+shift+space" }));
+        speak(started);
+        QVERIFY(run("xdotool", { "keyup", "ctrl+shift+space" }));
         waitForEnd(from);
         checkNewestEntry(4, before);
+    }
+
+    // Back-to-back dictations, each started the moment the last text appears (that paste is
+    // not over yet) in the window the text went to; the user then moves to another window
+    // and releases there. Each text lands in the window its dictation started in.
+    void backToBackDictationsLandWhereEachStarted()
+    {
+        const QString before = m_window.lastText();
+        QCOMPARE(storedSettings()->recordingMode(), RecordingMode::pushToTalk);
+        Child other(QStringLiteral("other window"));
+        QVERIFY(other.start(testenv::buildDir() + "/tests/system/quillmar-test-textwindow", {},
+            m_home.environment()));
+        const qsizetype ready = other.waitFor("[TextWindow] ready ");
+        QVERIFY2(ready >= 0, qPrintable(other.output()));
+        const QString otherId = other.output().mid(ready + 19).section('\n', 0, 0).trimmed();
+        QVERIFY(run("xdotool", { "windowactivate", "--sync", m_windowId }));
+
+        constexpr int kRounds = 3;
+        qsizetype recording = -1;
+        for (int round = 0; round < kRounds; ++round) {
+            const qsizetype from = m_app.mark();
+            const qsizetype typed = m_window.mark();
+            QVERIFY(run("xdotool", { "keydown", "ctrl+shift+space" }));
+            recording = m_app.waitFor("[AppDelegate] -> RECORDING", from);
+            QVERIFY2(recording >= 0, qPrintable(m_app.output()));
+            QVERIFY(run("xdotool", { "windowactivate", "--sync", otherId }));
+            speak(recording);
+            QVERIFY(run("xdotool", { "keyup", "ctrl+shift+space" }));
+            // The next round's press follows as soon as the text is seen.
+            QVERIFY2(m_window.waitFor("[TextWindow] text: ", typed, 60000) >= 0,
+                qPrintable(m_app.output()));
+        }
+        waitForEnd(recording);
+        const QList<TranscriptionResult> entries = history();
+        QVERIFY(entries.size() >= kRounds);
+        QString expected = before;
+        for (int entry = kRounds - 1; entry >= 0; --entry)
+            expected += processed(entries.at(entry).text);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window.lastText(), expected, 10000);
+        QVERIFY2(!other.output().contains("[TextWindow] text: "), qPrintable(other.output()));
+        other.stop();
     }
 
     // The sound server is not running when the app starts, comes up later, and is restarted
