@@ -29,7 +29,7 @@ UserSettings& UserSettings::shared()
 SettingsData UserSettings::record() const
 {
     SettingsData data;
-    data.selectedModel = m_selectedModel;
+    data.selectedModel = storedModel();
     data.autoDownloadModel = m_autoDownloadModel;
     data.recordingMode = m_recordingMode;
     data.recordingWindowStyle = m_recordingWindowStyle;
@@ -263,6 +263,13 @@ void UserSettings::setSelectedModel(WhisperModelVariant value)
     m_selectedModel = value;
     emit selectedModelChanged(m_selectedModel);
     saveLater();
+}
+
+void UserSettings::setStoredModelOverride(std::optional<WhisperModelVariant> model)
+{
+    const WhisperModelVariant stored = storedModel();
+    m_storedModelOverride = model;
+    if (storedModel() != stored) saveLater();
 }
 
 void UserSettings::setAutoDownloadModel(bool value)

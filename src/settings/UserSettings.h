@@ -132,6 +132,13 @@ public:
     std::optional<QString> claudeAPIKey() const { return m_claudeAPIKey; }
 
     void setSelectedModel(WhisperModelVariant value);
+    // While set, the stored record names this model in place of `selectedModel`: a choice
+    // that has not loaded yet must not replace the model the next start loads.
+    void setStoredModelOverride(std::optional<WhisperModelVariant> model);
+    WhisperModelVariant storedModel() const
+    {
+        return m_storedModelOverride.value_or(m_selectedModel);
+    }
     void setAutoDownloadModel(bool value);
     void setRecordingMode(RecordingMode value);
     void setRecordingWindowStyle(RecordingWindowStyle value);
@@ -247,6 +254,7 @@ private:
     // A key found in an older record, kept in the record until the secret store has it.
     std::optional<QString> m_legacyAPIKey;
     WhisperModelVariant m_selectedModel = WhisperModelVariant::base;
+    std::optional<WhisperModelVariant> m_storedModelOverride;
     bool m_autoDownloadModel = true;
     RecordingMode m_recordingMode = RecordingMode::toggle;
     RecordingWindowStyle m_recordingWindowStyle = RecordingWindowStyle::mini;
