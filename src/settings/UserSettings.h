@@ -90,6 +90,10 @@ class UserSettings : public QObject
 public:
     static inline const QString storageKey = QStringLiteral("userSettings");
     static inline const QString claudeAPIKeySecretName = QStringLiteral("claudeAPIKey");
+    // Set while the secret store holds a key: a start reads the secret store only then (or
+    // when the AI clean-up needs the key), since merely asking may make the desktop offer to
+    // create a wallet.
+    static inline const QString apiKeyInSecretStoreKey = QStringLiteral("claudeAPIKeyStored");
 
     UserSettings(
         platform::UserDefaults& store, platform::SecretStore& secrets, QObject* parent = nullptr);
@@ -233,7 +237,9 @@ signals:
     void apiKeySessionOnlyChanged();
 
 private:
-    void storeAPIKey();
+    void storeAPIKey(bool hadKey);
+    void readAPIKeyIfNeeded();
+    void noteAPIKeyStored(bool stored);
     void setAPIKeySessionOnly(bool value);
     void loadAPIKeyFromSecrets();
     void moveLegacyAPIKey();
@@ -251,6 +257,7 @@ private:
     bool m_secretsLoaded = false;
     bool m_apiKeySessionOnly = false;
     bool m_apiKeyAssigned = false;
+    bool m_secretsRequested = false;
     // A key found in an older record, kept in the record until the secret store has it.
     std::optional<QString> m_legacyAPIKey;
     WhisperModelVariant m_selectedModel = WhisperModelVariant::base;
