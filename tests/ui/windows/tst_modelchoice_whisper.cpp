@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 
@@ -251,14 +252,15 @@ private slots:
         {
             Run run(home.path(), host.url("/"));
             dictatesWithTheWorkingModel(run);
+            QSignalSpy finished(&run.dictation->whisper, &WhisperService::modelLoadFinished);
             run.change(path, kOther);
-            QTRY_VERIFY(run.control->isModelLoading());
             if (outcome == "cancel") {
                 QTRY_COMPARE(host.requests.size(), 1);
                 // While the new model is on its way, the next start would still load the old.
                 QCOMPARE(run.storedChoice(), kWorking);
                 run.control->cancelModelLoad();
             }
+            QTRY_COMPARE(finished.size(), 1);
             QTRY_VERIFY(!run.control->isModelLoading());
             dictatesWithTheWorkingModel(run);
             QCOMPARE(run.dictation->settings.selectedModel(), kWorking);
@@ -308,8 +310,9 @@ private slots:
         QVERIFY(prepareHome(home.path()));
         {
             Run run(home.path(), host.url("/"));
+            QSignalSpy finished(&run.dictation->whisper, &WhisperService::modelLoadFinished);
             run.change("tray", kOther);
-            QTRY_VERIFY(run.control->isModelLoading());
+            QTRY_COMPARE(finished.size(), 1);
             QTRY_VERIFY(!run.control->isModelLoading());
             QCOMPARE(run.control->loadedModel(), kOther);
             QCOMPARE(run.storedChoice(), kOther);
