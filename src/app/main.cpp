@@ -34,6 +34,7 @@
 #include "platform/KeyInjector.h"
 #include "platform/Log.h"
 #include "platform/PermissionsBackend.h"
+#include "platform/QtPlatformRequest.h"
 #include "platform/SystemAccessibilityQuery.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemSounds.h"
@@ -84,13 +85,9 @@ int main(int argc, char* argv[])
             "start it inside a graphical session.\n");
         return 1;
     }
-    // Shortcuts and pasting work only through X11 (XWayland in a Wayland session): ask Qt for
-    // it, so that it does not first look for a Wayland plugin and log that none was found.
-    // The user's own choice stands, and programs we start see the environment as it was.
-    const bool chooseXcb = platformName.isEmpty();
-    if (chooseXcb) qputenv("QT_QPA_PLATFORM", "xcb");
+    platform::QtPlatformRequest x11;
     QApplication app(argc, argv);
-    if (chooseXcb) qunsetenv("QT_QPA_PLATFORM");
+    x11.release();
     QApplication::setApplicationName(QStringLiteral("Quillmar"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLMAR_VERSION));
     // Outlines and focus rings that read in light and dark palettes.

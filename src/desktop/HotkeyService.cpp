@@ -71,6 +71,18 @@ void HotkeyService::storeDefaults()
             m_shortcuts.setCombination(defaultCombination(name), name);
 }
 
+namespace {
+
+// Logs are read too: the main shortcut as the desktop writes it, as it is set now.
+QString shortcutForLog(const QPointer<HotkeyService>& service)
+{
+    const auto combination
+        = service ? service->combination(HotkeyService::pushToTalk) : std::nullopt;
+    return combination ? combination->nativeText() : QStringLiteral("Ctrl+Shift+Space");
+}
+
+} // namespace
+
 void HotkeyService::registerHandlers()
 {
     // The component keeps these for the life of the process; each holds the service weakly.
@@ -85,14 +97,16 @@ void HotkeyService::registerHandlers()
             QMetaObject::invokeMethod(self, &HotkeyService::handleCancel, Qt::QueuedConnection);
     });
     m_shortcuts.onKeyDown(pushToTalk, [self] {
-        logOut(QStringLiteral("[HotkeyService] ⌃⇧Space KEY DOWN - mode: ")
+        logOut(QStringLiteral("[HotkeyService] ") + shortcutForLog(self)
+            + QStringLiteral(" KEY DOWN - mode: ")
             + (self ? rawValue(self->m_settings.recordingMode()) : QStringLiteral("nil")));
         if (self)
             QMetaObject::invokeMethod(
                 self, &HotkeyService::handleMainShortcutKeyDown, Qt::QueuedConnection);
     });
     m_shortcuts.onKeyUp(pushToTalk, [self] {
-        logOut(QStringLiteral("[HotkeyService] ⌃⇧Space KEY UP - mode: ")
+        logOut(QStringLiteral("[HotkeyService] ") + shortcutForLog(self)
+            + QStringLiteral(" KEY UP - mode: ")
             + (self ? rawValue(self->m_settings.recordingMode()) : QStringLiteral("nil")));
         if (self)
             QMetaObject::invokeMethod(

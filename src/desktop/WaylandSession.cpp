@@ -12,9 +12,9 @@ std::optional<QString> startupWarning(const QString& sessionType)
         return std::nullopt;
     return QStringLiteral(
         "[Quillmar] Wayland session: the global shortcut fires only while an X11 (XWayland) "
-        "window has the focus, and pasting reaches only X11 windows; with a Wayland-native "
-        "window in front the shortcut does nothing. Log into an X11 session (for example "
-        "\"GNOME on Xorg\") to dictate into every window.");
+        "window has the focus, and automatic pasting is off: the text is copied to the "
+        "clipboard, to paste with Ctrl+V. Log into an X11 session (for example "
+        "\"GNOME on Xorg\") to dictate and paste into every window.");
 }
 
 void logStartupWarning()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUuid>
@@ -33,7 +34,26 @@ WhisperService::WhisperService(platform::SpeechRecognizerFactory& recognizers,
     , m_settings(settings)
     , m_clock(clock)
     , m_modelsFolder(modelsFolder)
-{ }
+{
+    // Direct: the override is in place before the settings store the new choice.
+    connect(&m_settings, &UserSettings::selectedModelChanged, this,
+        &WhisperService::keepStoredChoice, Qt::DirectConnection);
+    connect(this, &WhisperService::loadedModelChanged, this, &WhisperService::keepStoredChoice,
+        Qt::DirectConnection);
+    // Quitting does not wait for a load: the warm-up ends at whisper.cpp's next abort check.
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (m_loadRunning) cancelModelLoad();
+        });
+}
+
+void WhisperService::keepStoredChoice()
+{
+    // The next start loads the stored choice: it stays on the model in use until the new
+    // choice has loaded. With nothing loaded the user's pick is stored as it is.
+    const bool pending = m_loadedModel && *m_loadedModel != m_settings.selectedModel();
+    m_settings.setStoredModelOverride(pending ? m_loadedModel : std::nullopt);
+}
 
 WhisperService& WhisperService::shared()
 {
@@ -82,9 +102,8 @@ QCoro::Task<std::optional<TranscriptionError>> WhisperService::loadModel(
         QMetaObject::invokeMethod(this, &WhisperService::loadEnded, Qt::QueuedConnection);
     };
 
-    // A model on disk is loaded in place of the old one; one that must be downloaded first
-    // is fetched and checked while the old one keeps working.
-    if (isModelDownloaded(variant)) unloadModel();
+    // The old model keeps working until the new one has loaded, whether that one is on disk or
+    // must be fetched first: a failed or cancelled change leaves dictation as it was.
     setPreparingStatus(variant);
     startProgress(load);
     platform::logSystem(
@@ -174,15 +193,6 @@ TranscriptionError WhisperService::failLoad(const Load& load, const QString& des
         setLastError(error);
     }
     return error;
-}
-
-void WhisperService::unloadModel()
-{
-    setSpeechPipeline(nullptr);
-    setLoadedModel(std::nullopt);
-    setModelLoadProgress(0);
-    platform::logSystem(QStringLiteral("[WhisperService] Model unloaded - isModelLoaded: %1")
-                            .arg(m_speechPipeline ? 1 : 0));
 }
 
 void WhisperService::setPreparingStatus(WhisperModelVariant variant)

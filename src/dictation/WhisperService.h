@@ -30,9 +30,10 @@ using TranscriptionOutcome = std::variant<TranscriptionResult, TranscriptionErro
 // The bridge to the speech recogniser: loads one model variant at a time with a stepped
 // progress and status text, and turns 16 kHz mono samples into a TranscriptionResult.
 // Loads take turns: a new load cancels the running one and waits for it to end, and a
-// cancelled load never becomes the loaded model. A model that is not on disk yet is fetched
-// and checked while the loaded one stays in use; only a model ready to load replaces it, so a
-// failed download leaves dictation working with the model it had.
+// cancelled load never becomes the loaded model. The loaded model stays in use while another
+// is fetched, checked and loaded; only a model that has loaded replaces it, so a failed or
+// cancelled change leaves dictation working with the model it had. The stored choice follows:
+// it names the model in use until the new choice has loaded.
 class WhisperService : public QObject
 {
     Q_OBJECT
@@ -108,7 +109,7 @@ signals:
 private:
     struct Load;
 
-    void unloadModel();
+    void keepStoredChoice();
     void setPreparingStatus(WhisperModelVariant variant);
     void startProgress(const std::shared_ptr<Load>& load);
     void stepProgress(Load& load);

@@ -16,7 +16,26 @@ UserSettings::UserSettings(
     , m_secrets(secrets)
 {
     load();
-    if (!m_apiKeyAssigned) loadAPIKeyFromSecrets();
+    readAPIKeyIfNeeded();
+    if (!m_secretsRequested) m_secretsLoaded = true;
+}
+
+void UserSettings::readAPIKeyIfNeeded()
+{
+    if (m_secretsRequested || m_apiKeyAssigned) return;
+    // A key stored by a build that kept no mark is read once the clean-up with Claude is on.
+    const bool needed = m_enableAITextImprovement && m_aiProvider == AIProvider::claude;
+    if (!needed && !m_store.boolean(apiKeyInSecretStoreKey).value_or(false)) return;
+    m_secretsRequested = true;
+    loadAPIKeyFromSecrets();
+}
+
+void UserSettings::noteAPIKeyStored(bool stored)
+{
+    if (stored)
+        m_store.setBool(apiKeyInSecretStoreKey, true);
+    else
+        m_store.remove(apiKeyInSecretStoreKey);
 }
 
 UserSettings& UserSettings::shared()
@@ -29,7 +48,7 @@ UserSettings& UserSettings::shared()
 SettingsData UserSettings::record() const
 {
     SettingsData data;
-    data.selectedModel = m_selectedModel;
+    data.selectedModel = storedModel();
     data.autoDownloadModel = m_autoDownloadModel;
     data.recordingMode = m_recordingMode;
     data.recordingWindowStyle = m_recordingWindowStyle;
@@ -195,16 +214,23 @@ void UserSettings::resetToDefaults()
     setClaudeAPIKey(std::nullopt);
 }
 
-void UserSettings::storeAPIKey()
+void UserSettings::storeAPIKey(bool hadKey)
 {
     QPointer<UserSettings> self(this);
     const bool storing = m_claudeAPIKey && !m_claudeAPIKey->isEmpty();
+    // With no key known and none marked as stored there is nothing to remove.
+    if (!storing && !hadKey && !m_store.boolean(apiKeyInSecretStoreKey).value_or(false)) {
+        setAPIKeySessionOnly(false);
+        return;
+    }
     const auto done = [self, storing](bool ok, const QString& error) {
         if (!ok)
             platform::logOut(QStringLiteral("[UserSettings] Secret store unavailable (%1): the "
                                             "Claude API key is kept for this session only")
                                  .arg(error));
-        if (self) self->setAPIKeySessionOnly(storing && !ok);
+        if (!self) return;
+        self->setAPIKeySessionOnly(storing && !ok);
+        if (ok) self->noteAPIKeyStored(storing);
     };
     if (storing)
         m_secrets.write(claudeAPIKeySecretName, *m_claudeAPIKey, done);
@@ -233,6 +259,7 @@ void UserSettings::moveLegacyAPIKey()
         }
         // An assignment made meanwhile has replaced the old key already.
         if (self->m_legacyAPIKey != key) return;
+        self->noteAPIKeyStored(true);
         self->m_legacyAPIKey.reset();
         self->saveLater();
     });
@@ -263,6 +290,13 @@ void UserSettings::setSelectedModel(WhisperModelVariant value)
     m_selectedModel = value;
     emit selectedModelChanged(m_selectedModel);
     saveLater();
+}
+
+void UserSettings::setStoredModelOverride(std::optional<WhisperModelVariant> model)
+{
+    const WhisperModelVariant stored = storedModel();
+    m_storedModelOverride = model;
+    if (storedModel() != stored) saveLater();
 }
 
 void UserSettings::setAutoDownloadModel(bool value)
@@ -511,6 +545,7 @@ void UserSettings::setEnableAITextImprovement(bool value)
     m_enableAITextImprovement = value;
     emit enableAITextImprovementChanged(m_enableAITextImprovement);
     saveLater();
+    readAPIKeyIfNeeded();
 }
 
 void UserSettings::setAiProvider(AIProvider value)
@@ -519,6 +554,7 @@ void UserSettings::setAiProvider(AIProvider value)
     m_aiProvider = value;
     emit aiProviderChanged(m_aiProvider);
     saveLater();
+    readAPIKeyIfNeeded();
 }
 
 void UserSettings::setOllamaModel(OllamaModel value)
@@ -531,12 +567,13 @@ void UserSettings::setOllamaModel(OllamaModel value)
 
 void UserSettings::setClaudeAPIKey(const std::optional<QString>& value)
 {
+    const bool hadKey = m_claudeAPIKey.has_value();
     emit objectWillChange();
     m_claudeAPIKey = value;
     emit claudeAPIKeyChanged(m_claudeAPIKey);
     m_apiKeyAssigned = true;
     // The user's assignment decides the key from now on, also over one from an older record.
     m_legacyAPIKey.reset();
-    storeAPIKey();
+    storeAPIKey(hadKey);
     saveLater();
 }

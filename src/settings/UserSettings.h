@@ -90,6 +90,10 @@ class UserSettings : public QObject
 public:
     static inline const QString storageKey = QStringLiteral("userSettings");
     static inline const QString claudeAPIKeySecretName = QStringLiteral("claudeAPIKey");
+    // Set while the secret store holds a key: a start reads the secret store only then (or
+    // when the AI clean-up needs the key), since merely asking may make the desktop offer to
+    // create a wallet.
+    static inline const QString apiKeyInSecretStoreKey = QStringLiteral("claudeAPIKeyStored");
 
     UserSettings(
         platform::UserDefaults& store, platform::SecretStore& secrets, QObject* parent = nullptr);
@@ -132,6 +136,13 @@ public:
     std::optional<QString> claudeAPIKey() const { return m_claudeAPIKey; }
 
     void setSelectedModel(WhisperModelVariant value);
+    // While set, the stored record names this model in place of `selectedModel`: a choice
+    // that has not loaded yet must not replace the model the next start loads.
+    void setStoredModelOverride(std::optional<WhisperModelVariant> model);
+    WhisperModelVariant storedModel() const
+    {
+        return m_storedModelOverride.value_or(m_selectedModel);
+    }
     void setAutoDownloadModel(bool value);
     void setRecordingMode(RecordingMode value);
     void setRecordingWindowStyle(RecordingWindowStyle value);
@@ -226,7 +237,9 @@ signals:
     void apiKeySessionOnlyChanged();
 
 private:
-    void storeAPIKey();
+    void storeAPIKey(bool hadKey);
+    void readAPIKeyIfNeeded();
+    void noteAPIKeyStored(bool stored);
     void setAPIKeySessionOnly(bool value);
     void loadAPIKeyFromSecrets();
     void moveLegacyAPIKey();
@@ -244,9 +257,11 @@ private:
     bool m_secretsLoaded = false;
     bool m_apiKeySessionOnly = false;
     bool m_apiKeyAssigned = false;
+    bool m_secretsRequested = false;
     // A key found in an older record, kept in the record until the secret store has it.
     std::optional<QString> m_legacyAPIKey;
     WhisperModelVariant m_selectedModel = WhisperModelVariant::base;
+    std::optional<WhisperModelVariant> m_storedModelOverride;
     bool m_autoDownloadModel = true;
     RecordingMode m_recordingMode = RecordingMode::toggle;
     RecordingWindowStyle m_recordingWindowStyle = RecordingWindowStyle::mini;

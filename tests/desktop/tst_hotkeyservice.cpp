@@ -165,7 +165,7 @@ private slots:
         rig.settings.setRecordingMode(RecordingMode::pushToTalk);
         QCoreApplication::processEvents();
         QCOMPARE(rig.calls, QStringList { "start" });
-        QVERIFY(out.lines().contains("[HotkeyService] ⌃⇧Space KEY DOWN - mode: Toggle"));
+        QVERIFY(out.lines().contains("[HotkeyService] Ctrl+Shift+Space KEY DOWN - mode: Toggle"));
         rig.send("K-");
         QVERIFY(out.lines().contains("[HotkeyService] handleMainShortcutKeyUp - mode: pushToTalk"));
         QCOMPARE(rig.calls, (QStringList { "start", "stop" }));
@@ -308,8 +308,8 @@ private slots:
         rig.keyboard.release(kMain);
         rig.keyboard.press(kToggle);
         QCoreApplication::processEvents();
-        QVERIFY(out.lines().contains("[HotkeyService] ⌃⇧Space KEY DOWN - mode: nil"));
-        QVERIFY(out.lines().contains("[HotkeyService] ⌃⇧Space KEY UP - mode: nil"));
+        QVERIFY(out.lines().contains("[HotkeyService] Ctrl+Shift+Space KEY DOWN - mode: nil"));
+        QVERIFY(out.lines().contains("[HotkeyService] Ctrl+Shift+Space KEY UP - mode: nil"));
         QVERIFY(rig.calls.isEmpty());
     }
 };

@@ -977,42 +977,22 @@ private slots:
         QVERIFY(!rig.vm->isReady());
     }
 
-    // A load of a model on disk that fails during a recording leaves no model: it stops the
-    // capture and keeps what was said as a file; the next dictation records afresh and
-    // transcribes only its own audio.
-    void modelLoadFailureDuringARecordingStopsTheCapture()
+    // A change of model that fails during a recording, downloaded or on disk, keeps the
+    // loaded model: the recording goes on and its stop is transcribed; the failure is told.
+    void failedModelChangeDuringARecordingKeepsDictating_data()
     {
-        Rig rig;
-        rig.loadModel();
-        rig.start();
-        rig.speak(32000);
-        QPointer<FakeAudioCapture> first = rig.captures.last;
-        QVERIFY(QDir().mkpath(rig.whisper.modelsFolder() + "/small"));
-        rig.settings.setSelectedModel(WhisperModelVariant::small);
-        rig.vm->startModelLoad();
-        QTRY_COMPARE(rig.recognizers.pending(), 1);
-        rig.recognizers.fail(rig.recognizers.requests.size() - 1, QStringLiteral("disk full"));
-        QTRY_VERIFY(!rig.vm->isModelLoading());
-        QVERIFY(rig.vm->state().isError());
-        QVERIFY(!rig.vm->audioRecorder().isRecording());
-        QVERIFY(!first || first->stopped);
-        QCOMPARE(QDir(rig.recordingsFolder()).entryList({ "*.wav" }).size(), 1);
-
-        rig.loadModel();
-        rig.dictate();
-        QTRY_VERIFY(rig.vm->state().isCompleted());
-        QCOMPARE(rig.recognizer->samples.size(), 1);
-        QCOMPARE(rig.recognizer->samples.first().size(), 16000);
+        QTest::addColumn<bool>("onDisk");
+        QTest::newRow("download fails") << false;
+        QTest::newRow("model on disk fails") << true;
     }
-
-    // A download that fails during a recording keeps the loaded model: the recording goes on
-    // and its stop is transcribed; the failure is told.
-    void failedDownloadDuringARecordingKeepsDictating()
+    void failedModelChangeDuringARecordingKeepsDictating()
     {
+        QFETCH(bool, onDisk);
         Rig rig;
         rig.loadModel();
         rig.start();
         rig.speak(16000);
+        if (onDisk) QVERIFY(QDir().mkpath(rig.whisper.modelsFolder() + "/small"));
         rig.settings.setSelectedModel(WhisperModelVariant::small);
         rig.vm->startModelLoad();
         QTRY_COMPARE(rig.recognizers.pending(), 1);

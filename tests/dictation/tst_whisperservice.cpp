@@ -137,21 +137,53 @@ private slots:
         QCOMPARE(f.recognizers.requests.size(), 1);
     }
 
-    // Switching to a model on disk empties the slot first: no model is usable until the new
-    // one loads.
-    void switchingVariantsUnloadsFirst()
+    // A model on disk replaces the loaded one only once it has loaded: until then, and after
+    // a failure, the old one dictates.
+    void switchingVariantsKeepsTheOldUntilTheNewLoads()
     {
         Fixture f;
-        QVERIFY(f.load(WhisperModelVariant::baseEn));
+        auto kept = f.load(WhisperModelVariant::baseEn);
+        QVERIFY(kept);
+        kept->outcome.results = { result(" still here") };
         QVERIFY(QDir().mkpath(f.service.modelsFolder() + "/base"));
-        auto task = f.service.loadModel(WhisperModelVariant::base);
-        QVERIFY(!f.service.speechPipeline());
-        QCOMPARE(f.service.loadedModel(), std::nullopt);
+        auto failing = f.service.loadModel(WhisperModelVariant::base);
+        QCOMPARE(f.service.loadedModel(), WhisperModelVariant::baseEn);
         const auto outcome = QCoro::waitFor(f.service.transcribe(QList<float>(16000, 0.1f)));
-        QCOMPARE(errorOf(outcome), TranscriptionError::modelNotLoaded());
-        f.recognizers.finish(1);
+        QVERIFY(std::holds_alternative<TranscriptionResult>(outcome));
+        f.recognizers.fail(1, "The model file is damaged");
+        QCOMPARE(QCoro::waitFor(failing),
+            TranscriptionError::modelLoadFailed("The model file is damaged. Still using "
+                + displayName(WhisperModelVariant::baseEn) + "."));
+        QVERIFY(f.service.speechPipeline() == kept);
+
+        auto task = f.service.loadModel(WhisperModelVariant::base);
+        f.recognizers.finish(2);
         QCOMPARE(QCoro::waitFor(task), std::nullopt);
         QCOMPARE(f.service.loadedModel(), WhisperModelVariant::base);
+        QVERIFY(f.service.speechPipeline() != kept);
+    }
+
+    // A load that fails after the user has picked yet another model leaves that newer pick
+    // alone; the store keeps the model in use for the next start.
+    void aFailedLoadLeavesANewerPickAlone()
+    {
+        Fixture f;
+        f.settings.setSelectedModel(WhisperModelVariant::baseEn);
+        QVERIFY(f.load(WhisperModelVariant::baseEn));
+        f.settings.setSelectedModel(WhisperModelVariant::small);
+        auto failing = f.service.loadModel(WhisperModelVariant::small);
+        f.settings.setSelectedModel(WhisperModelVariant::medium);
+        f.recognizers.fail(1, "HTTP 404");
+        QVERIFY(QCoro::waitFor(failing));
+        QCOMPARE(f.settings.selectedModel(), WhisperModelVariant::medium);
+        MemorySecretStore secrets;
+        QCOMPARE(UserSettings(f.store, secrets).selectedModel(), WhisperModelVariant::baseEn);
+
+        // The pick given up, the failure gives the choice back to the model in use.
+        auto again = f.service.loadModel(WhisperModelVariant::medium);
+        f.recognizers.fail(2, "HTTP 404");
+        QVERIFY(QCoro::waitFor(again));
+        QCOMPARE(f.settings.selectedModel(), WhisperModelVariant::baseEn);
     }
 
     // A model not on disk is downloaded while the loaded one keeps transcribing; a failed

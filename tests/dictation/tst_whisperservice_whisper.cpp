@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <QCoroTask>
 #include <sndfile.h>
@@ -249,6 +250,20 @@ private slots:
         QCOMPARE(QCoro::waitFor(replacing), std::nullopt);
         QCOMPARE(f.service->loadedModel(), WhisperModelVariant::base);
         QVERIFY(f.service->speechPipeline());
+    }
+
+    // Quitting does not wait for a load that runs: it is cancelled, and never becomes the
+    // loaded model.
+    void quittingCancelsTheLoad()
+    {
+        Fixture f;
+        QVERIFY(save(f.path("tiny"), m_model));
+        auto loading = f.service->loadModel(WhisperModelVariant::tiny);
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        QCOMPARE(QCoro::waitFor(loading),
+            TranscriptionError::modelLoadFailed("Transcription cancelled"));
+        QVERIFY(!f.service->speechPipeline());
     }
 
     // A cancelled token ends whisper_full through its abort callback; the model stays usable.

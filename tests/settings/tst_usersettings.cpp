@@ -362,6 +362,66 @@ private slots:
         QVERIFY(!settings.claudeAPIKey());
     }
 
+    // Asking the secret store may make the desktop offer to create a wallet: a start asks
+    // only when a key was saved there or the clean-up with Claude needs it, and a change
+    // that stores no key asks nothing.
+    void secretStoreIsAskedOnlyForAKey()
+    {
+        QTemporaryDir dir;
+        MemorySecretStore secrets;
+        platform::UserDefaults store(dir.path());
+        {
+            UserSettings settings(store, secrets);
+            QVERIFY(settings.secretsLoaded());
+            settings.setRecordingMode(RecordingMode::pushToTalk);
+            settings.setEnableAITextImprovement(true); // with Ollama
+            settings.resetToDefaults();
+            QTest::qWait(0);
+            QCOMPARE(secrets.calls, QStringList());
+        }
+        {
+            UserSettings settings(store, secrets);
+            settings.setClaudeAPIKey(QString("sk-saved"));
+            QTRY_VERIFY(store.boolean(UserSettings::apiKeyInSecretStoreKey).value_or(false));
+            QCOMPARE(secrets.calls, QStringList { "write claudeAPIKey" });
+        }
+        secrets.calls.clear();
+        {
+            // Saved: the next start reads it, AI clean-up on or off.
+            UserSettings settings(store, secrets);
+            QTRY_COMPARE(settings.claudeAPIKey(), std::optional<QString>("sk-saved"));
+            QCOMPARE(secrets.calls, QStringList { "read claudeAPIKey" });
+            settings.setClaudeAPIKey(std::nullopt);
+            QTRY_VERIFY(!store.boolean(UserSettings::apiKeyInSecretStoreKey));
+            QVERIFY(!secrets.entries.contains("claudeAPIKey"));
+        }
+        secrets.calls.clear();
+        UserSettings cleared(store, secrets);
+        QTest::qWait(0);
+        QCOMPARE(secrets.calls, QStringList());
+    }
+
+    // A key stored by a build that kept no mark arrives once the clean-up with Claude is on.
+    void unmarkedKeyIsReadWhenClaudeIsChosen()
+    {
+        QTemporaryDir dir;
+        MemorySecretStore secrets;
+        secrets.entries.insert("claudeAPIKey", "sk-older");
+        platform::UserDefaults store(dir.path());
+        UserSettings settings(store, secrets);
+        settings.setEnableAITextImprovement(true);
+        QTest::qWait(0);
+        QCOMPARE(secrets.calls, QStringList());
+        settings.setAiProvider(AIProvider::claude);
+        QTRY_COMPARE(settings.claudeAPIKey(), std::optional<QString>("sk-older"));
+        QCOMPARE(secrets.calls, QStringList { "read claudeAPIKey" });
+        // Read at the start when the clean-up with Claude is on.
+        secrets.calls.clear();
+        UserSettings next(store, secrets);
+        QTRY_COMPARE(next.claudeAPIKey(), std::optional<QString>("sk-older"));
+        QCOMPARE(secrets.calls, QStringList { "read claudeAPIKey" });
+    }
+
     void noSecretServiceKeepsKeyForTheSession()
     {
         QTemporaryDir dir;

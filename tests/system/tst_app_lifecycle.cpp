@@ -253,8 +253,8 @@ private slots:
         }
     }
 
-    // On a Wayland session the shortcut and the paste reach only X11 windows: the log says so
-    // once at start, with what to do; an X11 session hears nothing of it.
+    // On a Wayland session the shortcut reaches only X11 windows and pasting is off: the log
+    // says so once at start, with what to do; an X11 session hears nothing of it.
     void waylandSessionIsExplainedOnce_data()
     {
         QTest::addColumn<QString>("session");
@@ -281,6 +281,11 @@ private slots:
                              "X11 (XWayland) window has the focus";
         QCOMPARE(int(output.count(line)), warnings);
         if (warnings) QVERIFY(output.contains("\"GNOME on Xorg\""));
+        // The line and the paste agree: in a Wayland session pasting is off, as it says.
+        QCOMPARE(output.contains("automatic pasting is off"), bool(warnings));
+        QVERIFY2(output.contains(QStringLiteral("[AppDelegate] Accessibility permission: %1")
+                                     .arg(warnings ? "false" : "true")),
+            qPrintable(output));
         // The app asks for X11 itself: Qt never reports a Wayland plugin it could not find.
         QVERIFY2(!output.contains("qt.qpa"), qPrintable(output));
     }

@@ -1,0 +1,326 @@
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+#include <sndfile.h>
+
+#include "TestModelWriter.h"
+#include "desktop/Permissions.h"
+#include "dictation/TranscriptionViewModelControl.h"
+#include "platform/ModelDownloader.h"
+#include "platform/WhisperModelFile.h"
+#include "platform/WhisperRecognizerFactory.h"
+#include "settings/LaunchAtLogin.h"
+#include "support/DictationRig.h"
+#include "support/FakePermissionsBackend.h"
+#include "support/LocalHttpServer.h"
+#include "support/PageFixture.h"
+#include "support/WidgetTestMain.h"
+#include "ui/app/AppDelegate.h"
+#include "ui/pages/models/ModelCard.h"
+#include "ui/pages/models/ModelsGridSection.h"
+#include "ui/pages/models/ModelsLibraryView.h"
+#include "ui/windows/SettingsView.h"
+
+using Response = LocalHttpServer::Response;
+
+namespace {
+
+constexpr auto kWorking = WhisperModelVariant::tiny;
+constexpr auto kOther = WhisperModelVariant::small;
+// What the generated mini model (seed 1) makes of the fixed recording.
+const QString kExpectedText = QStringLiteral("joporisuriguve gubaze damikamiheposumihenemimi");
+
+QList<float> readWav(const QString& path)
+{
+    SF_INFO info {};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file || info.channels != 1 || info.samplerate != 16000) return {};
+    QList<float> samples(info.frames);
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+QCoro::Task<std::optional<QString>> loadFor(WhisperService& whisper, WhisperModelVariant variant)
+{
+    const auto error = co_await whisper.loadModel(variant);
+    if (!error || error->isCancelledLoad()) co_return std::nullopt;
+    co_return error->errorDescription();
+}
+
+// One run of the application on a store and a models folder that outlive it: the real view
+// model, speech service, whisper.cpp and downloader, started by the delegate as the
+// application starts, with the tray menu, the Models page and the settings window.
+struct Run
+{
+    platform::ModelDownloader downloader;
+    platform::WhisperRecognizerFactory factory;
+    std::unique_ptr<DictationRig> dictation;
+    PageFixture page;
+    FakeLoginItem loginItem;
+    std::unique_ptr<LaunchAtLogin> launchAtLogin;
+    FakePermissionsBackend permissions;
+    Permissions permissionChecks { permissions };
+    TranscriptionViewModelControl* control = nullptr;
+    std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<ModelsLibraryView> models;
+    std::unique_ptr<SettingsView> window;
+
+    Run(const QString& home, const QUrl& modelHost)
+        : downloader(modelHost)
+        , factory(downloader, home + "/Models")
+    {
+        DictationRig::Options options;
+        options.storeFolder = home + "/defaults";
+        options.recordingsFolder = home + "/Recordings";
+        options.recognizerFactory = &factory;
+        options.modelsFolder = home + "/Models";
+        dictation = std::make_unique<DictationRig>(options);
+        UserSettings& settings = dictation->settings;
+        launchAtLogin = std::make_unique<LaunchAtLogin>(settings, loginItem);
+        page.prompter.answer = 1;
+        WhisperService& whisper = dictation->whisper;
+        AppDelegate::Environment env {
+            { settings, dictation->store, dictation->clock, page.prompter, page.clipboard,
+                page.events, *dictation->devices, page.statistics, page.dictionary,
+                page.quickPhrases, dictation->pasteboard, page.signIn, page.audioCheck, page.auth,
+                page.admin, dictation->shortcuts, *launchAtLogin },
+            permissionChecks,
+            [this]() -> std::unique_ptr<DictationControl> {
+                auto made = std::make_unique<TranscriptionViewModelControl>(
+                    std::move(dictation->vm), *dictation->devices);
+                control = made.get();
+                return made;
+            },
+            [](const QString&) {}, [] {}, []() -> QCoro::Task<> { co_return; },
+            [] { return nullptr; }, false, [] { return true; }
+        };
+        env.hasUpdateFeed = false;
+        delegate = std::make_unique<AppDelegate>(std::move(env));
+        delegate->applicationDidFinishLaunching();
+        // The start's own load of the stored choice has ended.
+        QTRY_VERIFY(control && !control->isModelLoading()
+            && (whisper.loadedModel() || whisper.lastError()));
+
+        models = std::make_unique<ModelsLibraryView>(*control, settings);
+        models->resize(800, 900);
+        models->show();
+        window = std::make_unique<SettingsView>(SettingsView::Services {
+            { settings, dictation->accessibility, *launchAtLogin, dictation->clock,
+                [&whisper](WhisperModelVariant variant) { return loadFor(whisper, variant); },
+                [&whisper](
+                    WhisperModelVariant variant) { return whisper.isModelDownloaded(variant); },
+                [] {}, []() -> QCoro::Task<bool> { co_return true; } },
+            *dictation->ai, dictation->hotkeys, dictation->shortcuts });
+        for (int i = 0; i < window->tabs()->count(); ++i)
+            if (window->tabs()->tabText(i) == QStringLiteral("Model"))
+                window->tabs()->setCurrentIndex(i);
+        window->show();
+    }
+    ~Run()
+    {
+        window.reset();
+        models.reset();
+        delegate.reset();
+    }
+
+    QMenu* trayModels() const
+    {
+        for (QAction* item : delegate->menu()->actions())
+            if (item->menu() && AppDelegate::shownTitle(item) == "Select Model")
+                return item->menu();
+        return nullptr;
+    }
+    void pickInTray(WhisperModelVariant variant)
+    {
+        for (QAction* item : trayModels()->actions())
+            if (item->data().value<WhisperModelVariant>() == variant) item->trigger();
+    }
+    // A change of model as the user makes it in one of the three places.
+    void change(const QString& path, WhisperModelVariant variant)
+    {
+        if (path == "tray") {
+            pickInTray(variant);
+            delegate->loadModelItem()->trigger();
+        } else if (path == "Models page") {
+            auto* card = models->gridSection()->card(variant);
+            QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 8));
+        } else {
+            auto* list = window->findChild<QComboBox*>("selectedModel");
+            const int index = list->findData(QVariant::fromValue(variant));
+            list->setCurrentIndex(index);
+            emit list->activated(index);
+        }
+    }
+    // What a new settings object on the same store reads: what the next start loads.
+    WhisperModelVariant storedChoice()
+    {
+        MemorySecretStore secrets;
+        return UserSettings(dictation->store, secrets).selectedModel();
+    }
+};
+
+} // namespace
+
+// The stored model choice always names a model that loaded: a change that fails or is
+// cancelled, from the tray, the Models page or the settings window, leaves the working model
+// loaded, chosen and stored, and the next start (offline) loads it again.
+class TestModelChoiceWhisper : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_model;
+    QList<float> m_speech;
+
+    // A home whose working model is on disk, chosen and stored by a first start.
+    bool prepareHome(const QString& home)
+    {
+        QFile model(home + "/Models/" + modelName(kWorking) + u'/'
+            + platform::WhisperModelFile::fileNameFor(modelName(kWorking)));
+        QDir().mkpath(QFileInfo(model).path());
+        if (!model.open(QIODevice::WriteOnly) || model.write(m_model) != m_model.size())
+            return false;
+        model.close();
+        platform::UserDefaults store(home + "/defaults");
+        MemorySecretStore secrets;
+        UserSettings(store, secrets).setSelectedModel(kWorking);
+        return true;
+    }
+    void dictatesWithTheWorkingModel(Run& run)
+    {
+        QCOMPARE(run.control->loadedModel(), kWorking);
+        QVERIFY(run.control->isModelLoaded());
+        const auto outcome = QCoro::waitFor(run.dictation->whisper.transcribe(m_speech));
+        QVERIFY(std::holds_alternative<TranscriptionResult>(outcome));
+        QCOMPARE(std::get<TranscriptionResult>(outcome).text, kExpectedText);
+        QCOMPARE(std::get<TranscriptionResult>(outcome).modelUsed, kWorking);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString path = m_dir.path() + "/mini.bin";
+        const std::string error = testmodel::write(testmodel::mini(), path.toStdString());
+        QVERIFY2(error.empty(), error.c_str());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        m_model = file.readAll();
+        m_speech = readWav(QStringLiteral(QUILLMAR_TEST_DATA_DIR "/speech-hello.wav"));
+        QVERIFY(!m_speech.isEmpty());
+    }
+
+    void aChangeThatDoesNotLoadKeepsTheWorkingModel_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("outcome");
+        for (const char* path : { "tray", "Models page", "settings window" })
+            for (const char* outcome :
+                { "download fails", "damaged file on disk", "folder without its file", "cancel" })
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(path, outcome)))
+                    << QString(path) << QString(outcome);
+    }
+    void aChangeThatDoesNotLoadKeepsTheWorkingModel()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, outcome);
+        QTemporaryDir home;
+        LocalHttpServer host;
+        QVERIFY(host.listen());
+        // Offline: the host knows no model.
+        host.setFallback([](const auto&) { return Response { 404, "Not Found" }; });
+        QVERIFY(prepareHome(home.path()));
+        const QString other = home.path() + "/Models/" + modelName(kOther);
+        if (outcome == "damaged file on disk") {
+            QDir().mkpath(other);
+            QFile file(other + u'/' + platform::WhisperModelFile::fileNameFor(modelName(kOther)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(100000, 'x'));
+        } else if (outcome == "folder without its file") {
+            QVERIFY(QDir().mkpath(other));
+        } else if (outcome == "cancel") {
+            QVERIFY(QDir().mkpath(other));
+            host.setFallback([](const auto&) {
+                return Response { 200, {}, {}, Response::Behaviour::neverAnswer };
+            });
+        }
+        {
+            Run run(home.path(), host.url("/"));
+            dictatesWithTheWorkingModel(run);
+            QSignalSpy finished(&run.dictation->whisper, &WhisperService::modelLoadFinished);
+            run.change(path, kOther);
+            if (outcome == "cancel") {
+                QTRY_COMPARE(host.requests.size(), 1);
+                // While the new model is on its way, the next start would still load the old.
+                QCOMPARE(run.storedChoice(), kWorking);
+                run.control->cancelModelLoad();
+            }
+            QTRY_COMPARE(finished.size(), 1);
+            QTRY_VERIFY(!run.control->isModelLoading());
+            dictatesWithTheWorkingModel(run);
+            QCOMPARE(run.dictation->settings.selectedModel(), kWorking);
+            QCOMPARE(run.storedChoice(), kWorking);
+            // The tray's mark leaves the model that did not load.
+            for (QAction* item : run.trayModels()->actions())
+                QVERIFY(!item->isChecked());
+        }
+        Run restart(home.path(), host.url("/"));
+        dictatesWithTheWorkingModel(restart);
+        QCOMPARE(restart.dictation->settings.selectedModel(), kWorking);
+    }
+
+    // The tray's pick waits for "Download & Load Model": a start before that still loads
+    // the working model.
+    void aTrayPickIsPendingUntilItLoads()
+    {
+        QTemporaryDir home;
+        LocalHttpServer host;
+        QVERIFY(host.listen());
+        host.setFallback([](const auto&) { return Response { 404, "Not Found" }; });
+        QVERIFY(prepareHome(home.path()));
+        {
+            Run run(home.path(), host.url("/"));
+            run.pickInTray(kOther);
+            QStringList marked;
+            for (QAction* item : run.trayModels()->actions())
+                if (item->isChecked()) marked.append(AppDelegate::shownTitle(item));
+            QCOMPARE(marked, QStringList { displayName(kOther) });
+            QCOMPARE(AppDelegate::shownTitle(run.delegate->loadModelItem()),
+                QString("Download & Load Model"));
+            QCOMPARE(run.storedChoice(), kWorking);
+        }
+        Run restart(home.path(), host.url("/"));
+        dictatesWithTheWorkingModel(restart);
+        QCOMPARE(restart.dictation->settings.selectedModel(), kWorking);
+    }
+
+    // A change that loads is stored, and the next start loads it.
+    void aChangeThatLoadsIsStored()
+    {
+        QTemporaryDir home;
+        LocalHttpServer host;
+        QVERIFY(host.listen());
+        const QByteArray model = m_model;
+        host.setFallback([model](const auto&) { return Response { 200, model }; });
+        QVERIFY(prepareHome(home.path()));
+        {
+            Run run(home.path(), host.url("/"));
+            QSignalSpy finished(&run.dictation->whisper, &WhisperService::modelLoadFinished);
+            run.change("tray", kOther);
+            QTRY_COMPARE(finished.size(), 1);
+            QTRY_VERIFY(!run.control->isModelLoading());
+            QCOMPARE(run.control->loadedModel(), kOther);
+            QCOMPARE(run.storedChoice(), kOther);
+        }
+        Run restart(home.path(), host.url("/"));
+        QCOMPARE(restart.control->loadedModel(), kOther);
+    }
+};
+
+QUILLMAR_WIDGET_TEST_MAIN(TestModelChoiceWhisper)
+#include "tst_modelchoice_whisper.moc"
