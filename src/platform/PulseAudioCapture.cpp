@@ -1,6 +1,8 @@
 #include "platform/PulseAudioCapture.h"
 
 #include <QCoreApplication>
+
+#include <utility>
 #include <QPointer>
 #include <QPromise>
 #include <QTimer>
@@ -101,6 +103,15 @@ struct PulseAudioCapture::Session
         if (PulseAudioCapture* capture = owner)
             QMetaObject::invokeMethod(
                 capture, [capture, cause] { capture->onEnded(cause); }, Qt::QueuedConnection);
+    }
+
+    // From now on nothing is posted to the capture.
+    void detach()
+    {
+        if (!mainloop) return;
+        pa_threaded_mainloop_lock(mainloop);
+        owner = nullptr;
+        pa_threaded_mainloop_unlock(mainloop);
     }
 
     // What the chunker holds towards the next chunk: the last moment of a recording.
@@ -345,6 +356,14 @@ void PulseAudioCapture::stop()
         if (!tail.isEmpty()) emit chunkCaptured(tail);
     }
     m_stopped = true;
+    // Nothing reaches this capture any more; the connection is closed on the next turn, so
+    // the samples go to the caller without waiting for the sound thread to end.
+    if (m_session && QCoreApplication::instance()) {
+        m_session->detach();
+        QTimer::singleShot(0, QCoreApplication::instance(),
+            [session = std::exchange(m_session, nullptr)] { session->close(); });
+        return;
+    }
     close();
 }
 

@@ -132,7 +132,8 @@ private slots:
             QVERIFY2(capture, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(m_error)));
             capture->stop();
         }
-        QCOMPARE(soundThreads(), before);
+        // Each connection closes on the turn after its stop.
+        QTRY_COMPARE(soundThreads(), before);
     }
 
     // A dictation and the diagnostics record the one microphone at once; each hears it all.
