@@ -133,7 +133,9 @@ class TestAppLifecycle : public QObject
         QVERIFY2(leaves(app, output), qPrintable(output));
     }
     // Starts the app, lets it finish starting and stops it; `output` gets all it wrote.
-    static void startUntilInitialized(const QProcessEnvironment& env, QString& output)
+    // Until start-up is complete and, when named, a later line has come too.
+    static void startUntilInitialized(
+        const QProcessEnvironment& env, QString& output, const QString& laterLine = {})
     {
         QProcess app;
         app.setProcessEnvironment(env);
@@ -141,7 +143,8 @@ class TestAppLifecycle : public QObject
         app.start(testenv::buildDir() + "/src/quillmar");
         QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
         QTRY_VERIFY_WITH_TIMEOUT(
-            (output += QString::fromUtf8(app.readAll())).contains("Initialization complete"),
+            (output += QString::fromUtf8(app.readAll())).contains("Initialization complete")
+                && output.contains(laterLine),
             kStartGuardMs);
         stop(app);
         output += QString::fromUtf8(app.readAll());
@@ -275,7 +278,9 @@ private slots:
         // A Wayland session names its compositor; Qt would look for its Wayland plugin first.
         if (session == "wayland") env.insert("WAYLAND_DISPLAY", "wayland-quillmar-test");
         QString output;
-        startUntilInitialized(env, output);
+        // The permission check runs after start-up is complete.
+        startUntilInitialized(
+            env, output, QStringLiteral("[AppDelegate] Accessibility permission:"));
         if (QTest::currentTestFailed()) return;
         const QString line = "[Quillmar] Wayland session: the global shortcut fires only while an "
                              "X11 (XWayland) window has the focus";
