@@ -326,13 +326,9 @@ QCoro::Task<std::optional<AudioDiagnosticIssue>> AudioRecorder::runPreflightChec
     // The input that would be recorded, opened but never started: the selected one while the
     // server lists it, else the default, as the start itself chooses.
     const auto selected = m_devices.selectedDevice();
-    QString source = m_deviceBackend.defaultSource().value_or(QString());
-    if (selected) {
-        const QString withoutSuffix = QString(selected->id).remove(QStringLiteral(":input"));
-        for (const auto& listed : m_deviceBackend.sources())
-            if (!listed.isMonitor && (listed.name == selected->id || listed.name == withoutSuffix))
-                source = listed.name;
-    }
+    const auto listed = selected ? listedInput(selected->id) : std::nullopt;
+    const QString source
+        = listed ? listed->name : m_deviceBackend.defaultSource().value_or(QString());
     const std::unique_ptr<platform::AudioCapture> probe = m_captureFactory.create(source);
     if (!probe || probe->inputFormat().sampleRate == 0) {
         logRecorder(QStringLiteral("Audio engine test failed - sample rate is 0"));
@@ -373,15 +369,23 @@ std::optional<quint32> AudioRecorder::findCoreAudioDevice(
         logRecorder(QStringLiteral("Failed to get devices: ") + m_deviceBackend.lastError());
         return std::nullopt;
     }
+    if (const auto source = listedInput(uniqueID)) {
+        *sourceName = source->name;
+        return source->index;
+    }
+    logRecorder(QStringLiteral("No matching device found for uniqueID: ") + uniqueID);
+    return std::nullopt;
+}
+
+std::optional<platform::AudioSourceInfo> AudioRecorder::listedInput(const QString& uniqueID) const
+{
     const QString withoutSuffix = QString(uniqueID).remove(QStringLiteral(":input"));
     for (const auto& source : m_deviceBackend.sources()) {
         if (source.name != uniqueID && source.name != withoutSuffix) continue;
         // A monitor only replays an output: not an input device.
         if (source.isMonitor) continue;
-        *sourceName = source.name;
-        return source.index;
+        return source;
     }
-    logRecorder(QStringLiteral("No matching device found for uniqueID: ") + uniqueID);
     return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 #include <QCoroTask>
 
 #include "audio/AudioDiagnosticIssue.h"
+#include "platform/AudioDeviceBackend.h"
 #include "dictation/TranscriptionError.h"
 
 class Permissions;
@@ -107,6 +108,8 @@ private:
     QCoro::Task<std::optional<AudioDiagnosticIssue>> runPreflightChecks();
     QCoro::Task<QString> setInputDevice(const QString& uniqueID);
     std::optional<quint32> findCoreAudioDevice(const QString& uniqueID, QString* sourceName) const;
+    // The server's input that a device id names, monitors never.
+    std::optional<platform::AudioSourceInfo> listedInput(const QString& uniqueID) const;
     void appendSamples(const QList<float>& samples);
     void checkSilence(float level);
     void startLevelTimer();
