@@ -10,10 +10,14 @@
 // while it records and while it transcribes (what competes with the recogniser's threads).
 // Needs the test environment's sound server (PULSE_SERVER) and its pipe microphone: run it
 // after `source scripts/test-env`.
-// Usage: bench_latency [runs] [--main-window]   (--main-window: the main window open on Home)
+// With --sleepers N, every other dictation after the first runs while another process holds N
+// sleeping threads (a desktop with a browser has 1,000-3,000): the two kinds are compared.
+// Usage: bench_latency [runs] [--main-window] [--sleepers N]
+//   (--main-window: the main window open on Home)
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +28,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include "SleepingThreads.h"
 #include "dictation/DictionaryService.h"
 #include "dictation/QuickPhrasesService.h"
 #include "platform/CpuTopology.h"
@@ -31,6 +36,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/UserSettings.h"
 #include "support/AppHome.h"
+#include "support/LongUserLists.h"
 
 namespace {
 
@@ -117,27 +123,10 @@ double mainThreadCpuMs(qint64 pid)
 void storeUserLists(platform::UserDefaults& store)
 {
     DictionaryService dictionary(store);
-    QList<DictionaryWord> words;
-    for (int i = 0; i < 200; ++i) {
-        DictionaryWord entry;
-        entry.id = QUuid::createUuid();
-        entry.word = QStringLiteral("Term%1").arg(i);
-        entry.soundsLike = QStringLiteral("zorbel %1").arg(i);
-        entry.isCorrection = true;
-        words << entry;
-    }
-    dictionary.setWords(words);
+    dictionary.setWords(longlists::vocabulary());
     dictionary.save();
     QuickPhrasesService phrases(store);
-    QList<QuickPhrase> shortcuts;
-    for (int i = 0; i < 50; ++i) {
-        QuickPhrase phrase;
-        phrase.id = QUuid::createUuid();
-        phrase.trigger = QStringLiteral("shortcut%1").arg(i);
-        phrase.replacement = QStringLiteral("Expanded text number %1").arg(i);
-        shortcuts << phrase;
-    }
-    phrases.setPhrases(shortcuts);
+    phrases.setPhrases(longlists::shortcuts());
     phrases.save();
 }
 
@@ -147,14 +136,27 @@ int fail(const char* what, const QByteArray& log = {})
     return 1;
 }
 
+QString autogroupSetting()
+{
+    QFile file(QStringLiteral("/proc/sys/kernel/sched_autogroup_enabled"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed()
+                                          : QStringLiteral("?");
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (const auto code = SleepingThreads::runChild(argc, argv)) return *code;
     QGuiApplication application(argc, argv);
     benchClock.start();
     QStringList arguments = application.arguments().mid(1);
     const bool mainWindow = arguments.removeAll(QStringLiteral("--main-window")) > 0;
+    int sleeperCount = 0;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--sleepers")); at >= 0) {
+        sleeperCount = std::max(0, arguments.value(at + 1).toInt());
+        arguments.remove(at, std::min<qsizetype>(2, arguments.size() - at));
+    }
     const int runs = arguments.isEmpty() ? 5 : std::max(2, arguments.first().toInt());
     const QString build
         = qEnvironmentVariable("QUILLMAR_BUILD_DIR", QStringLiteral(QUILLMAR_BENCH_BUILD_DIR));
@@ -220,7 +222,17 @@ int main(int argc, char* argv[])
     const qint64 appPid = app.pid();
     QList<double> toStop, toProcessing, toCompleted, toText, total, cliRun, cliType, cliTotal,
         typedChars, resultToPaste, toCall, transcription, cpuRecording, cpuProcessing;
+    QList<bool> withSleepers;
+    int sleepersStarted = 0;
     for (int i = 0; i < runs; ++i) {
+        // Held from before the key press: the app reads the machine as the recording starts.
+        std::optional<SleepingThreads> sleepers;
+        if (sleeperCount > 0 && i % 2 == 1) {
+            sleepers.emplace(sleeperCount);
+            sleepersStarted = sleepers->started();
+            QTest::qWait(500);
+        }
+        withSleepers.append(sleepers.has_value());
         const qsizetype from = app.mark();
         const double cpuBefore = mainThreadCpuMs(appPid);
         run("xdotool", { "keydown", "ctrl+shift+space" });
@@ -258,6 +270,7 @@ int main(int argc, char* argv[])
         toText.append(text - completed);
         total.append(text - release);
         if (app.waitFor("[AppDelegate] -> IDLE", from, 20000) < 0) return fail("not idle");
+        sleepers.reset();
 
         // The script's way: a fresh whisper-cli per dictation, then typing. Full JSON output
         // turns on token timestamps, as the app's word timings do.
@@ -305,6 +318,23 @@ int main(int argc, char* argv[])
                 "%.0f from release to completed (%.0f on the first)%s\n",
         median(cpuRecording.mid(1)), cpuRecording[0], median(cpuProcessing.mid(1)),
         cpuProcessing[0], mainWindow ? ", main window open on Home" : "");
+    if (sleeperCount > 0) {
+        // The first dictation is left out: it is compared with the second above.
+        QList<double> quietTotal, heldTotal, quietCall, heldCall, quietWhisper, heldWhisper;
+        for (qsizetype i = 1; i < total.size(); ++i) {
+            (withSleepers[i] ? heldTotal : quietTotal).append(total[i]);
+            (withSleepers[i] ? heldCall : quietCall).append(toCall[i]);
+            (withSleepers[i] ? heldWhisper : quietWhisper).append(transcription[i]);
+        }
+        std::printf("  with %d sleeping threads in another process (%lld dictations) against "
+                    "none (%lld), kernel.sched_autogroup_enabled=%s, medians (ms): release->text "
+                    "%.1f / %.1f (difference %+.1f), processing->transcribe call %.2f / %.2f, "
+                    "transcription %.1f / %.1f\n",
+            sleepersStarted, qlonglong(heldTotal.size()), qlonglong(quietTotal.size()),
+            qPrintable(autogroupSetting()), median(heldTotal), median(quietTotal),
+            median(heldTotal) - median(quietTotal), median(heldCall), median(quietCall),
+            median(heldWhisper), median(quietWhisper));
+    }
     QList<double> ratios, typingRatios;
     for (qsizetype i = 0; i < total.size(); ++i) {
         ratios.append(total[i] / cliRun[i]);

@@ -54,6 +54,7 @@
 #include "account/AdminService.h"
 #include "account/AuthService.h"
 #include "desktop/AppEvents.h"
+#include "support/LongUserLists.h"
 #include "support/FakeAccessibilityQuery.h"
 #include "support/FakeAudioQuickCheck.h"
 #include "support/FakeAudioCapture.h"
@@ -248,27 +249,8 @@ int main(int argc, char* argv[])
         AIService::Endpoints { QUrl("http://127.0.0.1:9/"), QUrl("http://127.0.0.1:9/") });
     DictionaryService dictionary(store);
     QuickPhrasesService phrases(store);
-    {
-        QList<DictionaryWord> words;
-        for (int i = 0; i < 200; ++i) {
-            DictionaryWord entry;
-            entry.id = QUuid::createUuid();
-            entry.word = QStringLiteral("Term%1").arg(i);
-            entry.soundsLike = QStringLiteral("zorbel %1").arg(i);
-            entry.isCorrection = true;
-            words << entry;
-        }
-        dictionary.setWords(words);
-        QList<QuickPhrase> shortcuts;
-        for (int i = 0; i < 50; ++i) {
-            QuickPhrase phrase;
-            phrase.id = QUuid::createUuid();
-            phrase.trigger = QStringLiteral("shortcut%1").arg(i);
-            phrase.replacement = QStringLiteral("Expanded text number %1").arg(i);
-            shortcuts << phrase;
-        }
-        phrases.setPhrases(shortcuts);
-    }
+    dictionary.setWords(longlists::vocabulary());
+    phrases.setPhrases(longlists::shortcuts());
     TextProcessor textProcessor(dictionary, phrases);
     // As the app does once its tray is up.
     textProcessor.compileInBackground();

@@ -7,21 +7,18 @@
 //
 // Usage: bench_reading [--rounds N] [--sleepers N] [--loops N]
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
-#include <string>
 #include <thread>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include "SleepingThreads.h"
 #include "TestModelWriter.h"
 #include "platform/CpuCompetition.h"
 #include "platform/WhisperRecognizer.h"
@@ -46,64 +43,13 @@ QString loadAverage()
                                           : QStringLiteral("?");
 }
 
-// The child: `count` threads that sleep until its input closes.
-int sleepers(int count)
-{
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 64 * 1024);
-    int started = 0;
-    for (int i = 0; i < count; ++i) {
-        pthread_t thread;
-        if (pthread_create(
-                &thread, &attributes,
-                [](void*) -> void* {
-                    for (;;)
-                        pause();
-                },
-                nullptr)
-            == 0)
-            ++started;
-    }
-    std::printf("ready %d\n", started);
-    std::fflush(stdout);
-    std::string line;
-    while (std::getline(std::cin, line)) { }
-    _exit(0);
-}
-
-class Sleepers
-{
-public:
-    explicit Sleepers(int count)
-    {
-        if (count <= 0) return;
-        m_process.start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--sleepers-child"), QString::number(count) });
-        while (m_process.waitForReadyRead(60000))
-            if (m_process.canReadLine()) break;
-        m_started = m_process.readLine().trimmed().mid(6).toInt();
-    }
-    ~Sleepers()
-    {
-        if (m_process.state() == QProcess::NotRunning) return;
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000)) m_process.kill();
-    }
-    int started() const { return m_started; }
-
-private:
-    QProcess m_process;
-    int m_started = 0;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (const auto code = SleepingThreads::runChild(argc, argv)) return *code;
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 3 && args[1] == "--sleepers-child") return sleepers(args[2].toInt());
     int rounds = 11, sleeperCount = 3000, loops = 8;
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--rounds")
@@ -145,7 +91,7 @@ int main(int argc, char** argv)
         "prepared | the reading itself | threads chosen |\n|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
     for (const int sleeping : { 0, sleeperCount }) {
-        const Sleepers sleepersProcess(sleeping);
+        const SleepingThreads sleepersProcess(sleeping);
         for (const int busy : { 0, loops }) {
             const BackgroundLoad load(busy, { .ownSession = true, .cpus = {} });
             QList<double> atRelease, prepared, reading;

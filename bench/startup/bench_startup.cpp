@@ -5,7 +5,10 @@
 // model, once with a generated model of the real base size.
 // With --history N the stored history holds N realistic entries (the app keeps 100; a longer
 // record comes only from outside).
-// Usage: bench_startup [runs] [--history N]   (QUILLMAR_BUILD_DIR names the build tree)
+// With --click-tray the tray icon is clicked as soon as it shows, and the time to the main
+// window on screen is printed.
+// Usage: bench_startup [runs] [--history N] [--click-tray]
+//   (QUILLMAR_BUILD_DIR names the build tree)
 
 #include <algorithm>
 #include <cstdio>
@@ -33,8 +36,8 @@
 
 namespace {
 
-// A mapped window of ours anywhere in the tree: at start-up that is only the tray icon.
-bool hasViewableWindow(Display* display, Window window, pid_t pid, Atom pidAtom)
+// Our mapped windows anywhere in the tree: at start-up only the tray icon; a main window after.
+void viewableWindows(Display* display, Window window, pid_t pid, Atom pidAtom, QList<Window>* found)
 {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
@@ -48,17 +51,22 @@ bool hasViewableWindow(Display* display, Window window, pid_t pid, Atom pidAtom)
             && data) {
             const bool ours = count == 1 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
             XFree(data);
-            if (ours) return true;
+            if (ours) found->append(window);
         }
     }
     Window root, parent;
     Window* children = nullptr;
     unsigned int n = 0;
-    if (!XQueryTree(display, window, &root, &parent, &children, &n)) return false;
-    bool found = false;
-    for (unsigned int i = 0; i < n && !found; ++i)
-        found = hasViewableWindow(display, children[i], pid, pidAtom);
+    if (!XQueryTree(display, window, &root, &parent, &children, &n)) return;
+    for (unsigned int i = 0; i < n; ++i)
+        viewableWindows(display, children[i], pid, pidAtom, found);
     if (children) XFree(children);
+}
+
+QList<Window> viewableWindows(Display* display, pid_t pid, Atom pidAtom)
+{
+    QList<Window> found;
+    viewableWindows(display, DefaultRootWindow(display), pid, pidAtom, &found);
     return found;
 }
 
@@ -149,6 +157,9 @@ struct Run
     double initMs = -1;
     // The stored history in the views.
     double historyMs = -1;
+    // With --click-tray: the tray icon clicked as soon as it shows, to the main window on
+    // screen.
+    double clickToWindowMs = -1;
     double idleCpuMs = -1;
     long idleWakeups = -1;
     double idleRssMb = -1;
@@ -156,7 +167,8 @@ struct Run
     int threads = 0;
 };
 
-Run runOnce(const QString& buildDir, Display* display, const QString& size, int historyEntries)
+Run runOnce(const QString& buildDir, Display* display, const QString& size, int historyEntries,
+    bool clickTray)
 {
     Run run;
     AppHome home;
@@ -188,18 +200,31 @@ Run runOnce(const QString& buildDir, Display* display, const QString& size, int 
     if (!app.waitForStarted()) return run;
     QByteArray output;
     bool loaded = false;
+    double clickedAt = -1;
     while (clock.elapsed() < 60000
-        && (run.trayMs < 0 || run.initMs < 0 || run.historyMs < 0 || !loaded)) {
+        && (run.trayMs < 0 || run.initMs < 0 || run.historyMs < 0 || !loaded
+            || (clickTray && run.clickToWindowMs < 0))) {
         app.waitForReadyRead(2);
         output += app.readAll();
         if (run.initMs < 0 && output.contains("[AppDelegate] Initialization complete"))
             run.initMs = clock.nsecsElapsed() / 1e6;
         if (run.historyMs < 0 && output.contains("[TranscriptionViewModel] History loaded:"))
             run.historyMs = clock.nsecsElapsed() / 1e6;
-        if (run.trayMs < 0
-            && hasViewableWindow(
-                display, DefaultRootWindow(display), pid_t(app.processId()), pidAtom))
-            run.trayMs = clock.nsecsElapsed() / 1e6;
+        if (run.trayMs < 0 || (clickedAt >= 0 && run.clickToWindowMs < 0)) {
+            const QList<Window> windows = viewableWindows(display, pid_t(app.processId()), pidAtom);
+            if (run.trayMs < 0 && !windows.isEmpty()) {
+                run.trayMs = clock.nsecsElapsed() / 1e6;
+                if (clickTray) {
+                    clickedAt = clock.nsecsElapsed() / 1e6;
+                    QProcess::execute(QStringLiteral("xdotool"),
+                        { QStringLiteral("mousemove"), QStringLiteral("--window"),
+                            QString::number(windows.first()), QStringLiteral("4"),
+                            QStringLiteral("4"), QStringLiteral("click"), QStringLiteral("1") });
+                }
+            } else if (clickedAt >= 0 && windows.size() > 1) {
+                run.clickToWindowMs = clock.nsecsElapsed() / 1e6 - clickedAt;
+            }
+        }
         // The first delivery is the flag at start-up (false); a load then reports true, false.
         const qsizetype lastTrue = output.lastIndexOf("isModelLoading changed to: true");
         const qsizetype lastFalse = output.lastIndexOf("isModelLoading changed to: false");
@@ -236,8 +261,11 @@ int main(int argc, char* argv[])
     QCoreApplication application(argc, argv);
     int runs = 3;
     int historyEntries = 0;
+    bool clickTray = false;
     for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--history") == 0 && i + 1 < argc)
+        if (qstrcmp(argv[i], "--click-tray") == 0)
+            clickTray = true;
+        else if (qstrcmp(argv[i], "--history") == 0 && i + 1 < argc)
             historyEntries = std::max(0, atoi(argv[++i]));
         else
             runs = std::max(1, atoi(argv[i]));
@@ -250,16 +278,20 @@ int main(int argc, char* argv[])
         return 2;
     }
     for (const QString& size : { QStringLiteral("mini"), QStringLiteral("base") }) {
-        QList<double> tray, init, history, afterTray, idleCpu, wakeups, rss, peak;
+        QList<double> tray, init, history, afterTray, idleCpu, wakeups, rss, peak, toWindow;
         for (int i = 0; i < runs; ++i) {
-            const Run run = runOnce(buildDir, display, size, historyEntries);
+            const Run run = runOnce(buildDir, display, size, historyEntries, clickTray);
             std::printf("%s model, run %d: tray icon %.1f ms, initialization complete %.1f ms, "
                         "history loaded %.1f ms (%.1f ms after the tray), idle CPU %.1f ms / 10 s, "
                         "%ld wake-ups / 10 s over %d threads, RSS %.1f MB, peak RSS %.1f MB\n",
                 qPrintable(size), i + 1, run.trayMs, run.initMs, run.historyMs,
                 run.historyMs - run.trayMs, run.idleCpuMs, run.idleWakeups, run.threads,
                 run.idleRssMb, run.peakRssMb);
+            if (clickTray)
+                std::printf("  tray clicked as it showed: main window on screen %.1f ms later\n",
+                    run.clickToWindowMs);
             std::fflush(stdout);
+            toWindow.append(run.clickToWindowMs);
             tray.append(run.trayMs);
             init.append(run.initMs);
             history.append(run.historyMs);
@@ -276,6 +308,9 @@ int main(int argc, char* argv[])
             "%.1f MB, peak RSS %.1f MB\n",
             qPrintable(size), runs, median(tray), median(init), median(history), median(afterTray),
             median(idleCpu), median(idleCpu) / 100.0, median(wakeups), median(rss), median(peak));
+        if (clickTray)
+            std::printf("%s model, median of %d: main window %.1f ms after the tray click\n",
+                qPrintable(size), runs, median(toWindow));
     }
     XCloseDisplay(display);
     return 0;

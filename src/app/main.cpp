@@ -85,9 +85,7 @@ int main(int argc, char* argv[])
             "start it inside a graphical session.\n");
         return 1;
     }
-    platform::QtPlatformRequest x11;
-    QApplication app(argc, argv);
-    x11.release();
+    const auto app = platform::QtPlatformRequest::application<QApplication>(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmar"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLMAR_VERSION));
     // Outlines and focus rings that read in light and dark palettes.

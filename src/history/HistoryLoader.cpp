@@ -44,11 +44,18 @@ void HistoryLoader::start()
             Qt::QueuedConnection);
         if (!result.copyFollows) return;
         // The entries are on screen meanwhile; nothing is stored over the record before this.
+        // Hashing a long record takes as long as walking it, so it waits until they are.
+        const QByteArray digest = digestOf(bytes);
         const auto kept = m_store.keepWholeAside(m_key, bytes);
         bytes.clear();
         platform::returnFreedMemory();
         QMetaObject::invokeMethod(
-            this, [this, kept] { emit keptAside(kept.path, kept.failure); }, Qt::QueuedConnection);
+            this,
+            [this, kept, digest] {
+                m_digest = digest;
+                emit keptAside(kept.path, kept.failure);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -80,11 +87,11 @@ HistoryLoader::Result HistoryLoader::load(
                 file->bytes, *file->document, limit, &result.stored);
         }
         if (result.entries && result.stored > result.entries->size()) {
-            result.digest = digestOf(file->bytes);
             if (bytes) {
                 result.copyFollows = true;
                 *bytes = file->bytes;
             } else {
+                result.digest = digestOf(file->bytes);
                 const auto kept = store.keepWholeAside(key, file->bytes);
                 result.keptAt = kept.path;
                 result.notKept = kept.failure;

@@ -34,6 +34,7 @@ public:
         // Why a longer record could not be copied aside.
         QString notKept;
         // Of the bytes that were decoded, to recognise the record when trying its copy again.
+        // Empty when copyFollows: it is taken after the entries are shown.
         QByteArray digest;
         // A longer record whose copy aside follows: keptAside reports it.
         bool copyFollows = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QByteArray>
 
 namespace platform {
@@ -16,6 +18,16 @@ public:
     QtPlatformRequest& operator=(const QtPlatformRequest&) = delete;
 
     void release();
+
+    // The application object, made while the request stands: Qt reads the variable only then.
+    template <class Application>
+    static std::unique_ptr<Application> application(int& argc, char** argv)
+    {
+        QtPlatformRequest request;
+        auto made = std::make_unique<Application>(argc, argv);
+        request.release();
+        return made;
+    }
 
 private:
     bool m_set = false;

@@ -14,6 +14,7 @@
 #include "platform/GlobalShortcuts.h"
 #include "platform/KeyCombination.h"
 #include "support/CreatedFiles.h"
+#include "support/LogCapture.h"
 #include "support/DictationRig.h"
 #include "support/TinyDisk.h"
 
@@ -151,6 +152,7 @@ private slots:
         QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
         QByteArray original;
         std::unique_ptr<CreatedFiles> created;
+        LogCapture log;
         DictationRig rig({ disk.path() + "/defaults", {}, [&](platform::UserDefaults& store) {
                               QVERIFY(store.setString(key, QString(40000, u'x')));
                               original = fileBytes(store.pathFor(key));
@@ -166,6 +168,10 @@ private slots:
         // A copy that cannot fit is not even started: written until the disk is full, it would
         // make the saves of other records running meanwhile fail as well.
         QCOMPARE(copyAttempts(*created), QStringList());
+        // Qt writes a copy into an unnamed file first, which no name shows: the log says the
+        // copy was not tried.
+        QVERIFY2(log.text().contains("[UserDefaults] No room to copy " + key + " aside"),
+            qPrintable(log.text()));
         // A refused write is a failed save: the user hears of it (the history's store reports
         // from its writer thread).
         QTRY_COMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });

@@ -9,6 +9,7 @@
 #include "dictation/TextProcessor.h"
 #include "platform/UserDefaults.h"
 #include "settings/UserSettings.h"
+#include "support/LongUserLists.h"
 #include "support/MemorySecretStore.h"
 
 namespace {
@@ -30,25 +31,8 @@ struct UserLists
         settings.setCapitalizeSentences(true);
         settings.setWritingStyle(WritingStyle::clean);
         settings.setAddTrailingSpace(false);
-        QList<DictionaryWord> words;
-        for (int i = 0; i < 200; ++i) {
-            DictionaryWord entry;
-            entry.id = QUuid::createUuid();
-            entry.word = QStringLiteral("Term%1").arg(i);
-            entry.soundsLike = QStringLiteral("sounds like %1").arg(i);
-            entry.isCorrection = true;
-            words << entry;
-        }
-        dictionary.setWords(words);
-        QList<QuickPhrase> shortcuts;
-        for (int i = 0; i < 50; ++i) {
-            QuickPhrase phrase;
-            phrase.id = QUuid::createUuid();
-            phrase.trigger = QStringLiteral("short%1").arg(i);
-            phrase.replacement = QStringLiteral("Expansion %1").arg(i);
-            shortcuts << phrase;
-        }
-        phrases.setPhrases(shortcuts);
+        dictionary.setWords(longlists::vocabulary());
+        phrases.setPhrases(longlists::shortcuts());
     }
 };
 
@@ -78,8 +62,8 @@ private slots:
         QVERIFY(compilesDone());
 
         const int before = textpatterns::compiledOnThisThread();
-        QCOMPARE(processor.process("um so i dont think sounds like 7 is short3", lists.settings),
-            QStringLiteral("So I don't think Term7 is Expansion 3"));
+        QCOMPARE(processor.process("um so i dont think zorbel 7 is shortcut3", lists.settings),
+            QStringLiteral("So I don't think Term7 is Expanded text number 3"));
         QCOMPARE(TextProcessor::applyLocalImprovementRules("its ready dont wait"),
             QStringLiteral("Its ready don't wait."));
         QCOMPARE(textpatterns::compiledOnThisThread() - before, 0);
@@ -99,8 +83,8 @@ private slots:
         QVERIFY(compilesDone());
 
         const int before = textpatterns::compiledOnThisThread();
-        QCOMPARE(processor.process("quill mar says short3 sig", lists.settings),
-            QStringLiteral("Quillmar says short3 Best regards"));
+        QCOMPARE(processor.process("quill mar says shortcut3 sig", lists.settings),
+            QStringLiteral("Quillmar says shortcut3 Best regards"));
         QCOMPARE(textpatterns::compiledOnThisThread() - before, 0);
     }
 
@@ -116,13 +100,14 @@ private slots:
             const QString word = QStringLiteral("Round%1").arg(round);
             words[150].word = word;
             lists.dictionary.setWords(words);
-            QCOMPARE(lists.dictionary.applyCorrections("sounds like 150"), word);
+            QCOMPARE(lists.dictionary.applyCorrections("zorbel 150"), word);
 
             QList<QuickPhrase> shortcuts = lists.phrases.phrases();
             shortcuts[40].isEnabled = round % 2 == 0;
             lists.phrases.setPhrases(shortcuts);
-            QCOMPARE(lists.phrases.expand("short40"),
-                round % 2 == 0 ? QStringLiteral("Expansion 40") : QStringLiteral("short40"));
+            QCOMPARE(lists.phrases.expand("shortcut40"),
+                round % 2 == 0 ? QStringLiteral("Expanded text number 40")
+                               : QStringLiteral("shortcut40"));
         }
         QVERIFY(compilesDone());
     }

@@ -1,7 +1,12 @@
+#include <cstdio>
+#include <cstring>
+
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
 
 #include "platform/QtPlatformRequest.h"
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -12,6 +17,15 @@ QString seenByAChild()
     child.start("/bin/sh", { "-c", "echo \"${QT_QPA_PLATFORM-<none>}\"" });
     if (!child.waitForFinished(10000)) return QStringLiteral("<no answer>");
     return QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+}
+
+// The app's own start: the application made through the request, then a program started.
+int applicationChild(int argc, char** argv)
+{
+    const auto app = platform::QtPlatformRequest::application<QGuiApplication>(argc, argv);
+    std::printf("platform %s\nchild %s\n", qPrintable(QGuiApplication::platformName()),
+        qPrintable(seenByAChild()));
+    return 0;
 }
 
 } // namespace
@@ -62,7 +76,54 @@ private slots:
         else
             QCOMPARE(after, users);
     }
+
+    // The application object is made on X11, and what the app starts later sees the user's
+    // own setting, through the path main() takes.
+    void theApplicationStartsOnX11_data()
+    {
+        QTest::addColumn<QString>("users");
+        QTest::addColumn<QString>("platform");
+        QTest::newRow("none set") << "<none>"
+                                  << "xcb";
+        QTest::newRow("set empty") << ""
+                                   << "xcb";
+        QTest::newRow("offscreen") << "offscreen"
+                                   << "offscreen";
+    }
+    void theApplicationStartsOnX11()
+    {
+        QUILLMAR_REQUIRE_ENV("x11");
+        QFETCH(QString, users);
+        QFETCH(QString, platform);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (users == "<none>")
+            environment.remove("QT_QPA_PLATFORM");
+        else
+            environment.insert("QT_QPA_PLATFORM", users);
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), { "--application" });
+        QVERIFY2(child.waitForFinished(60000), "the child did not finish (a hang guard)");
+        QCOMPARE(child.exitCode(), 0);
+        const QStringList lines
+            = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split('\n');
+        QCOMPARE(lines.value(0), "platform " + platform);
+        const QString after = lines.value(1).mid(int(qstrlen("child ")));
+        if (users.isEmpty())
+            QVERIFY2(after == "<none>" || after.isEmpty(), qPrintable(after));
+        else
+            QCOMPARE(after, users);
+    }
 };
 
-QTEST_GUILESS_MAIN(TestQtPlatformRequest)
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--application") == 0)
+        return applicationChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestQtPlatformRequest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_qtplatformrequest.moc"
