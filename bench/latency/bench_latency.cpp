@@ -27,6 +27,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include "SleepingThreads.h"
 #include "dictation/DictionaryService.h"
@@ -83,8 +84,15 @@ public:
     // Waits until `text` appears after `from`; the moment its piece arrived, or -1.
     double waitFor(const QByteArray& text, qsizetype from, int timeoutMs = 60000)
     {
-        if (!QTest::qWaitFor([&] { return m_output.indexOf(text, from) >= 0; }, timeoutMs))
-            return -1;
+        // Woken by each piece of output: QTest::qWaitFor sleeps 10 ms between its looks.
+        QElapsedTimer waited;
+        waited.start();
+        QTimer wake; // for the time limit
+        wake.start(100);
+        while (m_output.indexOf(text, from) < 0) {
+            if (waited.elapsed() >= timeoutMs) return -1;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
         const qsizetype end = m_output.indexOf(text, from) + text.size();
         for (const auto& [at, size] : m_arrivals)
             if (size >= end) return at;
@@ -221,7 +229,7 @@ int main(int argc, char* argv[])
 
     const qint64 appPid = app.pid();
     QList<double> toStop, toProcessing, toCompleted, toText, total, cliRun, cliType, cliTotal,
-        typedChars, resultToPaste, toCall, transcription, cpuRecording, cpuProcessing;
+        typedChars, resultToPaste, toCall, transcription, cpuRecording, cpuProcessing, toKeys;
     QList<bool> withSleepers;
     int sleepersStarted = 0;
     for (int i = 0; i < runs; ++i) {
@@ -258,6 +266,8 @@ int main(int argc, char* argv[])
         const double pasting
             = app.waitFor("[PasteboardService] Starting auto-paste sequence", from, 0);
         resultToPaste.append(result >= 0 && pasting >= 0 ? pasting - result : -1);
+        const double keys = app.waitFor("[PasteboardService] Key events posted", from, 0);
+        toKeys.append(keys >= 0 ? keys - completed : -1);
         const double call
             = app.waitFor("[TranscriptionViewModel] Calling whisperService.transcribe()", from, 0);
         toCall.append(call - processing);
@@ -307,11 +317,11 @@ int main(int argc, char* argv[])
         qPrintable(threads), median(cliRun), median(cliType), median(typedChars), median(cliTotal));
     std::printf("  each dictation (ms): release->stop, stop->processing, processing->"
                 "transcribe call, transcription (call->result), result->paste start, "
-                "completed->text, total\n");
+                "completed->text (of which completed->paste keys posted), total\n");
     for (qsizetype i = 0; i < total.size(); ++i)
-        std::printf("    #%lld  %6.1f %6.1f %6.1f %7.1f %6.1f %6.1f   %7.1f\n", qlonglong(i + 1),
-            toStop[i], toProcessing[i], toCall[i], transcription[i], resultToPaste[i], toText[i],
-            total[i]);
+        std::printf("    #%lld  %6.1f %6.1f %6.1f %7.1f %6.1f %6.1f (%5.1f)   %7.1f\n",
+            qlonglong(i + 1), toStop[i], toProcessing[i], toCall[i], transcription[i],
+            resultToPaste[i], toText[i], toKeys[i], total[i]);
     std::printf("  first / second: %.2f, first / median of the later ones: %.2f\n",
         total[0] / total[1], total[0] / median(total.mid(1)));
     std::printf("  main thread CPU (ms), median: %.0f while recording 5 s (%.0f on the first), "

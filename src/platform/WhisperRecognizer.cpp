@@ -126,18 +126,25 @@ bool WhisperRecognizer::warmUp(const CancelToken* token, QString* error)
     params.n_threads = threadsForThisCall();
     params.print_progress = false;
     params.print_timestamps = false;
-    params.no_timestamps = true;
     params.single_segment = true;
     params.temperature_inc = 0.0f;
     params.greedy.best_of = 1;
     params.language = "en";
-    // The encoder pass is what warms up; end the text after its first token.
-    params.logits_filter_callback = [](whisper_context* context, whisper_state*,
-                                        const whisper_token_data*, int, float* logits, void*) {
-        const int eot = whisper_token_eot(context);
-        for (int i = 0, n = whisper_n_vocab(context); i < n; ++i)
-            if (i != eot) logits[i] = -INFINITY;
-    };
+    // As a dictation decodes: with timestamps and a few one-token steps, whose buffers the
+    // first dictation would otherwise set up. Then the text ends.
+    params.token_timestamps = true;
+    params.logits_filter_callback
+        = [](whisper_context* context, whisper_state*, const whisper_token_data*, int decoded,
+              float* logits, void*) {
+              constexpr int kSteps = 3;
+              const int eot = whisper_token_eot(context);
+              if (decoded < kSteps) {
+                  logits[eot] = -INFINITY;
+                  return;
+              }
+              for (int i = 0, n = whisper_n_vocab(context); i < n; ++i)
+                  if (i != eot) logits[i] = -INFINITY;
+          };
     if (token) {
         params.abort_callback = abortRequested;
         params.abort_callback_user_data = const_cast<CancelToken*>(token);
