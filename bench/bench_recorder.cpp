@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -160,17 +161,36 @@ Figures handling(UserSettings& settings, const QString& folder)
     return { median(cpu), median(stop) };
 }
 
+// The recorder on the test environment's pipe microphone, through its sound server.
+struct PulseRig
+{
+    PulseRig(UserSettings& settings, const QString& folder)
+        : recorder(devices, backend, platform::AudioCaptureFactory::system(), settings, permissions,
+            platform::Clock::system(), folder)
+    {
+        devices.selectDevice(QStringLiteral("mic"));
+    }
+    platform::PulseDeviceBackend backend;
+    AudioDeviceService devices { backend };
+    Permissions permissions { platform::PermissionsBackend::system() };
+    AudioRecorder recorder;
+};
+
+// Nothing outside the test environment (no pipe microphone or no sound server).
+std::unique_ptr<PulseRig> pulseRig(UserSettings& settings, const QString& folder)
+{
+    if (qEnvironmentVariableIsEmpty("QUILLMAR_TEST_MIC_FIFO")) return nullptr;
+    auto rig = std::make_unique<PulseRig>(settings, folder);
+    if (!rig->backend.isConnected()) return nullptr;
+    return rig;
+}
+
 std::optional<Figures> pulse(UserSettings& settings, const QString& folder)
 {
+    const auto rig = pulseRig(settings, folder);
+    if (!rig) return std::nullopt;
     const QByteArray fifo = qgetenv("QUILLMAR_TEST_MIC_FIFO");
-    if (fifo.isEmpty()) return std::nullopt;
-    platform::PulseDeviceBackend backend;
-    if (!backend.isConnected()) return std::nullopt;
-    AudioDeviceService devices(backend);
-    devices.selectDevice(QStringLiteral("mic"));
-    Permissions permissions(platform::PermissionsBackend::system());
-    AudioRecorder recorder(devices, backend, platform::AudioCaptureFactory::system(), settings,
-        permissions, platform::Clock::system(), folder);
+    AudioRecorder& recorder = rig->recorder;
     const QList<float> audio = speechLike(kSeconds);
     std::vector<double> cpu, stop;
     for (int run = 0; run < kRuns; ++run) {
@@ -240,15 +260,10 @@ private:
 
 std::optional<Latency> latency(UserSettings& settings, const QString& folder)
 {
+    const auto rig = pulseRig(settings, folder);
+    if (!rig) return std::nullopt;
     const QByteArray fifo = qgetenv("QUILLMAR_TEST_MIC_FIFO");
-    if (fifo.isEmpty()) return std::nullopt;
-    platform::PulseDeviceBackend backend;
-    if (!backend.isConnected()) return std::nullopt;
-    AudioDeviceService devices(backend);
-    devices.selectDevice(QStringLiteral("mic"));
-    Permissions permissions(platform::PermissionsBackend::system());
-    AudioRecorder recorder(devices, backend, platform::AudioCaptureFactory::system(), settings,
-        permissions, platform::Clock::system(), folder);
+    AudioRecorder& recorder = rig->recorder;
     RealTimeSpeaker speaker(fifo);
     std::vector<double> start, first, stop;
     for (int run = 0; run < 4 * kRuns; ++run) {

@@ -2,9 +2,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -31,6 +29,7 @@
 #include "support/FakePrompter.h"
 #include "support/FakeUrlOpener.h"
 #include "support/LocalHttpServer.h"
+#include "support/OneClientServer.h"
 #include "support/ResourceWatch.h"
 #include "support/TempSettings.h"
 #include "support/UntrustedTlsServer.h"
@@ -246,32 +245,13 @@ class FloodingServer
 public:
     explicit FloodingServer(bool chunked)
         : m_chunked(chunked)
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listener, 1);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~FloodingServer()
-    {
-        ::shutdown(m_listener, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_listener);
-    }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
+    { }
+    QUrl url() const { return m_server.url(QString()); }
     qint64 sent() const { return m_sent; }
 
 private:
-    void serve()
+    void serve(int client)
     {
-        const int client = ::accept(m_listener, nullptr, nullptr);
-        if (client < 0) return;
         // The whole request, up to the end of its JSON body.
         QByteArray request;
         char buffer[4096];
@@ -296,10 +276,9 @@ private:
     }
 
     bool m_chunked;
-    int m_listener = -1;
-    quint16 m_port = 0;
     std::atomic<qint64> m_sent { 0 };
-    std::thread m_thread;
+    // Last: its thread ends before the members it uses.
+    OneClientServer m_server { [this](int client) { serve(client); } };
 };
 
 qint64 mainThreadCpuMs()

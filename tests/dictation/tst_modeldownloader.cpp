@@ -2,9 +2,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +20,7 @@
 #include "platform/WhisperModelFile.h"
 #include "support/FakeClock.h"
 #include "support/LocalHttpServer.h"
+#include "support/OneClientServer.h"
 #include "support/TinyDisk.h"
 
 using Response = LocalHttpServer::Response;
@@ -87,25 +86,8 @@ public:
     explicit ThreadedFileServer(qint64 size, std::chrono::milliseconds holdBody = {})
         : m_size(size)
         , m_holdBody(holdBody)
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listener, 1);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~ThreadedFileServer()
-    {
-        ::shutdown(m_listener, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_listener);
-    }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/models/").arg(m_port)); }
+    { }
+    QUrl url() const { return m_server.url(QStringLiteral("/models/")); }
     qint64 sent() const { return m_sent; }
     // Returns once the whole file is sent, or after `limit` if the client stops taking it.
     void waitForAllSent(std::chrono::milliseconds limit)
@@ -115,10 +97,8 @@ public:
     }
 
 private:
-    void serve()
+    void serve(int client)
     {
-        const int client = ::accept(m_listener, nullptr, nullptr);
-        if (client < 0) return;
         char request[4096];
         ::recv(client, request, sizeof request, 0);
         const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(m_size)
@@ -145,12 +125,11 @@ private:
 
     qint64 m_size;
     std::chrono::milliseconds m_holdBody;
-    int m_listener = -1;
-    quint16 m_port = 0;
     std::atomic<qint64> m_sent { 0 };
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::thread m_thread;
+    // Last: its thread ends before the members it uses.
+    OneClientServer m_server { [this](int client) { serve(client); } };
 };
 
 } // namespace

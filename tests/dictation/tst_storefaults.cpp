@@ -14,8 +14,8 @@
 #include "platform/GlobalShortcuts.h"
 #include "platform/KeyCombination.h"
 #include "support/CreatedFiles.h"
-#include "support/LogCapture.h"
 #include "support/DictationRig.h"
+#include "support/LogCapture.h"
 #include "support/TinyDisk.h"
 
 using namespace std::chrono_literals;

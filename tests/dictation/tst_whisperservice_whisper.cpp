@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include <QCoroTask>
-#include <sndfile.h>
 
 #include "TestModelWriter.h"
 #include "settings/UserSettings.h"
@@ -20,11 +19,9 @@
 #include "platform/WhisperRecognizerFactory.h"
 #include "support/LocalHttpServer.h"
 #include "support/MemorySecretStore.h"
+#include "support/SpeechClip.h"
 
 namespace {
-
-// What the generated mini model (seed 1) makes of the fixed recording, on any thread count.
-const QString kExpectedText = QStringLiteral("joporisuriguve gubaze damikamiheposumihenemimi");
 
 QByteArray contents(const QString& path)
 {
@@ -37,17 +34,6 @@ bool save(const QString& path, const QByteArray& bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QList<float> readWav(const QString& path)
-{
-    SF_INFO info {};
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file || info.channels != 1 || info.samplerate != 16000) return {};
-    QList<float> samples(info.frames);
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
-    return samples;
 }
 
 QString describe(const TranscriptionOutcome& outcome)
@@ -122,7 +108,7 @@ private slots:
         QVERIFY2(error.empty(), error.c_str());
         m_model = contents(path);
         QVERIFY(m_model.size() > 1000000);
-        m_speech = readWav(QStringLiteral(QUILLMAR_TEST_DATA_DIR "/speech-hello.wav"));
+        m_speech = speechclip::readWav(QStringLiteral(QUILLMAR_TEST_DATA_DIR "/speech-hello.wav"));
         QCOMPARE(m_speech.size(), 40314);
     }
 
@@ -141,7 +127,7 @@ private slots:
         QVERIFY2(
             std::holds_alternative<TranscriptionResult>(outcome), qPrintable(describe(outcome)));
         const auto& result = std::get<TranscriptionResult>(outcome);
-        QCOMPARE(result.text, kExpectedText);
+        QCOMPARE(result.text, speechclip::kMiniModelText);
         QCOMPARE(result.language, QString("en"));
         QCOMPARE(result.modelUsed, WhisperModelVariant::tiny);
         QCOMPARE(result.duration, 40314 / 16000.0);
@@ -157,7 +143,7 @@ private slots:
             QVERIFY(word.probability && *word.probability > 0 && *word.probability <= 1);
             previousStart = word.start;
         }
-        QCOMPARE(words.join(' '), kExpectedText);
+        QCOMPARE(words.join(' '), speechclip::kMiniModelText);
     }
 
     void detectsTheLanguage()
@@ -282,7 +268,7 @@ private slots:
         QVERIFY(aborted.results.isEmpty());
         const auto outcome = recognizer->transcribeNow(m_speech, {});
         QVERIFY(!outcome.error);
-        QCOMPARE(outcome.results.value(0).text.trimmed(), kExpectedText);
+        QCOMPARE(outcome.results.value(0).text.trimmed(), speechclip::kMiniModelText);
     }
 
     void downloadsAnAbsentModel()
@@ -299,7 +285,7 @@ private slots:
         QCOMPARE(contents(f.path("tiny")), m_model);
         QVERIFY(!QFileInfo::exists(platform::ModelDownloader::partPathFor(f.path("tiny"))));
         const auto outcome = QCoro::waitFor(f.service->transcribe(m_speech));
-        QCOMPARE(std::get<TranscriptionResult>(outcome).text, kExpectedText);
+        QCOMPARE(std::get<TranscriptionResult>(outcome).text, speechclip::kMiniModelText);
     }
 
     void downloadedFileThatCannotLoadIsDeleted_data()

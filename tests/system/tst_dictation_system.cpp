@@ -8,8 +8,6 @@
 #include <QProcess>
 #include <QTest>
 
-#include <sndfile.h>
-
 #include <QCoroTask>
 
 #include "dictation/DictionaryService.h"
@@ -25,6 +23,7 @@
 #include "support/AppHome.h"
 #include "support/MemorySecretStore.h"
 #include "support/PrivateSoundServer.h"
+#include "support/SpeechClip.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -109,17 +108,6 @@ QString runOutput(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-QList<float> readWav(const QString& path)
-{
-    SF_INFO info {};
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file) return {};
-    QList<float> samples(info.channels == 1 && info.samplerate == 16000 ? info.frames : 0);
-    if (!samples.isEmpty()) sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
-    return samples;
-}
-
 } // namespace
 
 // The real application under Xvfb + openbox, PulseAudio and a private D-Bus: whole
@@ -184,7 +172,7 @@ private:
         WhisperService service(recognizers, settings, platform::Clock::system(), models);
         if (QCoro::waitFor(service.loadModel(WhisperModelVariant::tiny)))
             return QStringLiteral("<load failed>");
-        const auto outcome = QCoro::waitFor(service.transcribe(readWav(wavPath)));
+        const auto outcome = QCoro::waitFor(service.transcribe(speechclip::readWav(wavPath)));
         const auto* result = std::get_if<TranscriptionResult>(&outcome);
         return result ? result->text : QStringLiteral("<transcription failed>");
     }

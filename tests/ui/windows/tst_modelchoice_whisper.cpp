@@ -6,8 +6,6 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include <sndfile.h>
-
 #include "TestModelWriter.h"
 #include "desktop/Permissions.h"
 #include "dictation/TranscriptionViewModelControl.h"
@@ -19,6 +17,7 @@
 #include "support/FakePermissionsBackend.h"
 #include "support/LocalHttpServer.h"
 #include "support/PageFixture.h"
+#include "support/SpeechClip.h"
 #include "support/WidgetTestMain.h"
 #include "ui/app/AppDelegate.h"
 #include "ui/pages/models/ModelCard.h"
@@ -32,19 +31,6 @@ namespace {
 
 constexpr auto kWorking = WhisperModelVariant::tiny;
 constexpr auto kOther = WhisperModelVariant::small;
-// What the generated mini model (seed 1) makes of the fixed recording.
-const QString kExpectedText = QStringLiteral("joporisuriguve gubaze damikamiheposumihenemimi");
-
-QList<float> readWav(const QString& path)
-{
-    SF_INFO info {};
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file || info.channels != 1 || info.samplerate != 16000) return {};
-    QList<float> samples(info.frames);
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
-    return samples;
-}
 
 QCoro::Task<std::optional<QString>> loadFor(WhisperService& whisper, WhisperModelVariant variant)
 {
@@ -198,7 +184,7 @@ private:
         QVERIFY(run.control->isModelLoaded());
         const auto outcome = QCoro::waitFor(run.dictation->whisper.transcribe(m_speech));
         QVERIFY(std::holds_alternative<TranscriptionResult>(outcome));
-        QCOMPARE(std::get<TranscriptionResult>(outcome).text, kExpectedText);
+        QCOMPARE(std::get<TranscriptionResult>(outcome).text, speechclip::kMiniModelText);
         QCOMPARE(std::get<TranscriptionResult>(outcome).modelUsed, kWorking);
     }
 
@@ -211,7 +197,7 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         m_model = file.readAll();
-        m_speech = readWav(QStringLiteral(QUILLMAR_TEST_DATA_DIR "/speech-hello.wav"));
+        m_speech = speechclip::readWav(QStringLiteral(QUILLMAR_TEST_DATA_DIR "/speech-hello.wav"));
         QVERIFY(!m_speech.isEmpty());
     }
 
