@@ -78,6 +78,12 @@ HistoryLoader::Result HistoryLoader::load(
     platform::UserDefaults& store, const QString& key, qsizetype limit, QByteArray* bytes)
 {
     Result result;
+    const auto keepWholeAside = [&](const QByteArray& whole) {
+        result.digest = digestOf(whole);
+        const auto kept = store.keepWholeAside(key, whole);
+        result.keptAt = kept.path;
+        result.notKept = kept.failure;
+    };
     {
         // Walked in place: the file's bytes are the largest thing held while it loads.
         const auto file = store.storedFile(key);
@@ -91,10 +97,7 @@ HistoryLoader::Result HistoryLoader::load(
                 result.copyFollows = true;
                 *bytes = file->bytes;
             } else {
-                result.digest = digestOf(file->bytes);
-                const auto kept = store.keepWholeAside(key, file->bytes);
-                result.keptAt = kept.path;
-                result.notKept = kept.failure;
+                keepWholeAside(file->bytes);
             }
         }
     }
@@ -104,12 +107,7 @@ HistoryLoader::Result HistoryLoader::load(
             return TranscriptionResult::decodeNewest(list, limit, &result.stored);
         });
         if (result.entries && result.stored > result.entries->size()) {
-            if (const auto file = store.storedFile(key)) {
-                const auto kept = store.keepWholeAside(key, file->bytes);
-                result.keptAt = kept.path;
-                result.notKept = kept.failure;
-                result.digest = digestOf(file->bytes);
-            }
+            if (const auto file = store.storedFile(key)) keepWholeAside(file->bytes);
         }
     }
     if (!result.copyFollows) platform::returnFreedMemory(); // a long record's parsed form

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numeric>
 
@@ -13,6 +14,24 @@
 #include "platform/ReferenceDate.h"
 
 namespace {
+
+// The indices of the `limit` newest of `count` entries, in their stored order; the timestamps
+// are read only when there are more entries than that.
+QList<qsizetype> newestIndices(
+    qsizetype count, qsizetype limit, const std::function<double(qsizetype)>& stampAt)
+{
+    QList<qsizetype> kept(count);
+    std::iota(kept.begin(), kept.end(), 0);
+    if (count <= limit) return kept;
+    QList<double> stamps(count);
+    for (qsizetype i = 0; i < count; ++i)
+        stamps[i] = stampAt(i);
+    std::stable_sort(
+        kept.begin(), kept.end(), [&](qsizetype a, qsizetype b) { return stamps[a] > stamps[b]; });
+    kept.resize(limit);
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
 
 bool isAbsent(const QJsonValue& value)
 {
@@ -210,28 +229,20 @@ std::optional<QList<TranscriptionResult>> TranscriptionResult::decodeNewest(
     // Walked, not parsed: only the kept entries become objects, so a long record costs its
     // bytes and a few numbers per entry instead of a parsed copy many times its size.
     QList<spans::Span> elements;
-    QList<double> stamps;
-    const bool isArray = spans::forEachElement(text, list, [&](spans::Span element) {
-        elements.append(element);
+    const bool isArray
+        = spans::forEachElement(text, list, [&](spans::Span element) { elements.append(element); });
+    if (!isArray) return std::nullopt;
+    if (total) *total = elements.size();
+    const QList<qsizetype> kept = newestIndices(elements.size(), limit, [&](qsizetype i) {
         // A timestamp that is not a number sorts last; decoding refuses it if it is kept.
         double stamp = -qInf();
-        spans::forEachMember(text, element, [&](const QString& name, spans::Span value) {
+        spans::forEachMember(text, elements.at(i), [&](const QString& name, spans::Span value) {
             if (name != QStringLiteral("timestamp")) return true;
             stamp = spans::numberValue(text, value).value_or(-qInf());
             return false;
         });
-        stamps.append(stamp);
+        return stamp;
     });
-    if (!isArray) return std::nullopt;
-    if (total) *total = elements.size();
-    QList<qsizetype> kept(elements.size());
-    std::iota(kept.begin(), kept.end(), 0);
-    if (elements.size() > limit) {
-        std::stable_sort(kept.begin(), kept.end(),
-            [&](qsizetype a, qsizetype b) { return stamps[a] > stamps[b]; });
-        kept.resize(limit);
-        std::sort(kept.begin(), kept.end());
-    }
     QList<TranscriptionResult> results;
     results.reserve(kept.size());
     for (const qsizetype index : std::as_const(kept)) {
@@ -252,21 +263,11 @@ std::optional<QList<TranscriptionResult>> TranscriptionResult::decodeNewest(
     if (!list.isArray()) return std::nullopt;
     const QJsonArray array = list.toArray();
     if (total) *total = array.size();
-    QList<qsizetype> kept(array.size());
-    std::iota(kept.begin(), kept.end(), 0);
-    if (array.size() > limit) {
+    const QList<qsizetype> kept = newestIndices(array.size(), limit, [&](qsizetype i) {
         // A timestamp that is not a number sorts last; decoding refuses it if it is kept.
-        QList<double> stamps;
-        stamps.reserve(array.size());
-        for (const QJsonValue& element : array) {
-            const QJsonValue stamp = element.toObject().value(QStringLiteral("timestamp"));
-            stamps.append(stamp.isDouble() ? stamp.toDouble() : -qInf());
-        }
-        std::stable_sort(kept.begin(), kept.end(),
-            [&](qsizetype a, qsizetype b) { return stamps[a] > stamps[b]; });
-        kept.resize(limit);
-        std::sort(kept.begin(), kept.end());
-    }
+        const QJsonValue stamp = array.at(i).toObject().value(QStringLiteral("timestamp"));
+        return stamp.isDouble() ? stamp.toDouble() : -qInf();
+    });
     QList<TranscriptionResult> results;
     results.reserve(kept.size());
     for (const qsizetype index : std::as_const(kept)) {

@@ -70,6 +70,13 @@ QHash<int, long long> cpuTimes(int proc)
     return times;
 }
 
+// Read, runnable, and last run on one of `own`.
+bool isRunnableOn(const std::optional<TaskStat>& task, const cpu_set_t& own)
+{
+    return task && task->state == 'R' && task->cpu >= 0 && task->cpu < CPU_SETSIZE
+        && CPU_ISSET(task->cpu, &own);
+}
+
 // Runnable tasks of `processes` whose last CPU is in `own`, with where each was read.
 RunnableLook runnableOn(
     const cpu_set_t& own, int proc, const std::vector<int>& processes, std::vector<TaskPath>* paths)
@@ -88,9 +95,7 @@ RunnableLook runnableOn(
             if (!isNumber(task->d_name)) continue;
             const std::string stat = std::string(task->d_name) + "/stat";
             const auto parsed = parseTaskStat(readSmall(tasksFd, stat.c_str()));
-            if (!parsed || parsed->state != 'R') continue;
-            if (parsed->cpu < 0 || parsed->cpu >= CPU_SETSIZE || !CPU_ISSET(parsed->cpu, &own))
-                continue;
+            if (!isRunnableOn(parsed, own)) continue;
             const int tid = std::atoi(task->d_name);
             look.insert(tid, *parsed);
             paths->push_back({ tid, tasksPath + '/' + stat });
@@ -183,9 +188,7 @@ CpuCompetition readCpuCompetition()
         // The second look reads only the tasks the first one found.
         for (const TaskPath& task : paths) {
             const auto parsed = parseTaskStat(readSmall(proc, task.path.c_str()));
-            if (parsed && parsed->state == 'R' && parsed->cpu >= 0 && parsed->cpu < CPU_SETSIZE
-                && CPU_ISSET(parsed->cpu, &own))
-                second.insert(task.tid, *parsed);
+            if (isRunnableOn(parsed, own)) second.insert(task.tid, *parsed);
         }
     }
     ::close(proc);

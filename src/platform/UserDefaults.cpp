@@ -398,6 +398,17 @@ bool fileHolds(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
+QString UserDefaults::copyPathFor(const QString& key, const QString& kind) const
+{
+    const QString stamp
+        = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
+    const QString base = m_folder + u'/' + fileNameFor(key).chopped(5) + kind + stamp;
+    QString target = base;
+    for (int n = 2; QFile::exists(target); ++n)
+        target = base + u'~' + QString::number(n);
+    return target;
+}
+
 std::optional<QString> UserDefaults::lacksRoomFor(const QString& key, qint64 bytes) const
 {
     // A copy that cannot fit is not tried: written until the disk is full, it would make the
@@ -421,13 +432,7 @@ UserDefaults::KeptAside UserDefaults::keepWholeAside(const QString& key, const Q
         if (const auto noRoom = lacksRoomFor(key, bytes.size())) {
             kept.failure = *noRoom;
         } else {
-            const QString stamp = QDateTime::currentDateTimeUtc().toString(
-                QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
-            const QString base
-                = m_folder + u'/' + fileNameFor(key).chopped(5) + QStringLiteral(".full-") + stamp;
-            QString target = base;
-            for (int n = 2; QFile::exists(target); ++n)
-                target = base + u'~' + QString::number(n);
+            const QString target = copyPathFor(key, QStringLiteral(".full-"));
             if (const auto error = writeFileAtomically(
                     target, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
                 kept.failure = *error;
@@ -502,13 +507,7 @@ QString UserDefaults::keepAside(const QString& key) const
     const QString source = pathFor(key);
     if (!QFile::exists(source)) return {};
     if (lacksRoomFor(key, QFileInfo(source).size())) return {};
-    const QString stamp
-        = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
-    const QString base
-        = m_folder + u'/' + fileNameFor(key).chopped(5) + QStringLiteral(".corrupt-") + stamp;
-    QString target = base;
-    for (int n = 2; QFile::exists(target); ++n)
-        target = base + u'~' + QString::number(n);
+    const QString target = copyPathFor(key, QStringLiteral(".corrupt-"));
     if (!QFile::copy(source, target)) return {};
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return target;

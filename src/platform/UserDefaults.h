@@ -157,6 +157,8 @@ private:
     QString existingCopy(const QString& key) const;
     // Room for `bytes` more in the folder; otherwise why not.
     std::optional<QString> lacksRoomFor(const QString& key, qint64 bytes) const;
+    // A free name for a copy aside: "<key><kind><UTC time>", "~2", "~3"... if taken.
+    QString copyPathFor(const QString& key, const QString& kind) const;
     void removeStaleTemporaries();
 
     QString m_folder;

@@ -210,6 +210,19 @@ private:
         QVERIFY2(m_app.waitFor("[AppDelegate] -> IDLE", completed, 20000) >= 0,
             qPrintable(m_app.output()));
     }
+    // One whole push-to-talk dictation into the window in front: pasted there and stored
+    // as the newest of `expectedCount` entries.
+    void dictatePushToTalk(int expectedCount, const QString& typedBefore)
+    {
+        const qsizetype from = m_app.mark();
+        QVERIFY(run("xdotool", { "keydown", "ctrl+shift+space" }));
+        const qsizetype recording = m_app.waitFor("[AppDelegate] -> RECORDING", from);
+        QVERIFY2(recording >= 0, qPrintable(m_app.output()));
+        speak(recording);
+        QVERIFY(run("xdotool", { "keyup", "ctrl+shift+space" }));
+        waitForEnd(recording);
+        checkNewestEntry(expectedCount, typedBefore);
+    }
     void checkNewestEntry(int expectedCount, const QString& typedBefore)
     {
         const QList<TranscriptionResult> entries = history();
@@ -350,15 +363,9 @@ private slots:
             5000);
 
         QVERIFY(run("xdotool", { "windowactivate", "--sync", m_windowId }));
-        const qsizetype from = m_app.mark();
-        QVERIFY(run("xdotool", { "keydown", "ctrl+shift+space" }));
-        const qsizetype recording = m_app.waitFor("[AppDelegate] -> RECORDING", from);
-        QVERIFY2(recording >= 0, qPrintable(m_app.output()));
-        speak(recording);
         // Push to talk now: the key-up alone ends the recording.
-        QVERIFY(run("xdotool", { "keyup", "ctrl+shift+space" }));
-        waitForEnd(recording);
-        checkNewestEntry(3, before);
+        dictatePushToTalk(3, before);
+        if (QTest::currentTestFailed()) return;
         QVERIFY(!m_window.lastText().endsWith(QLatin1Char(' ')));
     }
 
@@ -470,7 +477,7 @@ private slots:
             qPrintable(m_app.output()));
         QVERIFY(run("xdotool", { "windowactivate", "--sync", m_windowId }));
 
-        qsizetype from = m_app.mark();
+        const qsizetype from = m_app.mark();
         QVERIFY(run("xdotool", { "key", "ctrl+shift+space" }));
         QVERIFY2(m_app.waitFor("Sound Server Not Running", from) >= 0, qPrintable(m_app.output()));
 
@@ -484,14 +491,7 @@ private slots:
                          },
                          20000),
                 phase);
-            from = m_app.mark();
-            QVERIFY(run("xdotool", { "keydown", "ctrl+shift+space" }));
-            const qsizetype recording = m_app.waitFor("[AppDelegate] -> RECORDING", from);
-            QVERIFY2(recording >= 0, qPrintable(m_app.output()));
-            speak(recording);
-            QVERIFY(run("xdotool", { "keyup", "ctrl+shift+space" }));
-            waitForEnd(recording);
-            checkNewestEntry(++entries, before);
+            dictatePushToTalk(++entries, before);
             before = m_window.lastText();
         }
         m_app.stop();
