@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "account/AdminService.h"
@@ -18,6 +19,7 @@
 #include "desktop/WaylandSession.h"
 #include "dictation/AIService.h"
 #include "dictation/AudioRecorder.h"
+#include "dictation/CompiledReplacements.h"
 #include "dictation/DictionaryService.h"
 #include "dictation/QuickPhrasesService.h"
 #include "dictation/TextProcessor.h"
@@ -30,6 +32,7 @@
 #include "platform/AudioDeviceBackend.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
+#include "platform/EngineAborts.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/KeyInjector.h"
 #include "platform/Log.h"
@@ -75,7 +78,10 @@ QCoro::Task<bool> microphoneAuthorized(Permissions& permissions)
 int main(int argc, char* argv[])
 {
     // A session may end the app while it is still starting: catch that before anything else.
+    // (Before main only the dynamic loader runs; a signal then ends the process by its own
+    // action, before anything has been written.)
     platform::catchTerminationSignals();
+    platform::reportEngineAborts();
     // Without a display Qt aborts with advice to reinstall; say what is missing instead.
     const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
     if ((platformName.isEmpty() || platformName.startsWith("xcb"))
@@ -183,8 +189,12 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &delegate,
         [&delegate] { delegate.showMainAppWindow(); });
 
-    // A signal taken by an event loop of the start-up has already ended it.
-    const int code = platform::terminationRequested() ? 0 : QApplication::exec();
+    const int code = platform::runEventLoop();
     platform::logOut(QStringLiteral("[Quillmar] Exiting"));
+    // A quit may come at any moment of the start-up: the workers it began (pattern compiles,
+    // the model's load and warm-up, the machine reading, the history) end before anything they
+    // touch is destroyed, here and in the static destructors after main.
+    CompiledReplacements::pool().waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
     return code;
 }

@@ -1,9 +1,15 @@
 #include "platform/SingleInstance.h"
 
+#include <cerrno>
+#include <csignal>
+
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include "platform/Log.h"
 
@@ -11,7 +17,8 @@ namespace platform {
 namespace {
 
 const QByteArray kShowRequest = QByteArrayLiteral("show\n");
-constexpr int kWaitMs = 2000;
+const QByteArray kShownAnswer = QByteArrayLiteral("shown\n");
+constexpr int kAskWaitMs = 1000;
 
 QString lockPath(const QString& folder)
 {
@@ -52,13 +59,47 @@ bool SingleInstance::claim()
     m_lock = std::make_unique<QLockFile>(lockPath(m_folder));
     // A lock whose process is gone is taken over; the time-out plays no part.
     m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) {
-        m_lock.reset();
+    if (m_lock->tryLock(0)) return listen();
+
+    if (lockHolderIsAlive()) {
         logOut(QStringLiteral("[Quillmar] Already running, asking it to show its window"));
-        if (!askRunningInstance())
-            logOut(QStringLiteral("[Quillmar] The running instance did not answer"));
-        return false;
+        // A copy that has just started answers once its event loop runs.
+        const QDeadlineTimer deadline(m_answerWaitMs);
+        do {
+            if (askRunningInstance(int(qMin<qint64>(kAskWaitMs, deadline.remainingTime())))) {
+                m_lock.reset();
+                return false;
+            }
+        } while (!deadline.hasExpired());
+        logOut(QStringLiteral("[Quillmar] The running instance did not answer: starting anyway"));
+    } else {
+        // Held by processes a copy that is gone left behind (they inherited its descriptors).
+        logOut(QStringLiteral("[Quillmar] The lock of an instance that is gone is still held: "
+                              "starting anyway"));
     }
+    if (!takeOverLock())
+        logOut(QStringLiteral("[Quillmar] Cannot take over the instance lock (error %1)")
+                   .arg(int(m_lock->error())));
+    return listen();
+}
+
+bool SingleInstance::lockHolderIsAlive() const
+{
+    qint64 pid = 0;
+    QString host, application;
+    if (!m_lock->getLockInfo(&pid, &host, &application) || pid <= 0) return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+bool SingleInstance::takeOverLock()
+{
+    // The old lock file stays locked by whoever holds it; a new one is made in its place.
+    QFile::remove(lockPath(m_folder));
+    return m_lock->tryLock(0);
+}
+
+bool SingleInstance::listen()
+{
     // A socket left by a copy that was killed would refuse the listen.
     QLocalServer::removeServer(socketPath(m_folder));
     m_server = new QLocalServer(this);
@@ -70,15 +111,27 @@ bool SingleInstance::claim()
     return true;
 }
 
-bool SingleInstance::askRunningInstance()
+bool SingleInstance::askRunningInstance(int waitMs)
 {
+    QDeadlineTimer deadline(qMax(waitMs, 1));
     QLocalSocket socket;
     socket.connectToServer(socketPath(m_folder));
-    if (!socket.waitForConnected(kWaitMs)) return false;
+    if (!socket.waitForConnected(int(deadline.remainingTime()))) {
+        // Not listening yet: wait out this round before the next try.
+        QThread::msleep(quint64(qMax<qint64>(0, deadline.remainingTime())));
+        return false;
+    }
     socket.write(kShowRequest);
-    if (!socket.waitForBytesWritten(kWaitMs)) return false;
+    if (!socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime())))) return false;
+    // A socket that accepts but never answers may be held by leftovers of a copy that is gone.
+    while (!socket.canReadLine()) {
+        if (deadline.hasExpired()
+            || !socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+            return false;
+    }
+    const bool answered = socket.readLine(64) == kShownAnswer;
     socket.disconnectFromServer();
-    return true;
+    return answered;
 }
 
 void SingleInstance::onConnection()
@@ -88,7 +141,10 @@ void SingleInstance::onConnection()
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             // Only the one request exists; anything else is ignored.
             while (socket->canReadLine()) {
-                if (socket->readLine(64) == kShowRequest) emit activationRequested();
+                if (socket->readLine(64) == kShowRequest) {
+                    emit activationRequested();
+                    socket->write(kShownAnswer);
+                }
             }
             if (socket->bytesAvailable() > 64) socket->abort();
         });

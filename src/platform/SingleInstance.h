@@ -26,21 +26,30 @@ public:
     static QString runtimeFolder();
 
     // True when this process is now the session's instance and listens for others (also when
-    // no runtime folder exists: then nothing is shared). False when another one runs: it has
-    // then been asked to show its main window.
+    // no runtime folder exists: then nothing is shared). False when another one runs and
+    // answered: it has then been asked to show its main window. Only a live instance that
+    // answers stops a start: a lock left held by processes that are not one (children a failed
+    // copy forked, say) or by one that never answers is taken over.
     bool claim();
+
+    // How long a live lock holder may take to answer (it may still be starting).
+    void setAnswerWait(int milliseconds) { m_answerWaitMs = milliseconds; }
 
 signals:
     // A later start asked this instance to show itself.
     void activationRequested();
 
 private:
-    bool askRunningInstance();
+    bool askRunningInstance(int waitMs);
+    bool lockHolderIsAlive() const;
+    bool takeOverLock();
+    bool listen();
     void onConnection();
 
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
+    int m_answerWaitMs = 10000;
 };
 
 } // namespace platform

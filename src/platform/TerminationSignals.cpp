@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 namespace platform {
 namespace {
@@ -16,6 +17,8 @@ namespace {
 constexpr int kSignals[] = { SIGTERM, SIGINT, SIGHUP };
 int g_signalFds[2] = { -1, -1 };
 std::atomic<bool> g_requested { false };
+// Touched on the main thread only.
+bool g_loopRunning = false;
 
 void onSignal(int)
 {
@@ -69,14 +72,32 @@ void quitOnTerminationSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(g_signalFds[1], &byte, 1);
-        g_requested = true;
-        QCoreApplication::quit();
+        requestQuit();
     });
 }
 
 bool terminationRequested()
 {
     return g_requested;
+}
+
+void requestQuit()
+{
+    g_requested = true;
+    // quit() and exit() do nothing before the loop runs: that one then ends at its first turn.
+    if (g_loopRunning) QCoreApplication::exit(0);
+}
+
+int runEventLoop()
+{
+    // Posted before the loop starts, so it is among the loop's first events.
+    QTimer::singleShot(0, qApp, [] {
+        g_loopRunning = true;
+        if (g_requested) QCoreApplication::exit(0);
+    });
+    const int code = QCoreApplication::exec();
+    g_loopRunning = false;
+    return code;
 }
 
 } // namespace platform

@@ -13,8 +13,15 @@ void catchTerminationSignals();
 // Once the application object exists: a caught signal, earlier or later, ends the event loop.
 void quitOnTerminationSignals();
 
-// Whether a signal has been taken from the pipe; a start-up that ran events of its own before
-// the event loop began checks it instead of entering the loop.
+// Whether a quit has been asked for, by a signal or by requestQuit().
 bool terminationRequested();
+
+// Ends the main event loop, or, before it runs, makes it end as soon as it starts: a quit that
+// comes while the app is still starting is not lost. Unlike QCoreApplication::quit(), no
+// window can refuse it.
+void requestQuit();
+
+// Runs the main event loop until a quit is requested; returns its exit code.
+int runEventLoop();
 
 } // namespace platform

@@ -13,6 +13,7 @@ namespace {
 constexpr quint32 kMagic = 0x67676d6c;
 // The quantization version is stored in the thousands of the header's weight type.
 constexpr qint32 kQuantVersionFactor = 1000;
+constexpr qint32 kAllF32 = 0;
 
 class Reader
 {
@@ -206,6 +207,10 @@ QString WhisperModelFile::check(QIODevice& device)
         if (!in.i32(*field)) return truncated;
     if (const QString problem = checkHParams(h); !problem.isEmpty())
         return QStringLiteral("damaged model header: ") + problem;
+    // A valid conversion, but its convolutions would be f32 too, and the engine's convolution
+    // takes only f16: it aborts the process at the first inference.
+    if (h.ftype % kQuantVersionFactor == kAllF32)
+        return QStringLiteral("its weights are all f32, which this speech engine cannot run");
 
     qint32 mels = 0, fftBins = 0;
     if (!in.i32(mels) || !in.i32(fftBins)) return truncated;

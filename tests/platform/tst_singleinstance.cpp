@@ -1,5 +1,9 @@
+#include <csignal>
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QSysInfo>
@@ -7,24 +11,49 @@
 
 #include "platform/SingleInstance.h"
 
+namespace {
+
+// Another process holding the lock, as another start of the app would.
+struct Holder
+{
+    QProcess process;
+    explicit Holder(const QString& folder, const QString& mode)
+    {
+        process.start(
+            QCoreApplication::applicationDirPath() + "/singleinstance_holder", { folder, mode });
+    }
+    ~Holder()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    bool claimed()
+    {
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(10000)) return false;
+        return process.readLine() == "claimed\n";
+    }
+};
+
+} // namespace
+
 class TestSingleInstance : public QObject
 {
     Q_OBJECT
 private slots:
-    // The first claim wins; a later one fails and makes the first show itself.
+    // A running copy that answers stops every later start and shows itself for each.
     void aSecondStartAsksTheFirstToShow()
     {
         QTemporaryDir dir;
-        platform::SingleInstance first(dir.path());
-        QVERIFY(first.claim());
-        QSignalSpy shown(&first, &platform::SingleInstance::activationRequested);
+        Holder first(dir.path(), "serve");
+        QVERIFY(first.claimed());
 
         platform::SingleInstance second(dir.path());
         QVERIFY(!second.claim());
-        QTRY_COMPARE(shown.count(), 1);
         platform::SingleInstance third(dir.path());
         QVERIFY(!third.claim());
-        QTRY_COMPARE(shown.count(), 2);
+        QByteArray said;
+        QTRY_COMPARE((said += first.process.readAll()).count("shown\n"), 2);
     }
 
     // A copy that was killed leaves its lock and socket behind: the next start takes over.
@@ -43,9 +72,49 @@ private slots:
         platform::SingleInstance instance(dir.path());
         QVERIFY(instance.claim());
         QSignalSpy shown(&instance, &platform::SingleInstance::activationRequested);
-        platform::SingleInstance later(dir.path());
-        QVERIFY(!later.claim());
-        QTRY_COMPARE(shown.count(), 1);
+        // The next start, from another process, is stopped and shows this one.
+        Holder later(dir.path(), "serve");
+        // This process answers from its event loop, as the app does.
+        QTRY_VERIFY_WITH_TIMEOUT(later.process.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(later.process.exitCode(), 3);
+        QCOMPARE(shown.count(), 1);
+    }
+
+    // A copy that aborted can leave children that inherited its descriptors, the lock and the
+    // listening socket among them: they hold the lock but answer nothing. They do not stop
+    // the next start.
+    void aLockHeldByWhatADeadCopyLeftIsTakenOver()
+    {
+        QTemporaryDir dir;
+        Holder dead(dir.path(), "orphan");
+        QVERIFY(dead.claimed());
+        QVERIFY(dead.process.waitForFinished(10000));
+        const pid_t child = pid_t(dead.process.readLine().trimmed().toInt());
+        QVERIFY(child > 0);
+        QCOMPARE(::kill(child, 0), 0);
+
+        platform::SingleInstance next(dir.path());
+        const bool claimed = next.claim();
+        ::kill(child, SIGKILL);
+        QVERIFY(claimed);
+        QSignalSpy shown(&next, &platform::SingleInstance::activationRequested);
+        Holder later(dir.path(), "serve");
+        // This process answers from its event loop, as the app does.
+        QTRY_VERIFY_WITH_TIMEOUT(later.process.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(later.process.exitCode(), 3);
+        QCOMPARE(shown.count(), 1);
+    }
+
+    // A live copy that never answers (hung before its event loop) stops a start only while
+    // it may still be starting.
+    void aCopyThatNeverAnswersDoesNotStopTheStart()
+    {
+        QTemporaryDir dir;
+        Holder hung(dir.path(), "silent");
+        QVERIFY(hung.claimed());
+        platform::SingleInstance next(dir.path());
+        next.setAnswerWait(1500);
+        QVERIFY(next.claim());
     }
 
     // Only the one request counts; other bytes on the socket show nothing.

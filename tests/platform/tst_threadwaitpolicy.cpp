@@ -1,4 +1,5 @@
 #include <sys/resource.h>
+#include <algorithm>
 #include <unistd.h>
 
 #include <omp.h>
@@ -36,19 +37,21 @@ private slots:
 
     void waitingWorkersDoNotBurnTheCores()
     {
-        // Three workers wait at a barrier while the first sleeps 20 ms, 20 times: spinning,
-        // they burn up to 3 x 20 x 20 ms of CPU (libgomp's default spins ~5 ms each time on
-        // these machines); sleeping, almost none.
+        // The other workers wait at a barrier while the first sleeps 20 ms, 20 times: spinning,
+        // each burns up to 20 x 20 ms of CPU (libgomp's default spins ~5 ms each time on these
+        // machines); sleeping, almost none. No more threads than CPUs, where libgomp would cut
+        // its spinning short by itself and hide the setting.
+        const int team = std::clamp(omp_get_num_procs(), 2, 4);
         const double before = cpuSecondsOfThisProcess();
         for (int round = 0; round < 20; ++round) {
-#pragma omp parallel num_threads(4)
+#pragma omp parallel num_threads(team)
             {
                 if (omp_get_thread_num() == 0) usleep(20000);
 #pragma omp barrier
             }
         }
-        const double burnt = cpuSecondsOfThisProcess() - before;
-        QVERIFY2(burnt < 0.1, qPrintable(QString("%1 s of CPU while waiting").arg(burnt)));
+        const double burnt = (cpuSecondsOfThisProcess() - before) / (team - 1);
+        QVERIFY2(burnt < 0.05, qPrintable(QString("%1 s of CPU while waiting").arg(burnt)));
     }
 
     // A user who sets the runtime's waiting gets it: the bounded spin is only our default.
@@ -82,8 +85,8 @@ private slots:
         QVERIFY(lines.size() >= 2);
         QVERIFY2(lines[0].contains(variable + '=' + value), qPrintable(lines[0]));
         if (variable == "OMP_WAIT_POLICY") QVERIFY(lines[0].endsWith("GOMP_SPINCOUNT=(unset)"));
-        // Three workers spinning through 0.8 s of waiting use far more than 0.15 s of CPU even
-        // on a loaded machine; sleeping, almost none.
+        // A worker spinning through 0.8 s of waiting uses far more than 0.15 s of CPU even on a
+        // loaded machine; sleeping, almost none.
         const double burnt = lines[1].toDouble();
         if (spins)
             QVERIFY2(burnt > 0.15, qPrintable(QString("%1 s of CPU while waiting").arg(burnt)));

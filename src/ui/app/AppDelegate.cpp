@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Prompter.h"
+#include "platform/TerminationSignals.h"
 #include "platform/UserDefaults.h"
 #include "desktop/AppEvents.h"
 #include "desktop/LinuxWording.h"
@@ -252,5 +253,5 @@ QCoro::Task<> AppDelegate::showPermissionAlert(const QString& kind)
 
 void AppDelegate::quitApp()
 {
-    QCoreApplication::quit();
+    platform::requestQuit();
 }

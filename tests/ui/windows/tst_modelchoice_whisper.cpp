@@ -206,8 +206,8 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("outcome");
         for (const char* path : { "tray", "Models page", "settings window" })
-            for (const char* outcome :
-                { "download fails", "damaged file on disk", "folder without its file", "cancel" })
+            for (const char* outcome : { "download fails", "damaged file on disk",
+                     "a file the engine cannot run", "folder without its file", "cancel" })
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(path, outcome)))
                     << QString(path) << QString(outcome);
     }
@@ -227,6 +227,14 @@ private slots:
             QFile file(other + u'/' + platform::WhisperModelFile::fileNameFor(modelName(kOther)));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(QByteArray(100000, 'x'));
+        } else if (outcome == "a file the engine cannot run") {
+            // Whole and loadable, but all f32: the engine's convolution aborts the process.
+            QDir().mkpath(other);
+            testmodel::Spec spec = testmodel::mini();
+            spec.weights = testmodel::WeightType::f32;
+            const QString file
+                = other + u'/' + platform::WhisperModelFile::fileNameFor(modelName(kOther));
+            QVERIFY(testmodel::write(spec, file.toStdString()).empty());
         } else if (outcome == "folder without its file") {
             QVERIFY(QDir().mkpath(other));
         } else if (outcome == "cancel") {
