@@ -310,7 +310,7 @@ private slots:
         AudioRecorder recorder(devices, backend, platform::AudioCaptureFactory::system(), settings,
             permissions, platform::Clock::system(), m_dir.path() + QStringLiteral("/Recordings"));
         std::optional<AudioRecorder::InputLoss> lost;
-        recorder.onInputLost = [&lost](AudioRecorder::InputLoss loss) { lost = loss; };
+        recorder.onInputLost = [&lost](AudioRecorder::InputLoss loss, quint64) { lost = loss; };
 
         auto error = QCoro::waitFor(recorder.startRecording());
         QVERIFY2(!error, error ? qPrintable(error->errorDescription()) : "");
