@@ -442,8 +442,8 @@ void AudioRecorder::inputLost(InputLoss loss, const QString& logLine)
     logRecorder(logLine);
     QMetaObject::invokeMethod(
         this,
-        [this, loss] {
-            if (onInputLost) onInputLost(loss);
+        [this, loss, recording = m_startAttempt] {
+            if (onInputLost) onInputLost(loss, recording);
         },
         Qt::QueuedConnection);
 }

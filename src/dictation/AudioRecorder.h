@@ -67,6 +67,8 @@ public:
     }
     QDateTime recordingStartTime() const { return m_recordingStartTime; }
     int bufferCallCount() const { return m_bufferCallCount; }
+    // The number of the recording that runs, or of the latest start: each start has its own.
+    quint64 recordingNumber() const { return m_startAttempt; }
 
     // Nothing when capture runs; the error otherwise (also when a recording runs), with
     // lastDiagnosticIssue set first when the failure has one.
@@ -88,8 +90,9 @@ public:
     enum class InputLoss { microphone, soundServer };
     // On the main thread, once, when the input being recorded disappears (unplugged) or the
     // sound server goes away. Capture has stopped then, before the sound server could move it
-    // to another input; the samples recorded until then wait for stopRecording.
-    std::function<void(InputLoss)> onInputLost;
+    // to another input; the samples recorded until then wait for stopRecording. `recording` is
+    // the recordingNumber() of the recording that lost its input: a later one may run by now.
+    std::function<void(InputLoss loss, quint64 recording)> onInputLost;
 
     // dBFS of one chunk: 20 log10(rms), floored at -200; an empty chunk is -160.
     static float level(const float* samples, qsizetype count);

@@ -125,9 +125,13 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
     };
     // The microphone went away mid-recording: what was said until then is kept and delivered
     // as a normal stop would, and the user hears why the recording ended.
-    m_recorder->onInputLost = [self](AudioRecorder::InputLoss loss) {
-        QTimer::singleShot(0, qApp, [self, loss] {
-            if (!self || !self->m_state.isRecording()) return;
+    m_recorder->onInputLost = [self](AudioRecorder::InputLoss loss, quint64 recording) {
+        QTimer::singleShot(0, qApp, [self, loss, recording] {
+            // Only the recording that lost its input ends: on its way here, that one may have
+            // ended and the next press started another.
+            if (!self || !self->m_state.isRecording() || !self->m_recorder->isRecording()
+                || self->m_recorder->recordingNumber() != recording)
+                return;
             if (loss == AudioRecorder::InputLoss::soundServer) {
                 out(QStringLiteral("[TranscriptionViewModel] Sound server stopped, stopping"));
                 self->m_notifications.showNotification(

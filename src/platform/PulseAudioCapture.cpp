@@ -50,6 +50,9 @@ struct PulseAudioCapture::Session
     QPromise<Outcome> started;
     bool answered = false;
     bool endReported = false;
+    // Why the stream ended, kept here as it ends: its notice to the capture may still be
+    // queued behind the start's answer.
+    Failure endCause = Failure::none;
 
     ~Session() { close(); }
 
@@ -100,6 +103,7 @@ struct PulseAudioCapture::Session
     {
         if (endReported) return;
         endReported = true;
+        endCause = cause;
         if (PulseAudioCapture* capture = owner)
             QMetaObject::invokeMethod(
                 capture, [capture, cause] { capture->onEnded(cause); }, Qt::QueuedConnection);
@@ -112,6 +116,15 @@ struct PulseAudioCapture::Session
         pa_threaded_mainloop_lock(mainloop);
         owner = nullptr;
         pa_threaded_mainloop_unlock(mainloop);
+    }
+
+    Failure endCauseLocked()
+    {
+        if (!mainloop) return endCause;
+        pa_threaded_mainloop_lock(mainloop);
+        const Failure cause = endCause;
+        pa_threaded_mainloop_unlock(mainloop);
+        return cause;
     }
 
     // What the chunker holds towards the next chunk: the last moment of a recording.
@@ -334,8 +347,10 @@ QCoro::Task<std::optional<QString>> PulseAudioCapture::start()
         close();
         co_return outcome.message;
     }
-    // The input went away between the stream's start and this answer.
-    if (m_failure != Failure::none) {
+    // The input went away between the stream's start and this answer: its notice arrives
+    // only after the answer, so the sound thread's own record decides.
+    if (const Failure ended = session->endCauseLocked(); ended != Failure::none) {
+        m_failure = ended;
         close();
         co_return QStringLiteral("The input went away as the recording started");
     }

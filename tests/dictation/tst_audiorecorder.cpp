@@ -472,7 +472,7 @@ private slots:
     {
         Rig rig;
         int lost = 0;
-        rig.recorder->onInputLost = [&lost](AudioRecorder::InputLoss) { ++lost; };
+        rig.recorder->onInputLost = [&lost](AudioRecorder::InputLoss, quint64) { ++lost; };
         QCOMPARE(rig.start(), std::nullopt);
         rig.feed(16000);
         rig.backend.sourceList.append(FakeAudioDeviceBackend::source("usb", "USB Microphone", 2));
@@ -560,14 +560,21 @@ private slots:
         QFETCH(AudioRecorder::InputLoss, loss);
         Rig rig;
         QList<AudioRecorder::InputLoss> losses;
-        rig.recorder->onInputLost = [&losses](AudioRecorder::InputLoss l) { losses.append(l); };
+        QList<quint64> recordings;
+        rig.recorder->onInputLost = [&](AudioRecorder::InputLoss l, quint64 recording) {
+            losses.append(l);
+            recordings.append(recording);
+        };
         QCOMPARE(rig.start(), std::nullopt);
+        const quint64 recording = rig.recorder->recordingNumber();
         rig.feed(16000);
         emit rig.capture().interrupted(cause);
         QVERIFY(rig.capture().stopped);
         rig.feed(8000, 0.9f);
         emit rig.capture().interrupted(cause);
         QTRY_COMPARE(losses, QList { loss });
+        // Named by the recording that lost it: the owner may have started another by now.
+        QCOMPARE(recordings, QList { recording });
         const auto samples = rig.recorder->stopRecording();
         QVERIFY(samples);
         QCOMPARE(samples->size(), 16000);
@@ -580,7 +587,7 @@ private slots:
     {
         Rig rig;
         int lost = 0;
-        rig.recorder->onInputLost = [&lost](AudioRecorder::InputLoss) { ++lost; };
+        rig.recorder->onInputLost = [&lost](AudioRecorder::InputLoss, quint64) { ++lost; };
         rig.captures.configure = [](FakeAudioCapture& c, int n) { c.holdStart = n == 2; };
         auto starting = rig.recorder->startRecording();
         QTRY_COMPARE(rig.captures.createdFor.size(), 2);

@@ -138,7 +138,7 @@ private slots:
         AudioRecorder recorder(devices, backend, platform::AudioCaptureFactory::system(), settings,
             permissions, platform::Clock::system(), m_dir.path() + QStringLiteral("/Recordings"));
         int lost = 0;
-        recorder.onInputLost = [&lost](AudioRecorder::InputLoss) { ++lost; };
+        recorder.onInputLost = [&lost](AudioRecorder::InputLoss, quint64) { ++lost; };
 
         const auto error = QCoro::waitFor(recorder.startRecording());
         QVERIFY2(!error, error ? qPrintable(error->errorDescription()) : "");

@@ -245,6 +245,53 @@ private slots:
         QVERIFY(!rig.notificationTitles().mid(told).contains(SaveFailureNotice::historyTitle));
     }
 
+    // While a long history is held (its copy did not fit), another writer replaces the stored
+    // record (a second instance, the user's editor). The retry must not copy that one aside in
+    // place of the record the app read: nothing is copied, the key stays held, and the new
+    // record is never saved over.
+    void aHeldHistoryReplacedMeanwhileIsNotCopiedInItsPlace()
+    {
+        TinyDisk disk(256 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        const auto entries = [](int count, const QString& word) {
+            QList<TranscriptionResult> history;
+            for (int i = 0; i < count; ++i) {
+                TranscriptionResult entry;
+                entry.id = QUuid::createUuid();
+                entry.text = QString("%1 %2 ").arg(word).arg(i) + QString(300, u'w');
+                entry.timestamp = 800000000.0 - i * 60;
+                history.append(entry);
+            }
+            return *TranscriptionResult::encodeList(history);
+        };
+        DictationRig rig({ disk.path() + "/defaults", {}, {} });
+        const QString path = rig.store.pathFor(TranscriptionViewModel::historyKey);
+        QVERIFY(rig.store.setData(TranscriptionViewModel::historyKey, entries(120, "read")));
+        disk.fill(32 * 1024); // room for small records, not for the copy
+        rig.vm = rig.makeViewModel();
+        QCOMPARE(rig.vm->transcriptionHistory().size(), 100);
+        QVERIFY(rig.store.isHeld(TranscriptionViewModel::historyKey));
+
+        const QByteArray replaced = entries(105, "replaced");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(replaced), replaced.size());
+        }
+        LogCapture out;
+        disk.release();
+        rig.clock.advance(30s);
+        QTRY_VERIFY2(out.text().contains("could not be copied aside (it changed while it was "
+                                         "being read)"),
+            qPrintable(out.text()));
+        QVERIFY(rig.store.isHeld(TranscriptionViewModel::historyKey));
+        dictateAndDeliver(rig);
+        rig.store.waitForWrites();
+        QCOMPARE(fileBytes(path), replaced);
+        QCOMPARE(QDir(rig.store.folder()).entryList({ "transcriptionHistory.full-*" }, QDir::Files),
+            QStringList());
+    }
+
     // A full disk during each kind of save: no record is lost, the caller learns of it and
     // the user is told once.
     void fullDiskDuringEachSave_data()

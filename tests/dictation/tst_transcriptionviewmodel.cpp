@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <QCoroTask>
 
@@ -1068,6 +1070,59 @@ private slots:
         QCOMPARE(rig.notificationTitles(), QStringList { "Quillmar - Microphone Disconnected" });
         QCOMPARE(rig.notificationCenter.posted.first().body,
             QString("The microphone was disconnected, so the recording stopped."));
+    }
+
+    // The loss of a recording's input is still on its way when the user ends that recording
+    // (and presses again): what runs then goes on, and nobody hears of a disconnected
+    // microphone.
+    void anInputLossOnItsWayStaysWithItsRecording_data()
+    {
+        QTest::addColumn<bool>("pressAgain");
+        QTest::newRow("stopped: its own text arrives") << false;
+        QTest::newRow("cancelled, and the next press records") << true;
+    }
+    void anInputLossOnItsWayStaysWithItsRecording()
+    {
+        QFETCH(bool, pressAgain);
+        Rig rig;
+        rig.loadModel();
+        rig.start();
+        rig.speak(16000);
+        emit rig.captures.last->interrupted(platform::AudioCapture::Failure::sourceGone);
+        // The loss takes two queued hops: it has arrived once a few more turns have run.
+        const auto settle = [] {
+            int turns = 0;
+            std::function<void()> next = [&] {
+                if (++turns < 3) QTimer::singleShot(0, next);
+            };
+            QTimer::singleShot(0, next);
+            QTRY_COMPARE(turns, 3);
+        };
+        if (!pressAgain) {
+            rig.run(rig.vm->stopRecording());
+            QTRY_VERIFY(rig.vm->state().isCompleted());
+            settle();
+            QCOMPARE(rig.recognizer->samples.size(), 1);
+            QCOMPARE(rig.recognizer->samples.first().size(), 16000);
+            QCOMPARE(rig.notificationTitles(), QStringList());
+            return;
+        }
+        // The new start's permission read is back before the loss arrives, so the new
+        // dictation reaches the recording state first.
+        rig.vm->cancelRecording();
+        rig.run(rig.vm->startRecording());
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QTRY_VERIFY(rig.vm->audioRecorder().isRecording());
+        QTRY_VERIFY(rig.captures.last->isRunning());
+        rig.speak(8000);
+        settle();
+        QVERIFY(rig.vm->state().isRecording());
+        QCOMPARE(rig.notificationTitles(), QStringList());
+        rig.run(rig.vm->stopRecording());
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        QCOMPARE(rig.recognizer->samples.size(), 1);
+        QCOMPARE(rig.recognizer->samples.first().size(), 8000);
+        QCOMPARE(rig.notificationTitles(), QStringList());
     }
 
     void startModelLoadWhileLoadingClearsErrorOnly()

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <thread>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -22,6 +25,8 @@
 #include "support/PrivateSoundServer.h"
 #include "support/TestMicrophone.h"
 #include "support/ThisProcess.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -286,6 +291,52 @@ private slots:
         drainMic();
     }
 
+    // The main thread is busy (a page drawn, a long history) while the user speaks, and the
+    // stop comes right after: the chunks queued for it meanwhile are the dictation's last
+    // words, and the stop hands every one over.
+    void aStopAfterABusyMainThreadKeepsEverySample()
+    {
+        auto capture = startedCapture();
+        QVERIFY2(capture, qPrintable(m_error));
+        Gathered heard;
+        heard.attach(*capture);
+        QList<float> spoken(32000);
+        for (qsizetype i = 0; i < spoken.size(); ++i)
+            spoken[i] = float(i % 1000) / 2000.0f - 0.25f;
+        testmic::speakInto(spoken);
+        std::this_thread::sleep_for(2500ms);
+        capture->stop();
+        QCOMPARE(heard.samples.size(), spoken.size());
+        QCOMPARE(heard.samples, spoken);
+        QCOMPARE(heard.interruptions, 0);
+    }
+
+    // The input goes away just as the stream comes up, before the start has taken the
+    // server's answer: the start fails, and no recording runs on a dead stream.
+    void anInputGoneAsTheStreamComesUpFailsTheStart()
+    {
+        PlugInMicrophone plugged(m_server, m_dir.path());
+        QVERIFY(plugged.loaded());
+        platform::PulseAudioCapture capture(QStringLiteral("plugged"), kMicFormat);
+        QCOMPARE(capture.prepare(), platform::AudioCapture::PrepareResult::ok);
+        Gathered heard;
+        heard.attach(capture);
+        std::optional<std::optional<QString>> outcome;
+        auto starting
+            = capture.start().then([&outcome](std::optional<QString> error) { outcome = error; });
+        // This thread takes nothing from its queue meanwhile: the stream comes up, and its
+        // input goes, before the start hears of either.
+        QVERIFY(waitForStreamFrom(QStringLiteral("plugged")));
+        plugged.unplug();
+        std::this_thread::sleep_for(1s);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome, 10000);
+        QCOMPARE(outcome->value_or(QStringLiteral("(started)")),
+            QStringLiteral("The input went away as the recording started"));
+        QCOMPARE(capture.failure(), Failure::sourceGone);
+        QVERIFY(!capture.isRunning());
+        QCOMPARE(heard.interruptions, 0);
+    }
+
     // An input that is gone by the time the capture starts is a start failure of its own.
     void aMissingInputFailsTheStart()
     {
@@ -310,7 +361,7 @@ private slots:
         AudioRecorder recorder(devices, backend, platform::AudioCaptureFactory::system(), settings,
             permissions, platform::Clock::system(), m_dir.path() + QStringLiteral("/Recordings"));
         std::optional<AudioRecorder::InputLoss> lost;
-        recorder.onInputLost = [&lost](AudioRecorder::InputLoss loss) { lost = loss; };
+        recorder.onInputLost = [&lost](AudioRecorder::InputLoss loss, quint64) { lost = loss; };
 
         auto error = QCoro::waitFor(recorder.startRecording());
         QVERIFY2(!error, error ? qPrintable(error->errorDescription()) : "");
@@ -375,6 +426,22 @@ private:
         QTest::qWait(200);
         capture->stop();
         QCOMPARE(heard.samples, m_spoken);
+    }
+
+    // Blocks this thread until the server records from `source` (a hang guard of 10 s).
+    bool waitForStreamFrom(const QString& source) const
+    {
+        QString index;
+        for (const QString& line : m_server.pactl({ "list", "short", "sources" }).split('\n'))
+            if (line.section('\t', 1, 1) == source) index = line.section('\t', 0, 0);
+        if (index.isEmpty()) return false;
+        for (int tries = 0; tries < 500; ++tries) {
+            for (const QString& line :
+                m_server.pactl({ "list", "short", "source-outputs" }).split('\n'))
+                if (line.section('\t', 1, 1) == index) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
     }
 
     // What nobody recorded still waits in the microphone's FIFO: a reader takes it.

@@ -1,8 +1,16 @@
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -78,6 +86,126 @@ bool noneCounted(const platform::CpuCompetition& competition, const std::vector<
 {
     return std::none_of(sessions.begin(), sessions.end(),
         [&](pid_t session) { return competition.runnableBySession.contains(session); });
+}
+
+// The calling thread's read calls so far, as the kernel counts them: one per /proc file read.
+long long readCallsOfThisThread()
+{
+    QFile file(QStringLiteral("/proc/thread-self/io"));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith("syscr:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A forked child that ends with this process and is killed with the object.
+class Child
+{
+public:
+    template <typename Body> explicit Child(Body body)
+    {
+        const pid_t parent = getpid();
+        m_pid = fork();
+        if (m_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(0);
+            body();
+            _exit(0);
+        }
+    }
+    ~Child()
+    {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    pid_t pid() const { return m_pid; }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+private:
+    pid_t m_pid = -1;
+};
+
+// A pipe whose ends the child and the test share.
+struct Pipe
+{
+    int ends[2] { -1, -1 };
+    Pipe() { (void)::pipe2(ends, O_CLOEXEC); }
+    ~Pipe()
+    {
+        ::close(ends[0]);
+        ::close(ends[1]);
+    }
+    void send() const { (void)!::write(ends[1], "x", 1); }
+    void receive() const
+    {
+        char byte;
+        (void)!::read(ends[0], &byte, 1);
+    }
+};
+
+// Whether `tid` of this process sleeps in a timed wait now (the reading's pauses between looks).
+bool inTimedSleep(int statFd, int wchanFd)
+{
+    char buffer[512];
+    const ssize_t got = ::pread(statFd, buffer, sizeof buffer - 1, 0);
+    if (got <= 0) return false;
+    buffer[got] = 0;
+    const char* close = std::strrchr(buffer, ')');
+    if (!close || close[1] == 0 || close[2] != 'S') return false;
+    const ssize_t named = ::pread(wchanFd, buffer, sizeof buffer - 1, 0);
+    if (named <= 0) return false;
+    buffer[named] = 0;
+    return std::strstr(buffer, "nanosleep") != nullptr;
+}
+
+// A task runnable at the reading's first look and asleep at its second, as a compositor's frame
+// is: at each signal it spins, watching the reading thread, and sleeps again as soon as that
+// thread enters its second pause (the one between the two looks). It runs first in its group
+// and session, so that it sees the pause at once even on a loaded machine.
+void runnableAtTheFirstLookOnly(pid_t reader, const Pipe& go)
+{
+    setsid();
+    setpriority(PRIO_PROCESS, 0, -20);
+    if (FILE* group = std::fopen("/proc/self/autogroup", "w")) {
+        std::fputs("-20", group);
+        std::fclose(group);
+    }
+    const std::string task = "/proc/" + std::to_string(reader) + "/task/" + std::to_string(reader);
+    const int statFd = ::open((task + "/stat").c_str(), O_RDONLY);
+    const int wchanFd = ::open((task + "/wchan").c_str(), O_RDONLY);
+    for (;;) {
+        go.receive();
+        bool sleeping = false;
+        for (int pauses = 0; pauses < 2;) {
+            const bool now = inTimedSleep(statFd, wchanFd);
+            if (now && !sleeping) ++pauses;
+            sleeping = now;
+        }
+    }
+}
+
+void idleThreads(int count, const Pipe& ready)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    for (int i = 0; i < count; ++i) {
+        pthread_t thread;
+        if (pthread_create(
+                &thread, &attributes,
+                [](void*) -> void* {
+                    for (;;)
+                        pause();
+                },
+                nullptr)
+            != 0)
+            break;
+    }
+    ready.send();
+    for (;;)
+        pause();
 }
 
 } // namespace
@@ -221,6 +349,50 @@ private slots:
         const BackgroundLoad load(2, { .ownSession = false, .cpus = {} });
         QTRY_VERIFY(platform::readCpuCompetition().runnableInOwnSession >= 2);
         QVERIFY(!platform::readCpuCompetition().runnableBySession.contains(int(getsid(0))));
+    }
+
+    // A task runnable at one look only, a passing wake-up, is no competitor; a busy loop is.
+    // Read from the real /proc with real processes: the second look reads the tasks again.
+    void aTaskRunnableAtOneLookOnlyDoesNotCount()
+    {
+        const BackgroundLoad loop(1, { .ownSession = true, .cpus = {} });
+        const Pipe go;
+        const pid_t reader = getpid(); // the reading runs on this, the main, thread
+        const Child passing([&] { runnableAtTheFirstLookOnly(reader, go); });
+        for (int round = 0; round < 3; ++round) {
+            go.send();
+            const auto competition = platform::readCpuCompetition();
+            QVERIFY2(!competition.runnableBySession.contains(int(passing.pid())),
+                qPrintable(QStringLiteral("round %1").arg(round)));
+            QCOMPARE(competition.runnableBySession.value(int(loop.pids().front())), 1);
+        }
+    }
+
+    // Only the threads of processes that used the CPU are read: a program with thousands of
+    // sleeping threads costs the reading its two reads, not one per thread.
+    void processesThatUsedNoCpuAreNotRead()
+    {
+        constexpr int kThreads = 2000;
+        const Pipe ready;
+        const Child idle([&] { idleThreads(kThreads, ready); });
+        ready.receive();
+        QTRY_COMPARE(QDir(QStringLiteral("/proc/%1/task").arg(idle.pid()))
+                         .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                         .size(),
+            kThreads + 1);
+        // A machine with nothing else runnable is read no further.
+        const BackgroundLoad loop(1, { .ownSession = true, .cpus = {} });
+        long long fewest = -1;
+        for (int round = 0; round < 3; ++round) {
+            const long long before = readCallsOfThisThread();
+            QVERIFY(before >= 0);
+            const auto competition = platform::readCpuCompetition();
+            const long long reads = readCallsOfThisThread() - before;
+            QCOMPARE(competition.runnableBySession.value(int(loop.pids().front())), 1);
+            fewest = fewest < 0 ? reads : std::min(fewest, reads);
+        }
+        // Other busy programs of the machine are read too: the fewest of three readings.
+        QVERIFY2(fewest < kThreads, qPrintable(QStringLiteral("%1 reads").arg(fewest)));
     }
 
     void theSchedulerSettingIsRead()

@@ -421,6 +421,41 @@ private slots:
         QVERIFY(store.setData("other", R"({"ok":true})")); // the rest of the store still works
     }
 
+    // A long record was read to be stored shortened, but the stored file changed since
+    // (another instance, the user's editor): a copy of what was read, made now or at an
+    // earlier start, does not stand for what is stored now. The key stays held and nothing is
+    // written over the new file until a copy of that exists.
+    void aCopyOfWhatWasReadDoesNotStandForAChangedFile_data()
+    {
+        QTest::addColumn<bool>("copiedBefore");
+        QTest::newRow("copied now") << false;
+        QTest::newRow("copied at an earlier start") << true;
+    }
+    void aCopyOfWhatWasReadDoesNotStandForAChangedFile()
+    {
+        QFETCH(bool, copiedBefore);
+        QTemporaryDir dir;
+        platform::UserDefaults store(dir.path());
+        const QString path = store.pathFor("record");
+        QVERIFY(store.setData("record", R"([1,2,3])"));
+        const QByteArray read = fileBytes(path);
+        if (copiedBefore) QVERIFY(!store.keepWholeAside("record", read).path.isEmpty());
+        writeFile(path, R"([4,5,6])");
+
+        const auto kept = store.keepWholeAside("record", read);
+        QCOMPARE(kept.path, QString());
+        QCOMPARE(kept.failure, QStringLiteral("it changed while it was being read"));
+        QVERIFY(store.isHeld("record"));
+        QVERIFY(!store.setData("record", R"([1])"));
+        QCOMPARE(fileBytes(path), QByteArray(R"([4,5,6])"));
+
+        // A copy of what is stored now stands: the key takes writes again.
+        const auto now = store.keepWholeAside("record", fileBytes(path));
+        QVERIFY(!now.path.isEmpty());
+        QCOMPARE(fileBytes(now.path), QByteArray(R"([4,5,6])"));
+        QVERIFY(!store.isHeld("record"));
+    }
+
     void keepAsideCopiesWithoutRemoving()
     {
         QTemporaryDir dir;
