@@ -84,7 +84,8 @@ private slots:
     // The page wrote its short list over the record while it loaded (the record's copy aside
     // then held only that list: 9,900 of 10,000 entries gone), and a clear during the load
     // brought the decoded 100 back. Now: nothing the user did not delete is lost, nothing
-    // cleared comes back, and the copy aside is the whole record as it was stored.
+    // cleared comes back, the copy aside is the whole record as it was stored, and a clear
+    // deletes that copy as well.
     void userChangesDuringALongLoad_data()
     {
         QTest::addColumn<Action>("action");
@@ -185,12 +186,12 @@ private slots:
         QCoreApplication::processEvents();
         rig.store.waitForWrites();
 
-        // The whole record is kept aside exactly as it was stored.
-        const QStringList copies = copiesOfTheWhole(rig.store);
-        QCOMPARE(copies.size(), 1);
-        QCOMPARE(fileBytes(rig.store.folder() + "/" + copies.first()), original);
         const QList<TranscriptionResult> shown = control.transcriptionHistory();
         if (action == Action::deleteOnHistory) {
+            // The whole record is kept aside exactly as it was stored.
+            const QStringList copies = copiesOfTheWhole(rig.store);
+            QCOMPARE(copies.size(), 1);
+            QCOMPARE(fileBytes(rig.store.folder() + "/" + copies.first()), original);
             // The newest of the record (beside the dictation, once it had arrived); the deleted
             // dictation nowhere.
             const int newest = when == When::afterItArrived ? 99 : 100;
@@ -201,9 +202,11 @@ private slots:
             QVERIFY(!ids(kept).contains(dictated));
             QTRY_COMPARE(history.rows().size(), newest);
         } else {
-            // Cleared stays cleared: in the views and at the next start.
+            // Cleared stays cleared: in the views and at the next start. The copy of the whole
+            // record went too (it kept every cleared entry).
             QVERIFY(shown.isEmpty());
             QVERIFY(!rig.store.contains(TranscriptionViewModel::historyKey));
+            QCOMPARE(copiesOfTheWhole(rig.store), QStringList());
             QVERIFY(history.showsEmptyState());
             QCOMPARE(history.emptyTitle()->text(), QStringLiteral("No Transcriptions Yet"));
             QVERIFY(!home.findChild<StyledLabel*>("emptyHistory")->isHidden());
