@@ -9,6 +9,7 @@
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 
 #include "dictation/TranscriptionViewModelControl.h"
@@ -212,6 +213,55 @@ private slots:
             QVERIFY(!home.findChild<StyledLabel*>("emptyHistory")->isHidden());
         }
         QCOMPARE(rig.notificationTitles(), QStringList());
+    }
+
+    // The quit comes while the long record is still being read, after a dictation: that
+    // dictation waited for the record and went with the process. Now the quit waits for the
+    // read, then stores the dictation in front of the newest stored entries.
+    void aQuitDuringALongLoadKeepsWhatWasDictated()
+    {
+        DictationRig rig;
+        const QList<TranscriptionResult> stored = longRecord();
+        QVERIFY(rig.store.setData(
+            TranscriptionViewModel::historyKey, *TranscriptionResult::encodeList(stored)));
+        const QByteArray original
+            = fileBytes(rig.store.pathFor(TranscriptionViewModel::historyKey));
+        // The load waits behind a write held on the store's writer thread.
+        QSemaphore gate;
+        auto release = qScopeGuard([&] { gate.release(); });
+        rig.store.setJsonLater(
+            TranscriptionViewModel::historyKey, [&]() -> std::optional<QJsonValue> {
+                gate.acquire();
+                return std::nullopt;
+            });
+        rig.vm = rig.buildViewModel();
+        rig.loadModel(QStringLiteral(" said during the load"));
+        rig.dictate();
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        rig.advanceUntil([&] { return rig.vm->state().isIdle(); });
+        QVERIFY(!rig.vm->hasHistoryArrived());
+        const QUuid dictated = rig.vm->transcriptionHistory().first().id;
+
+        // The read goes on a while after the quit.
+        std::thread later([&] {
+            std::this_thread::sleep_for(200ms);
+            release.dismiss();
+            gate.release();
+        });
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        later.join();
+        rig.store.waitForWrites();
+
+        const QJsonArray kept = rig.storedHistory();
+        QCOMPARE(kept.size(), 100);
+        QCOMPARE(QUuid::fromString(kept.first().toObject().value("id").toString()), dictated);
+        QJsonArray rest = kept;
+        rest.removeFirst();
+        QCOMPARE(ids(rest), ids(*TranscriptionResult::toJsonList(stored.first(99))));
+        const QStringList copies = copiesOfTheWhole(rig.store);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(fileBytes(rig.store.folder() + "/" + copies.first()), original);
     }
 };
 
