@@ -307,6 +307,11 @@ private slots:
             << "Failed to start audio capture: busy"
             << "Ensure no other app is exclusively using the microphone. Try closing other "
                "audio apps.";
+        QTest::newRow("Cannot Start Audio Engine: the input is gone")
+            << only(AudioDiagnosticService::checkEngine(EngineStatus::cannotStart(
+                   "No such entity", platform::AudioCapture::Failure::sourceGone)))
+            << "Failed to start audio capture: the microphone was not found"
+            << "Check that the microphone is connected, then try again.";
         QTest::newRow("Very Low Audio Level")
             << only(AudioDiagnosticService::checkCapture(CaptureResult::success(-70.0f, -50.0f)))
             << "Audio is being captured but at very low levels (avg: -70.0 dB)."
