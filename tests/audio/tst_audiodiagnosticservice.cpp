@@ -307,11 +307,6 @@ private slots:
             << "Failed to start audio capture: busy"
             << "Ensure no other app is exclusively using the microphone. Try closing other "
                "audio apps.";
-        QTest::newRow("Cannot Start Audio Engine: the input is gone")
-            << only(AudioDiagnosticService::checkEngine(EngineStatus::cannotStart(
-                   "No such entity", platform::AudioCapture::Failure::sourceGone)))
-            << "Failed to start audio capture: the microphone was not found"
-            << "Check that the microphone is connected, then try again.";
         QTest::newRow("Very Low Audio Level")
             << only(AudioDiagnosticService::checkCapture(CaptureResult::success(-70.0f, -50.0f)))
             << "Audio is being captured but at very low levels (avg: -70.0 dB)."
@@ -351,6 +346,20 @@ private slots:
         QCOMPARE(issue.title(), QString(QTest::currentDataTag()).remove("quick: "));
         QCOMPARE(issue.description(), description);
         QCOMPARE(issue.remediation(), remediation);
+    }
+
+    // An input that went away before the start: the server's "No such entity" told the user
+    // nothing.
+    void aMissingMicrophoneIsNamed()
+    {
+        const auto issues = AudioDiagnosticService::checkEngine(EngineStatus::cannotStart(
+            "No such entity", platform::AudioCapture::Failure::sourceGone));
+        QCOMPARE(issues.size(), 1);
+        QCOMPARE(issues.first().title(), QString("Cannot Start Audio Engine"));
+        QCOMPARE(issues.first().description(),
+            QString("Failed to start audio capture: the microphone was not found"));
+        QCOMPARE(issues.first().remediation(),
+            QString("Check that the microphone is connected, then try again."));
     }
 
     void levels_data()
