@@ -258,7 +258,8 @@ QList<AudioDiagnosticIssue> AudioDiagnosticService::checkEngine(const EngineStat
             return { AudioDiagnosticIssue::soundServerNotRunning(
                 status.message(), FixAction::refreshDevices) };
         return { { Severity::critical, QStringLiteral("Cannot Start Audio Engine"),
-            QStringLiteral("Failed to start audio capture: ") + status.message(),
+            QStringLiteral("Failed to start audio capture: ")
+                + captureStartReason(status.cause(), status.message()),
             status.cause() == platform::AudioCapture::Failure::other
                     || status.cause() == platform::AudioCapture::Failure::none
                 ? QStringLiteral("Ensure no other app is exclusively using the microphone. Try "

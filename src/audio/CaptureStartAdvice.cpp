@@ -17,3 +17,10 @@ QString captureStartAdvice(platform::AudioCapture::Failure cause)
     }
     return QStringLiteral("Close other apps using the microphone and try again.");
 }
+
+QString captureStartReason(platform::AudioCapture::Failure cause, const QString& error)
+{
+    if (cause == platform::AudioCapture::Failure::sourceGone)
+        return QStringLiteral("the microphone was not found");
+    return error;
+}

@@ -1,12 +1,36 @@
 #include "desktop/SaveFailureNotice.h"
 
+#include <QHash>
+
+#include "platform/GlobalShortcuts.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "settings/UserSettings.h"
 #include "desktop/NotificationService.h"
 
 namespace {
 
 const QString kRecordings = QStringLiteral("recordings");
+
+// What the user lost the change of, by the store's key (other keys: "Your changes").
+QString recordName(const QString& key)
+{
+    static const QHash<QString, QString> names {
+        { UserSettings::storageKey, QStringLiteral("Your settings") },
+        { UserSettings::apiKeyInSecretStoreKey, QStringLiteral("Your settings") },
+        { QStringLiteral("transcriptionHistory"), QStringLiteral("Your history") },
+        { QStringLiteral("dictationStatistics"), QStringLiteral("Your statistics") },
+        { QStringLiteral("customVocabulary"), QStringLiteral("Your vocabulary") },
+        { QStringLiteral("quickPhrases"), QStringLiteral("Your text shortcuts") },
+        { QStringLiteral("userProfile"), QStringLiteral("Your account details") },
+        { QStringLiteral("lastUpdateCheck"), QStringLiteral("Your update settings") },
+        { QStringLiteral("skippedVersion"), QStringLiteral("Your update settings") },
+        { QStringLiteral("autoCheckForUpdates"), QStringLiteral("Your update settings") },
+    };
+    if (key.startsWith(platform::GlobalShortcuts::storageKey(QString())))
+        return QStringLiteral("Your keyboard shortcut");
+    return names.value(key, QStringLiteral("Your changes"));
+}
 
 } // namespace
 
@@ -20,9 +44,8 @@ void SaveFailureNotice::watch(platform::UserDefaults& store)
     connect(&store, &platform::UserDefaults::writeFailed, this,
         [this](const QString& key, const QString& reason) {
             failed(QStringLiteral("defaults/") + key,
-                QStringLiteral("Your changes could not be saved: %1. What was saved before is "
-                               "kept.")
-                    .arg(reason));
+                QStringLiteral("%1 could not be saved: %2. What was saved before is kept.")
+                    .arg(recordName(key), reason));
         });
     connect(&store, &platform::UserDefaults::valueChanged, this,
         [this](const QString& key) { saved(QStringLiteral("defaults/") + key); });
@@ -45,10 +68,9 @@ void SaveFailureNotice::historyHeld(const QString& reason)
     if (m_historyHeldNotified) return;
     m_historyHeldNotified = true;
     const QString body
-        = QStringLiteral("The long stored history could not be copied aside (%1), so it is kept "
-                         "as it is and this session's dictations are not saved. Free some disk "
-                         "space, then restart Quillmar; once there is room, the dictations are "
-                         "saved even before the restart.")
+        = QStringLiteral("Your long history could not be backed up: %1. New dictations are not "
+                         "saved until it is; free some disk space and they will be saved within "
+                         "a minute.")
               .arg(reason);
     platform::logOut(QStringLiteral("[SaveFailureNotice] ") + body);
     m_notifications.showNotification(historyTitle, body, false);

@@ -280,8 +280,11 @@ QCoro::Task<std::optional<TranscriptionError>> AudioRecorder::startRecording()
         const QString advice = cause == platform::AudioCapture::Failure::other
             ? QStringLiteral("Make sure no other app is exclusively using the microphone.")
             : captureStartAdvice(cause);
-        co_return fail(startFailedIssue(*startError, captureStartAdvice(cause)),
-            QStringLiteral("Failed to start audio capture: ") + *startError + QStringLiteral(". ")
+        if (cause == platform::AudioCapture::Failure::sourceGone)
+            logRecorder(QStringLiteral("The input is gone: ") + *startError);
+        const QString reason = captureStartReason(cause, *startError);
+        co_return fail(startFailedIssue(reason, captureStartAdvice(cause)),
+            QStringLiteral("Failed to start audio capture: ") + reason + QStringLiteral(". ")
                 + advice);
     }
     m_capture = std::move(capture);

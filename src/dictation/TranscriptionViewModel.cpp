@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
@@ -137,13 +138,16 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
                 self->m_notifications.showNotification(
                     QStringLiteral("Quillmar - Sound Server Stopped"),
                     QStringLiteral("The sound server stopped, so the recording stopped. What "
-                                   "you said until then is transcribed."),
+                                   "you said until then will be transcribed. If the sound server "
+                                   "does not come back on its own, restart it (PulseAudio or "
+                                   "PipeWire)."),
                     true);
             } else {
                 out(QStringLiteral("[TranscriptionViewModel] Microphone disconnected, stopping"));
                 self->m_notifications.showNotification(
                     QStringLiteral("Quillmar - Microphone Disconnected"),
-                    QStringLiteral("The microphone was disconnected, so the recording stopped."),
+                    QStringLiteral("The microphone was disconnected, so the recording stopped. "
+                                   "What you said until then will be transcribed."),
                     true);
             }
             launch([self] { return self->stopRecording(); });
@@ -210,6 +214,10 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
     out(QStringLiteral("[TranscriptionViewModel] Hotkey callbacks set up"));
 
     loadHistory();
+    // Every way out of the event loop passes here; the history's last changes are stored.
+    if (auto* app = QCoreApplication::instance())
+        connect(
+            app, &QCoreApplication::aboutToQuit, this, &TranscriptionViewModel::finishBeforeQuit);
     out(QStringLiteral("[TranscriptionViewModel] init() complete - isReady: %1, modelLoaded: %2")
             .arg(boolText(isReady()), boolText(isModelLoaded())));
 }
@@ -694,7 +702,6 @@ void TranscriptionViewModel::historyLoaded(const HistoryLoader::Result& loaded)
     if (m_clearedWhileLoading) stored.clear();
     stored.removeIf(
         [this](const TranscriptionResult& r) { return m_deletedWhileLoading.contains(r.id); });
-    m_removeStoredHistory = m_clearedWhileLoading && m_history.isEmpty();
     m_clearedWhileLoading = false;
     m_deletedWhileLoading.clear();
     // Dictations delivered while it loaded are newer than anything stored.
@@ -716,19 +723,14 @@ void TranscriptionViewModel::historyLoaded(const HistoryLoader::Result& loaded)
         historyKeptAside(loaded.keptAt, loaded.notKept);
         return;
     }
-    if (m_store.isHeld(historyKey)) historyHeld(m_store.heldReason(historyKey), false);
+    if (m_store.isHeld(historyKey) && !m_clearStoredHistory)
+        historyHeld(m_store.heldReason(historyKey), false);
     storeWaitingHistory();
 }
 
 void TranscriptionViewModel::storeWaitingHistory()
 {
     if (!m_historySaveWaiting || !isHistoryLoaded()) return;
-    if (m_removeStoredHistory && m_history.isEmpty()) {
-        m_historySaveWaiting = false;
-        // No empty list is written: a later start finds no stored history at all.
-        m_store.remove(historyKey);
-        return;
-    }
     saveHistoryLater();
 }
 
@@ -746,6 +748,12 @@ void TranscriptionViewModel::historyHeld(const QString& reason, bool canRetry)
 void TranscriptionViewModel::historyKeptAside(const QString& path, const QString& failure)
 {
     m_historyCopyPending = false;
+    // Cleared meanwhile: the copy goes with the rest of the record.
+    if (m_clearStoredHistory) {
+        m_historySaveWaiting = true;
+        storeWaitingHistory();
+        return;
+    }
     if (path.isEmpty()) {
         platform::logBoth(QStringLiteral("[TranscriptionViewModel] The stored history could not "
                                          "be copied aside (%1), so the whole record stays stored")
@@ -764,12 +772,28 @@ void TranscriptionViewModel::historyKeptAside(const QString& path, const QString
     storeWaitingHistory();
 }
 
+bool TranscriptionViewModel::removeStoredHistory()
+{
+    // A copy being made now would outlive the clear: the record goes once it is made.
+    if (m_historyCopyPending || (m_historyLoader && m_historyLoader->isRetrying())) {
+        m_historySaveWaiting = true;
+        return false;
+    }
+    if (!m_store.removeWithCopies(historyKey)) return false;
+    m_clearStoredHistory = false;
+    if (m_heldRetry) {
+        m_heldRetry.reset();
+        m_saveFailures.historySaved();
+    }
+    return true;
+}
+
 void TranscriptionViewModel::deleteFromHistory(const QUuid& id)
 {
     m_history.removeIf([&](const TranscriptionResult& r) { return r.id == id; });
     emit transcriptionHistoryChanged();
     if (!m_historyLoaded) m_deletedWhileLoading.insert(id);
-    m_removeStoredHistory = false;
+    m_unsavedChanges = true;
     saveHistoryLater();
 }
 
@@ -777,15 +801,16 @@ void TranscriptionViewModel::clearHistory()
 {
     m_history.clear();
     emit transcriptionHistoryChanged();
+    // The whole record goes, with the copies of it kept aside: a clear keeps nothing.
+    m_clearStoredHistory = true;
+    m_unsavedChanges = true;
     if (!m_historyLoaded) {
         m_clearedWhileLoading = true;
         m_deletedWhileLoading.clear();
         m_historySaveWaiting = false;
         return;
     }
-    m_removeStoredHistory = true;
-    m_historySaveWaiting = true;
-    storeWaitingHistory();
+    saveHistoryLater();
 }
 
 bool TranscriptionViewModel::saveHistory()
@@ -803,12 +828,20 @@ void TranscriptionViewModel::saveHistoryLater()
         return;
     }
     m_historySaveWaiting = false;
-    m_removeStoredHistory = false;
+    if (m_clearStoredHistory) {
+        if (!removeStoredHistory()) return;
+        // No empty list is written: a later start finds no stored history at all.
+        if (m_history.isEmpty()) {
+            m_unsavedChanges = false;
+            return;
+        }
+    }
     // Held: the long record is still not copied aside. Try once more; its success saves.
     if (m_heldRetry) {
         m_historyLoader->retryKeepAside();
         return;
     }
+    m_unsavedChanges = false;
     // A copy of the list shares its entries; the main thread may change its own meanwhile.
     m_store.setJsonLater(historyKey, [history = m_history]() -> std::optional<QJsonValue> {
         if (auto array = TranscriptionResult::toJsonList(history)) return QJsonValue(*array);
@@ -816,11 +849,28 @@ void TranscriptionViewModel::saveHistoryLater()
     });
 }
 
+void TranscriptionViewModel::finishBeforeQuit()
+{
+    if (!m_historyLoader) return;
+    // No event loop delivers the workers' answers any more: they are taken now.
+    m_historyLoader->finishNow();
+    if (m_heldRetry && m_unsavedChanges) {
+        // The user may have made room since the last try: one more, or this run's
+        // dictations are lost.
+        out(QStringLiteral("[TranscriptionViewModel] Trying once more to copy the stored "
+                           "history aside before quitting"));
+        const auto kept = m_historyLoader->keepAsideNow();
+        historyKeptAside(kept.path, kept.failure);
+    }
+    m_store.waitForWrites();
+}
+
 void TranscriptionViewModel::addToHistory(const TranscriptionResult& result)
 {
     m_history.prepend(result);
     if (m_history.size() > maxHistoryCount) m_history.resize(maxHistoryCount);
     emit transcriptionHistoryChanged();
+    m_unsavedChanges = true;
     // Encoding a full history of word timings takes tens of milliseconds: not on the way to
     // the paste.
     saveHistoryLater();

@@ -127,6 +127,9 @@ public:
     // Encodes and writes the history on the store's writer thread; a failure is reported
     // through the store's writeFailed, like every other save.
     void saveHistoryLater();
+    // At quit, after the event loop: takes the history workers' last answers, gives a held
+    // history with unsaved changes one more try at its copy, and waits for the writes.
+    void finishBeforeQuit();
 
 signals:
     void stateChanged(const TranscriptionState& state);
@@ -158,6 +161,8 @@ private:
     void historyKeptAside(const QString& path, const QString& failure);
     // Stores the history as it is now, once nothing holds it back.
     void storeWaitingHistory();
+    // The user's clear on disk: the record and its copies aside, once no copy is being made.
+    bool removeStoredHistory();
     void debugLog(const QString& message);
     void setState(const TranscriptionState& state);
     void setCurrentTranscription(const QString& text);
@@ -192,8 +197,11 @@ private:
     bool m_historySaveWaiting = false;
     // A longer record is being copied aside: nothing is stored over it before that ends.
     bool m_historyCopyPending = false;
-    // The user cleared the history: its stored key goes, rather than an empty list.
-    bool m_removeStoredHistory = false;
+    // The user cleared the history: the stored record and its copies aside go before anything
+    // is stored again (no empty list is written).
+    bool m_clearStoredHistory = false;
+    // The user's changes (dictations, deletes, a clear) not yet handed to the store.
+    bool m_unsavedChanges = false;
     // What the user deleted or cleared before it arrived.
     QSet<QUuid> m_deletedWhileLoading;
     bool m_clearedWhileLoading = false;

@@ -1,6 +1,7 @@
 #include "history/HistoryLoader.h"
 
 #include <QCryptographicHash>
+#include <QCoreApplication>
 #include <QtConcurrent>
 
 #include "platform/FreedMemory.h"
@@ -11,6 +12,19 @@ namespace {
 QByteArray digestOf(const QByteArray& bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// The stored record again, if it is still the one that was decoded, copied aside whole.
+platform::UserDefaults::KeptAside keepStoredAside(
+    platform::UserDefaults& store, const QString& key, const QByteArray& digest)
+{
+    platform::UserDefaults::KeptAside kept;
+    const auto file = store.storedFile(key);
+    if (file && digestOf(file->bytes) == digest)
+        kept = store.keepWholeAside(key, file->bytes);
+    else
+        kept.failure = QStringLiteral("it changed while it was being read");
+    return kept;
 }
 
 } // namespace
@@ -61,17 +75,31 @@ void HistoryLoader::start()
 
 void HistoryLoader::retryKeepAside()
 {
-    if (m_retry.isRunning() || m_digest.isEmpty()) return;
+    if (m_retryPending || m_digest.isEmpty()) return;
+    m_retryPending = true;
     m_retry = QtConcurrent::run([this, digest = m_digest] {
-        platform::UserDefaults::KeptAside kept;
-        const auto file = m_store.storedFile(m_key);
-        if (file && digestOf(file->bytes) == digest)
-            kept = m_store.keepWholeAside(m_key, file->bytes);
-        else
-            kept.failure = QStringLiteral("it changed while it was being read");
+        const auto kept = keepStoredAside(m_store, m_key, digest);
         QMetaObject::invokeMethod(
-            this, [this, kept] { emit keptAside(kept.path, kept.failure); }, Qt::QueuedConnection);
+            this,
+            [this, kept] {
+                m_retryPending = false;
+                emit keptAside(kept.path, kept.failure);
+            },
+            Qt::QueuedConnection);
     });
+}
+
+void HistoryLoader::finishNow()
+{
+    m_future.waitForFinished();
+    m_retry.waitForFinished();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+platform::UserDefaults::KeptAside HistoryLoader::keepAsideNow()
+{
+    if (m_digest.isEmpty()) return { {}, QStringLiteral("the stored history was not read") };
+    return keepStoredAside(m_store, m_key, m_digest);
 }
 
 HistoryLoader::Result HistoryLoader::load(

@@ -9,10 +9,7 @@
 #include <QString>
 
 #include "history/TranscriptionResult.h"
-
-namespace platform {
-class UserDefaults;
-} // namespace platform
+#include "platform/UserDefaults.h"
 
 // Reads the stored history off the main thread: a record that came from outside can hold
 // thousands of entries and take seconds to decode. A record longer than the limit is copied
@@ -49,7 +46,13 @@ public:
     // After a failed copy of a longer record: tries it again, if the stored record is still
     // the one that was decoded. keptAside follows.
     void retryKeepAside();
-    bool isRetrying() const { return m_retry.isRunning(); }
+    // From the retry's start until keptAside has reported it.
+    bool isRetrying() const { return m_retryPending; }
+    // At quit, when no event loop runs any more: waits for the work still reading the store
+    // and reports what it found now, instead of through the event queue.
+    void finishNow();
+    // The same try as retryKeepAside, on the calling thread; keptAside is not emitted.
+    platform::UserDefaults::KeptAside keepAsideNow();
 
     // Any thread: the newest `limit` entries of the record. When it is longer and walked,
     // copyFollows is set and `bytes` receives what was decoded, for its copy.
@@ -70,4 +73,5 @@ private:
     QByteArray m_digest;
     QFuture<void> m_future;
     QFuture<void> m_retry;
+    bool m_retryPending = false;
 };

@@ -343,6 +343,38 @@ bool UserDefaults::remove(const QString& key)
     return false;
 }
 
+bool UserDefaults::removeWithCopies(const QString& key)
+{
+    waitForWrites(key);
+    QFile file(pathFor(key));
+    if (file.exists() && !file.remove()) {
+        // Nothing else goes: while the record stays, so do its copies and its hold.
+        const QString reason = file.errorString();
+        logOut(QStringLiteral("[UserDefaults] Could not remove %1: %2").arg(key, reason));
+        emit writeFailed(key, reason);
+        return false;
+    }
+    {
+        QMutexLocker lock(&m_asideMutex);
+        m_held.remove(key);
+        m_keptAside.remove(key);
+    }
+    QStringList kept;
+    for (const QString& copy : copiesAside(key)) {
+        QFile aside(copy);
+        if (!aside.remove()) kept.append(QFileInfo(copy).fileName() + u' ' + aside.errorString());
+    }
+    if (!kept.isEmpty()) {
+        const QString reason
+            = QStringLiteral("its copies could not be deleted (%1)").arg(kept.join(u';'));
+        logOut(QStringLiteral("[UserDefaults] Could not remove %1: %2").arg(key, reason));
+        emit writeFailed(key, reason);
+        return false;
+    }
+    emit valueChanged(key);
+    return true;
+}
+
 void UserDefaults::keepUnreadable(const QString& key) const
 {
     {
@@ -490,15 +522,22 @@ QString UserDefaults::existingCopy(const QString& key) const
 
 QString UserDefaults::existingCopy(const QString& key, const QByteArray& bytes) const
 {
+    for (const QString& copy : copiesAside(key))
+        if (fileHolds(copy, bytes)) return copy;
+    return {};
+}
+
+QStringList UserDefaults::copiesAside(const QString& key) const
+{
+    // A key's file name has no dot before ".json": no other key's copies match.
     const QString name = fileNameFor(key).chopped(5);
     QDirIterator it(m_folder,
         { name + QStringLiteral(".corrupt-*"), name + QStringLiteral(".full-*") },
         QDir::Files | QDir::Hidden);
-    while (it.hasNext()) {
-        const QString copy = it.next();
-        if (fileHolds(copy, bytes)) return copy;
-    }
-    return {};
+    QStringList copies;
+    while (it.hasNext())
+        copies.append(it.next());
+    return copies;
 }
 
 QString UserDefaults::keepAside(const QString& key) const

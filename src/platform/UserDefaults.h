@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <QWaitCondition>
 
@@ -64,6 +65,10 @@ public:
     bool setDate(const QString& key, const QDateTime& value);
     // False (and writeFailed) when the stored value could not be removed.
     bool remove(const QString& key);
+    // The user's delete of all of a record: its stored value and every copy of it kept aside
+    // (".full-", ".corrupt-"), held or not. The hold ends once the stored value is gone. False
+    // (and writeFailed) when something could not be removed; the stored value goes first.
+    bool removeWithCopies(const QString& key);
 
     // Copies the stored file to "<key>.corrupt-<UTC time>" so that a value that failed to
     // decode survives the overwrite that follows. Returns the copy's path, or empty.
@@ -155,6 +160,8 @@ private:
     // A copy aside of either kind holding exactly `bytes`, or empty.
     QString existingCopy(const QString& key, const QByteArray& bytes) const;
     QString existingCopy(const QString& key) const;
+    // The files of every copy aside of the key, of either kind.
+    QStringList copiesAside(const QString& key) const;
     // Room for `bytes` more in the folder; otherwise why not.
     std::optional<QString> lacksRoomFor(const QString& key, qint64 bytes) const;
     // A free name for a copy aside: "<key><kind><UTC time>", "~2", "~3"... if taken.

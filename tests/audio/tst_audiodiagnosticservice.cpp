@@ -348,6 +348,20 @@ private slots:
         QCOMPARE(issue.remediation(), remediation);
     }
 
+    // An input that went away before the start: the server's "No such entity" told the user
+    // nothing.
+    void aMissingMicrophoneIsNamed()
+    {
+        const auto issues = AudioDiagnosticService::checkEngine(EngineStatus::cannotStart(
+            "No such entity", platform::AudioCapture::Failure::sourceGone));
+        QCOMPARE(issues.size(), 1);
+        QCOMPARE(issues.first().title(), QString("Cannot Start Audio Engine"));
+        QCOMPARE(issues.first().description(),
+            QString("Failed to start audio capture: the microphone was not found"));
+        QCOMPARE(issues.first().remediation(),
+            QString("Check that the microphone is connected, then try again."));
+    }
+
     void levels_data()
     {
         QTest::addColumn<QList<float>>("samples");

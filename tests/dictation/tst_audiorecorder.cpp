@@ -516,10 +516,11 @@ private slots:
             << "Failed to start audio capture: it failed. Restart the sound server (PulseAudio "
                "or PipeWire), then try again."
             << "Audio Engine Start Failed";
+        // The server's own words for it ("No such entity") told the user nothing.
         QTest::newRow("the input went away")
             << Cause::sourceGone
-            << "Failed to start audio capture: it failed. Check that the microphone is "
-               "connected, then try again."
+            << "Failed to start audio capture: the microphone was not found. Check that the "
+               "microphone is connected, then try again."
             << "Audio Engine Start Failed";
     }
     void startFailureAdviceFitsTheCause()

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "platform/GlobalShortcuts.h"
 #include "platform/KeyCombination.h"
@@ -68,6 +69,32 @@ QStringList copyAttempts(CreatedFiles& created)
     for (const QString& name : created.names())
         if (!record.match(name).hasMatch()) others.append(name);
     return others;
+}
+
+// A record longer than the history keeps: 120 entries of 300 characters.
+QByteArray longHistory()
+{
+    QList<TranscriptionResult> history;
+    for (int i = 0; i < 120; ++i) {
+        TranscriptionResult entry;
+        entry.id = QUuid::createUuid();
+        entry.text = QString("entry %1 ").arg(i) + QString(300, u'w');
+        entry.timestamp = 800000000.0 - i * 60;
+        history.append(entry);
+    }
+    return *TranscriptionResult::encodeList(history);
+}
+
+QStringList historyFiles(platform::UserDefaults& store)
+{
+    return QDir(store.folder()).entryList({ "transcriptionHistory.*" }, QDir::Files);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // A whole dictation, delivered: recording, history, statistics.
@@ -186,17 +213,8 @@ private slots:
     {
         TinyDisk disk(256 * 1024);
         QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
-        QList<TranscriptionResult> history;
-        for (int i = 0; i < 120; ++i) {
-            TranscriptionResult entry;
-            entry.id = QUuid::createUuid();
-            entry.text = QString("entry %1 ").arg(i) + QString(300, u'w');
-            entry.timestamp = 800000000.0 - i * 60;
-            history.append(entry);
-        }
         DictationRig rig({ disk.path() + "/defaults", {}, {} });
-        QVERIFY(rig.store.setData(
-            TranscriptionViewModel::historyKey, *TranscriptionResult::encodeList(history)));
+        QVERIFY(rig.store.setData(TranscriptionViewModel::historyKey, longHistory()));
         const QByteArray whole = fileBytes(rig.store.pathFor(TranscriptionViewModel::historyKey));
         disk.fill(32 * 1024); // room for small records, not for the copy
         CreatedFiles created(rig.store.folder());
@@ -215,9 +233,11 @@ private slots:
         QCOMPARE(rig.notificationTitles(),
             (QStringList { SaveFailureNotice::title, SaveFailureNotice::historyTitle }));
         const QString body = rig.notificationCenter.posted.last().body;
-        QVERIFY2(body.contains("not enough free disk space") && body.contains("not saved")
-                && body.contains("Free some disk space, then restart Quillmar"),
-            qPrintable(body));
+        static const QRegularExpression heldNotice(
+            "^Your long history could not be backed up: there is not enough free disk space for "
+            "its copy \\([^()]+ free, [^()]+ needed\\)\\. New dictations are not saved until it "
+            "is; free some disk space and they will be saved within a minute\\.$");
+        QVERIFY2(heldNotice.match(body).hasMatch(), qPrintable(body));
         QCOMPARE(copiesAside(rig.store, TranscriptionViewModel::historyKey), QStringList());
         QCOMPARE(copyAttempts(created), QStringList());
 
@@ -296,42 +316,48 @@ private slots:
     // the user is told once.
     void fullDiskDuringEachSave_data()
     {
+        // The notice names what could not be saved ("Your changes" was all it said).
         QTest::addColumn<Action>("save");
+        QTest::addColumn<QString>("told");
         QTest::newRow("settings change") << Action([](DictationRig& r) {
             r.settings.setRecordingMode(RecordingMode::pushToTalk);
             QVERIFY(!r.settings.save());
-        });
+        }) << "Your settings could not be saved";
         QTest::newRow("dictation: recording, history, statistics") << Action([](DictationRig& r) {
             dictateAndDeliver(r);
             QVERIFY(r.clipboard.text().startsWith("Hello world")); // the text still arrives
             QVERIFY(!r.vm->transcriptionHistory().first().audioFileURL);
             QVERIFY(!r.vm->saveHistory());
-        });
+        }) << "The recording could not be saved";
+        QTest::newRow("statistics")
+            << Action([](DictationRig& r) { r.statistics.record("one two three", 1.5); })
+            << "Your statistics could not be saved";
         QTest::newRow("shortcut change") << Action([](DictationRig& r) {
             r.shortcuts.setCombination(
                 platform::KeyCombination { 49,
                     platform::KeyCombination::controlKey | platform::KeyCombination::optionKey },
                 HotkeyService::pushToTalk);
-        });
+        }) << "Your keyboard shortcut could not be saved";
         QTest::newRow("vocabulary change") << Action([](DictationRig& r) {
             r.dictionary.addWord("Quillmar", std::nullopt, WordCategory::brand);
             QVERIFY(!r.dictionary.save());
-        });
+        }) << "Your vocabulary could not be saved";
         QTest::newRow("text shortcut change") << Action([](DictationRig& r) {
             r.phrases.addPhrase("qm", "Quillmar", std::nullopt);
             QVERIFY(!r.phrases.save());
-        });
+        }) << "Your text shortcuts could not be saved";
         QTest::newRow("start-up") << Action([](DictationRig& r) {
             DictationRig again({ r.store.folder(), r.recordingsFolder(), {} });
             QCOMPARE(again.settings.recordingMode(), RecordingMode::toggle);
             QCOMPARE(again.vm->transcriptionHistory().size(), 1);
             QCOMPARE(again.statistics.totalTranscriptions(), 1);
             QCOMPARE(again.dictionary.words().size(), 1);
-        });
+        }) << QString();
     }
     void fullDiskDuringEachSave()
     {
         QFETCH(Action, save);
+        QFETCH(QString, told);
         TinyDisk disk(512 * 1024);
         QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
         DictationRig rig({ disk.path() + "/defaults", disk.path() + "/Recordings", {} });
@@ -352,9 +378,111 @@ private slots:
         const QDir folder(rig.store.folder());
         QCOMPARE(folder.entryList({ "*.json.*" }, QDir::Files), QStringList());
         if (QTest::currentDataTag() == QByteArray("start-up")) return; // its own rig was told
-        QCOMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
-        QVERIFY2(rig.notificationCenter.posted.first().body.contains("No space left on device"),
-            qPrintable(rig.notificationCenter.posted.first().body));
+        // A write on the store's writer thread is reported through the event loop.
+        QTRY_COMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
+        const QString body = rig.notificationCenter.posted.first().body;
+        QVERIFY2(body.startsWith(told + ": No space left on device."), qPrintable(body));
+    }
+
+    // Clearing removed the stored key only: the whole earlier record kept aside
+    // ("transcriptionHistory.full-<time>", a damaged one's ".corrupt-") stayed in the folder,
+    // and a record held for want of room stayed stored. A clear now deletes the history and
+    // every copy of it, and nothing else.
+    void clearDeletesTheHistoryAndItsCopies_data()
+    {
+        QTest::addColumn<bool>("roomForTheCopy");
+        QTest::newRow("its copy made at start") << true;
+        QTest::newRow("held: no room for its copy") << false;
+    }
+    void clearDeletesTheHistoryAndItsCopies()
+    {
+        QFETCH(bool, roomForTheCopy);
+        TinyDisk disk(256 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        DictationRig rig({ disk.path() + "/defaults", {}, {} });
+        QVERIFY(rig.store.setData(TranscriptionViewModel::historyKey, longHistory()));
+        const QString folder = rig.store.folder();
+        writeFile(folder + "/transcriptionHistory.full-20250101T000000.000Z", "[\"older\"]");
+        writeFile(folder + "/transcriptionHistory.corrupt-20250102T000000.000Z", "{damaged");
+        // Other records' copies, and a name that only starts like the history's.
+        writeFile(folder + "/userSettings.corrupt-20250103T000000.000Z", "{kept");
+        writeFile(folder + "/transcriptionHistoryArchive.full-20250104T000000.000Z", "kept");
+        rig.store.waitForWrites();
+        QStringList others = QDir(folder).entryList(QDir::Files);
+        for (const QString& name : historyFiles(rig.store))
+            others.removeAll(name);
+        if (!roomForTheCopy) disk.fill(32 * 1024);
+
+        rig.vm = rig.makeViewModel();
+        QCOMPARE(rig.store.isHeld(TranscriptionViewModel::historyKey), !roomForTheCopy);
+        QCOMPARE(historyFiles(rig.store).size(), roomForTheCopy ? 4 : 3);
+        dictateAndDeliver(rig);
+        rig.vm->clearHistory();
+        rig.store.waitForWrites();
+        QCOMPARE(historyFiles(rig.store), QStringList());
+        QStringList left = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(left, others);
+        QVERIFY(!rig.store.isHeld(TranscriptionViewModel::historyKey));
+
+        // What is dictated next is stored on its own, without another notice.
+        const qsizetype told = rig.notificationCenter.posted.size();
+        dictateAndDeliver(rig);
+        rig.store.waitForWrites();
+        QCOMPARE(rig.storedHistory().size(), 1);
+        QCOMPARE(historyFiles(rig.store), QStringList { "transcriptionHistory.json" });
+        QCOMPARE(rig.notificationCenter.posted.size(), told);
+    }
+
+    // A long record held on a full disk; the user frees space and quits before the next try
+    // at its copy, or while that try runs (its answer, queued to the main thread, was dropped):
+    // the run's dictations were in no file. The quit now waits for the answer or tries once
+    // more, then saves.
+    void heldHistoryIsSavedAtQuit_data()
+    {
+        QTest::addColumn<bool>("retryRuns");
+        QTest::newRow("quit before the retry") << false;
+        QTest::newRow("quit while the retry runs") << true;
+    }
+    void heldHistoryIsSavedAtQuit()
+    {
+        QFETCH(bool, retryRuns);
+        TinyDisk disk(256 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        DictationRig rig({ disk.path() + "/defaults", {}, {} });
+        QVERIFY(rig.store.setData(TranscriptionViewModel::historyKey, longHistory()));
+        const QString path = rig.store.pathFor(TranscriptionViewModel::historyKey);
+        const QByteArray whole = fileBytes(path);
+        disk.fill(32 * 1024);
+        rig.vm = rig.makeViewModel();
+        QVERIFY(rig.store.isHeld(TranscriptionViewModel::historyKey));
+        QStringList dictated;
+        for (int i = 0; i < 3; ++i) {
+            dictateAndDeliver(rig);
+            dictated.prepend(
+                rig.vm->transcriptionHistory().first().id.toString(QUuid::WithoutBraces).toUpper());
+        }
+        rig.store.waitForWrites();
+        QCOMPARE(fileBytes(path), whole);
+
+        disk.release();
+        QTimer::singleShot(0, [&] {
+            // The copy is made on the worker; its answer comes after the loop has ended.
+            if (retryRuns) rig.clock.advance(30s);
+            QCoreApplication::exit(0);
+        });
+        QCoreApplication::exec();
+        rig.store.waitForWrites();
+
+        const QStringList copies
+            = QDir(rig.store.folder()).entryList({ "transcriptionHistory.full-*" }, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(fileBytes(rig.store.folder() + "/" + copies.first()), whole);
+        const QJsonArray stored = rig.storedHistory();
+        QCOMPARE(stored.size(), 100);
+        QStringList newest;
+        for (int i = 0; i < 3; ++i)
+            newest.append(stored.at(i).toObject().value("id").toString());
+        QCOMPARE(newest, dictated);
     }
 
     // Adding a word, a text shortcut, changing a setting or counting a dictation wrote the

@@ -1055,21 +1055,42 @@ private slots:
         QVERIFY(rig.vm->state().isIdle());
     }
 
-    // The microphone is unplugged mid-recording: the dictation ends as a stop would, with
-    // what was said before, and the user is told why.
-    void unpluggedMicrophoneEndsTheRecording()
+    // The microphone is unplugged or the sound server stops mid-recording: the dictation ends
+    // as a stop would, with what was said before, and the user is told why, that what was said
+    // will be transcribed, and (for the server) what to do if it does not come back.
+    void lostInputEndsTheRecording_data()
     {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("microphone unplugged")
+            << false << "Quillmar - Microphone Disconnected"
+            << "The microphone was disconnected, so the recording stopped. What you said until "
+               "then will be transcribed.";
+        QTest::newRow("sound server stopped")
+            << true << "Quillmar - Sound Server Stopped"
+            << "The sound server stopped, so the recording stopped. What you said until then "
+               "will be transcribed. If the sound server does not come back on its own, restart "
+               "it (PulseAudio or PipeWire).";
+    }
+    void lostInputEndsTheRecording()
+    {
+        QFETCH(bool, server);
+        QFETCH(QString, title);
+        QFETCH(QString, body);
         Rig rig;
         rig.loadModel();
         rig.start();
         rig.speak(16000);
-        rig.setMicrophonePresent(false);
+        if (server)
+            emit rig.captures.last->interrupted(platform::AudioCapture::Failure::serverGone);
+        else
+            rig.setMicrophonePresent(false);
         QTRY_VERIFY(rig.vm->state().isCompleted());
         QCOMPARE(rig.recognizer->samples.size(), 1);
         QCOMPARE(rig.recognizer->samples.first().size(), 16000);
-        QCOMPARE(rig.notificationTitles(), QStringList { "Quillmar - Microphone Disconnected" });
-        QCOMPARE(rig.notificationCenter.posted.first().body,
-            QString("The microphone was disconnected, so the recording stopped."));
+        QCOMPARE(rig.notificationTitles(), QStringList { title });
+        QCOMPARE(rig.notificationCenter.posted.first().body, body);
     }
 
     // The loss of a recording's input is still on its way when the user ends that recording

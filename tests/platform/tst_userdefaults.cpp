@@ -456,6 +456,36 @@ private slots:
         QVERIFY(!store.isHeld("record"));
     }
 
+    // The user's delete of a whole record: the held value and its copies go, the hold ends.
+    // On a disk where nothing can be removed the value, its copies and its hold all stay, and
+    // the failure is reported.
+    void removeWithCopiesTakesAllOrNothing()
+    {
+        TinyDisk disk(64 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        platform::UserDefaults store(disk.path() + "/defaults");
+        QVERIFY(store.setString("record", QString(30000, u'x')));
+        QVERIFY(store.setData("recordOther", R"({"ok":true})"));
+        writeFile(store.folder() + "/record.full-20250101T000000.000Z", "whole");
+        disk.fill(8192);
+        QVERIFY(!store.loadData("record", decodeOk)); // damaged, no room for its copy: held
+        QVERIFY(store.isHeld("record"));
+        const QStringList before = QDir(store.folder()).entryList(QDir::Files);
+
+        QVERIFY(disk.setReadOnly(true));
+        QSignalSpy failed(&store, &platform::UserDefaults::writeFailed);
+        QVERIFY(!store.removeWithCopies("record"));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(QDir(store.folder()).entryList(QDir::Files), before);
+        QVERIFY(store.isHeld("record"));
+
+        QVERIFY(disk.setReadOnly(false));
+        QVERIFY(store.removeWithCopies("record"));
+        QCOMPARE(QDir(store.folder()).entryList(QDir::Files), QStringList { "recordOther.json" });
+        QVERIFY(!store.isHeld("record"));
+        QVERIFY(store.setData("record", R"({"ok":true})"));
+    }
+
     void keepAsideCopiesWithoutRemoving()
     {
         QTemporaryDir dir;

@@ -9,6 +9,7 @@
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 
 #include "dictation/TranscriptionViewModelControl.h"
@@ -84,7 +85,8 @@ private slots:
     // The page wrote its short list over the record while it loaded (the record's copy aside
     // then held only that list: 9,900 of 10,000 entries gone), and a clear during the load
     // brought the decoded 100 back. Now: nothing the user did not delete is lost, nothing
-    // cleared comes back, and the copy aside is the whole record as it was stored.
+    // cleared comes back, the copy aside is the whole record as it was stored, and a clear
+    // deletes that copy as well.
     void userChangesDuringALongLoad_data()
     {
         QTest::addColumn<Action>("action");
@@ -185,12 +187,12 @@ private slots:
         QCoreApplication::processEvents();
         rig.store.waitForWrites();
 
-        // The whole record is kept aside exactly as it was stored.
-        const QStringList copies = copiesOfTheWhole(rig.store);
-        QCOMPARE(copies.size(), 1);
-        QCOMPARE(fileBytes(rig.store.folder() + "/" + copies.first()), original);
         const QList<TranscriptionResult> shown = control.transcriptionHistory();
         if (action == Action::deleteOnHistory) {
+            // The whole record is kept aside exactly as it was stored.
+            const QStringList copies = copiesOfTheWhole(rig.store);
+            QCOMPARE(copies.size(), 1);
+            QCOMPARE(fileBytes(rig.store.folder() + "/" + copies.first()), original);
             // The newest of the record (beside the dictation, once it had arrived); the deleted
             // dictation nowhere.
             const int newest = when == When::afterItArrived ? 99 : 100;
@@ -201,14 +203,65 @@ private slots:
             QVERIFY(!ids(kept).contains(dictated));
             QTRY_COMPARE(history.rows().size(), newest);
         } else {
-            // Cleared stays cleared: in the views and at the next start.
+            // Cleared stays cleared: in the views and at the next start. The copy of the whole
+            // record went too (it kept every cleared entry).
             QVERIFY(shown.isEmpty());
             QVERIFY(!rig.store.contains(TranscriptionViewModel::historyKey));
+            QCOMPARE(copiesOfTheWhole(rig.store), QStringList());
             QVERIFY(history.showsEmptyState());
             QCOMPARE(history.emptyTitle()->text(), QStringLiteral("No Transcriptions Yet"));
             QVERIFY(!home.findChild<StyledLabel*>("emptyHistory")->isHidden());
         }
         QCOMPARE(rig.notificationTitles(), QStringList());
+    }
+
+    // The quit comes while the long record is still being read, after a dictation: that
+    // dictation waited for the record and went with the process. Now the quit waits for the
+    // read, then stores the dictation in front of the newest stored entries.
+    void aQuitDuringALongLoadKeepsWhatWasDictated()
+    {
+        DictationRig rig;
+        const QList<TranscriptionResult> stored = longRecord();
+        QVERIFY(rig.store.setData(
+            TranscriptionViewModel::historyKey, *TranscriptionResult::encodeList(stored)));
+        const QByteArray original
+            = fileBytes(rig.store.pathFor(TranscriptionViewModel::historyKey));
+        // The load waits behind a write held on the store's writer thread.
+        QSemaphore gate;
+        auto release = qScopeGuard([&] { gate.release(); });
+        rig.store.setJsonLater(
+            TranscriptionViewModel::historyKey, [&]() -> std::optional<QJsonValue> {
+                gate.acquire();
+                return std::nullopt;
+            });
+        rig.vm = rig.buildViewModel();
+        rig.loadModel(QStringLiteral(" said during the load"));
+        rig.dictate();
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        rig.advanceUntil([&] { return rig.vm->state().isIdle(); });
+        QVERIFY(!rig.vm->hasHistoryArrived());
+        const QUuid dictated = rig.vm->transcriptionHistory().first().id;
+
+        // The read goes on a while after the quit.
+        std::thread later([&] {
+            std::this_thread::sleep_for(200ms);
+            release.dismiss();
+            gate.release();
+        });
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        later.join();
+        rig.store.waitForWrites();
+
+        const QJsonArray kept = rig.storedHistory();
+        QCOMPARE(kept.size(), 100);
+        QCOMPARE(QUuid::fromString(kept.first().toObject().value("id").toString()), dictated);
+        QJsonArray rest = kept;
+        rest.removeFirst();
+        QCOMPARE(ids(rest), ids(*TranscriptionResult::toJsonList(stored.first(99))));
+        const QStringList copies = copiesOfTheWhole(rig.store);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(fileBytes(rig.store.folder() + "/" + copies.first()), original);
     }
 };
 
