@@ -166,8 +166,10 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
     request.setRawHeader("Accept-Encoding", "identity");
 
     logOut(QStringLiteral("[ModelDownloader] Downloading ") + url.toString());
+    // No bound on the reply's buffer before the file's own head: Qt counts a redirect's body
+    // against it but never hands that body over, so a redirect with a body longer than the
+    // bound stalled the transfer until its time-out.
     QNetworkReply* reply = m_network.get(request);
-    reply->setReadBufferSize(kReadBufferBytes);
     QString failure;
     bool headChecked = false;
     qint64 expected = -1;
@@ -179,8 +181,6 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
 
     auto checkHead = [&] {
         headChecked = true;
-        // Again, now that the request surely runs: Qt drops a size set before its network
-        // thread has taken the request up.
         reply->setReadBufferSize(kReadBufferBytes);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status != 200) {
@@ -210,8 +210,16 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
         // that cannot fit must not arrive.
         if (!failure.isEmpty()) reply->abort();
     };
+    // A redirect that Qt follows: its head is not the file's.
+    auto redirecting = [&] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return status >= 300 && status < 400 && reply->hasRawHeader("Location");
+    };
     auto drain = [&] {
-        if (!headChecked) checkHead();
+        if (!headChecked) {
+            if (redirecting()) return;
+            checkHead();
+        }
         if (!failure.isEmpty() || !reply->isOpen()) return;
         const QByteArray chunk = reply->readAll();
         if (chunk.isEmpty()) return;
@@ -227,13 +235,12 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
     };
     // The head is judged as soon as it arrives, before any of the body: a file announced too
     // large is refused while the server can have pushed no more than a socket buffer of it.
-    // A redirect's head is not the file's.
     connect(reply, &QNetworkReply::metaDataChanged, this, [&] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (!headChecked && (status < 300 || status >= 400)) checkHead();
+        if (!headChecked && !redirecting()) checkHead();
     });
     connect(reply, &QNetworkReply::readyRead, this, drain);
     connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 received, qint64 total) {
+        if (!headChecked) return; // a redirect's body is not the file's progress
         const int step = total > 0 ? int(received * 100 / total) : int(received >> 20);
         if (step == lastStep) return;
         lastStep = step;
