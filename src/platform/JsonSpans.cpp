@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringDecoder>
 #include <QVarLengthArray>
 
 namespace platform::jsonspans {
@@ -258,6 +259,20 @@ std::optional<Span> wholeValue(QByteArrayView text)
     return Span { begin, *end };
 }
 
+namespace {
+
+// A member's name as the parser compares names: QString::fromUtf8 would drop a byte-order mark at
+// its start, which the parser keeps there (a value's text loses it, a name does not).
+std::optional<QString> memberName(QByteArrayView t, Span name)
+{
+    const QByteArrayView inner = t.sliced(name.begin + 1, name.end - name.begin - 2);
+    if (inner.startsWith("\xEF\xBB\xBF") && !inner.contains('\\'))
+        return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)(inner);
+    return stringValue(t, name);
+}
+
+} // namespace
+
 bool forEachMember(QByteArrayView t, Span object,
     const std::function<bool(const QString& name, Span value)>& member)
 {
@@ -270,7 +285,7 @@ bool forEachMember(QByteArrayView t, Span object,
         const qsizetype nameBegin = skipSpace(body, i);
         const auto start = memberStart(body, nameBegin);
         if (!start) return false;
-        const auto name = stringValue(body, { nameBegin, stringEnd(body, nameBegin).value() });
+        const auto name = memberName(body, { nameBegin, stringEnd(body, nameBegin).value() });
         const qsizetype valueBegin = skipSpace(body, *start);
         const auto end = valueEnd(body, valueBegin);
         if (!end || !name) return false;

@@ -103,6 +103,13 @@ private slots:
         // The store reads such a file as bytes kept in base64, not as the list beside them.
         QTest::newRow("base64 beside the list") << "{\"type\":\"data\",\"value\":[" + entry(1, "5")
                 + "],\"base64\":\"AAAA\"}" << 10 << damaged;
+        // The parser reads a byte-order mark at the start of a string away, but keeps it in a
+        // name: no list is found under such a name, and such a kind is data.
+        QTest::newRow("a byte-order mark before the list's name")
+            << "{\"type\":\"data\",\"\xEF\xBB\xBFvalue\":[" + entry(1, "5") + "]}" << 10 << damaged;
+        QTest::newRow("a byte-order mark before the kind") << "{\"type\":\"\xEF\xBB\xBF"
+                                                              "data\",\"value\":["
+                + entry(1, "5") + "]}" << 10 << QStringList { "1" };
         QTest::newRow("no list at all") << QByteArray("{\"type\":\"data\"}") << 10 << damaged;
     }
     void loaderGivesWhatTheParserReads()
