@@ -166,10 +166,8 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
     request.setRawHeader("Accept-Encoding", "identity");
 
     logOut(QStringLiteral("[ModelDownloader] Downloading ") + url.toString());
-    // No bound on the reply's buffer before the file's own head: Qt counts a redirect's body
-    // against it but never hands that body over, so a redirect with a body longer than the
-    // bound stalled the transfer until its time-out.
     QNetworkReply* reply = m_network.get(request);
+    reply->setReadBufferSize(kReadBufferBytes);
     QString failure;
     bool headChecked = false;
     qint64 expected = -1;
@@ -181,6 +179,8 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
 
     auto checkHead = [&] {
         headChecked = true;
+        // Again, now that the request surely runs: Qt drops a size set before its network
+        // thread has taken the request up.
         reply->setReadBufferSize(kReadBufferBytes);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status != 200) {
@@ -236,8 +236,18 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
     // The head is judged as soon as it arrives, before any of the body: a file announced too
     // large is refused while the server can have pushed no more than a socket buffer of it.
     connect(reply, &QNetworkReply::metaDataChanged, this, [&] {
-        if (!headChecked && !redirecting()) checkHead();
+        if (headChecked) return;
+        if (!redirecting()) {
+            checkHead();
+            return;
+        }
+        // Qt counts a redirect's body against the bound but drops it without handing it over,
+        // so nothing frees the bound: a redirect with a longer body stalled until the time-out.
+        // Unbounded while it passes, bounded again before the next request starts.
+        reply->setReadBufferSize(0);
     });
+    connect(reply, &QNetworkReply::redirected, this,
+        [&] { reply->setReadBufferSize(kReadBufferBytes); });
     connect(reply, &QNetworkReply::readyRead, this, drain);
     connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 received, qint64 total) {
         if (!headChecked) return; // a redirect's body is not the file's progress
