@@ -331,37 +331,15 @@ void TranscriptionViewModel::modelLoadFinished(const std::optional<Transcription
     } else {
         sys(QStringLiteral("[Quillmar] Model load error: %1").arg(error->errorDescription()));
         // A model kept from before the failed load still dictates: the notification tells of
-        // the failure, and the state stays what the dictation makes it.
-        if (!isModelLoaded()) {
-            if (m_state.isRecording()) stopRecordingForFailedLoad();
-            setState(TranscriptionState::error(*error));
-        }
+        // the failure, and the state stays what the dictation makes it. (Without a model no
+        // dictation can have started: a loaded model is only ever replaced, never dropped.)
+        if (!isModelLoaded()) setState(TranscriptionState::error(*error));
         setModelLoadingProgress(0);
         m_notifications.showNotification(
             QStringLiteral("Quillmar - Error"), error->errorDescription(), true);
     }
     sys(QStringLiteral("[Quillmar] Setting isModelLoading = false"));
     setIsModelLoading(false);
-}
-
-void TranscriptionViewModel::stopRecordingForFailedLoad()
-{
-    // Without a model the recording cannot be transcribed, and a capture left running would
-    // be taken for the next dictation's. What was said is kept as a recording file.
-    platform::logBoth(QStringLiteral(
-        "[TranscriptionViewModel] Model load failed while recording, stopping the recorder"));
-    ++m_generation;
-    const std::optional<QList<float>> samples = m_recorder->stopRecording();
-    if (!samples) return;
-    QString saveError;
-    const std::optional<QUrl> url = m_recorder->saveAudioFile(*samples, &saveError);
-    if (url) {
-        m_saveFailures.recordingSaved();
-        platform::logBoth(
-            QStringLiteral("[TranscriptionViewModel] Audio file saved: ") + url->toLocalFile());
-    } else if (!saveError.isEmpty()) {
-        m_saveFailures.recordingFailed(saveError);
-    }
 }
 
 void TranscriptionViewModel::retryModelLoad()
@@ -697,20 +675,17 @@ void TranscriptionViewModel::historyLoaded(const HistoryLoader::Result& loaded)
     m_historyLoaded = true;
     m_historyCopyPending = loaded.copyFollows;
     QList<TranscriptionResult> stored = loaded.entries.value_or(QList<TranscriptionResult>());
-    // What the user deleted or cleared while it loaded stays deleted.
-    const bool changedByUser = m_clearedWhileLoading || !m_deletedWhileLoading.isEmpty();
-    if (m_clearedWhileLoading) stored.clear();
-    stored.removeIf(
-        [this](const TranscriptionResult& r) { return m_deletedWhileLoading.contains(r.id); });
+    // What the user cleared while it loaded stays cleared.
+    const bool clearedByUser = m_clearedWhileLoading;
+    if (clearedByUser) stored.clear();
     m_clearedWhileLoading = false;
-    m_deletedWhileLoading.clear();
     // Dictations delivered while it loaded are newer than anything stored.
     QList<TranscriptionResult> history = m_history + stored;
     if (history.size() > maxHistoryCount) history.resize(maxHistoryCount);
     // Also when nothing arrived: the views leave their loading state.
     setTranscriptionHistory(history);
     out(QStringLiteral("[TranscriptionViewModel] History loaded: %1 items").arg(m_history.size()));
-    if (changedByUser) m_historySaveWaiting = true;
+    if (clearedByUser) m_historySaveWaiting = true;
     if (loaded.entries && loaded.stored > loaded.entries->size()) {
         // Only an outside edit makes it longer. Stored shortened at once (reading a long record
         // costs seconds at every start), but only once the whole record is kept aside.
@@ -792,7 +767,6 @@ void TranscriptionViewModel::deleteFromHistory(const QUuid& id)
 {
     m_history.removeIf([&](const TranscriptionResult& r) { return r.id == id; });
     emit transcriptionHistoryChanged();
-    if (!m_historyLoaded) m_deletedWhileLoading.insert(id);
     m_unsavedChanges = true;
     saveHistoryLater();
 }
@@ -806,7 +780,6 @@ void TranscriptionViewModel::clearHistory()
     m_unsavedChanges = true;
     if (!m_historyLoaded) {
         m_clearedWhileLoading = true;
-        m_deletedWhileLoading.clear();
         m_historySaveWaiting = false;
         return;
     }

@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -146,7 +145,6 @@ private:
     QCoro::Task<> loadModelTask();
     void modelLoadStarted();
     void modelLoadFinished(const std::optional<TranscriptionError>& error);
-    void stopRecordingForFailedLoad();
     // Ends the start on its way, if any: a stop or a release the user meant for it.
     bool endStartOnItsWay();
     QCoro::Task<> transcribe(QList<float> samples, std::optional<QUrl> audioFile,
@@ -202,8 +200,8 @@ private:
     bool m_clearStoredHistory = false;
     // The user's changes (dictations, deletes, a clear) not yet handed to the store.
     bool m_unsavedChanges = false;
-    // What the user deleted or cleared before it arrived.
-    QSet<QUuid> m_deletedWhileLoading;
+    // The user cleared the history before it arrived. (A deletion meanwhile needs nothing
+    // kept: the views list only dictations made since start-up, which the record cannot hold.)
     bool m_clearedWhileLoading = false;
     // While the stored history is held, its copy is tried again now and then.
     std::unique_ptr<platform::Ticker> m_heldRetry;

@@ -234,14 +234,10 @@ std::optional<QList<TranscriptionResult>> TranscriptionResult::decodeNewest(
     if (!isArray) return std::nullopt;
     if (total) *total = elements.size();
     const QList<qsizetype> kept = newestIndices(elements.size(), limit, [&](qsizetype i) {
-        // A timestamp that is not a number sorts last; decoding refuses it if it is kept.
-        double stamp = -qInf();
-        spans::forEachMember(text, elements.at(i), [&](const QString& name, spans::Span value) {
-            if (name != QStringLiteral("timestamp")) return true;
-            stamp = spans::numberValue(text, value).value_or(-qInf());
-            return false;
-        });
-        return stamp;
+        // A timestamp that is not a number sorts last; decoding refuses it if it is kept. A
+        // repeated name counts as the parser reads it: the last one.
+        const auto stamp = spans::lastMember(text, elements.at(i), QLatin1String("timestamp"));
+        return stamp ? spans::numberValue(text, *stamp).value_or(-qInf()) : -qInf();
     });
     QList<TranscriptionResult> results;
     results.reserve(kept.size());

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringDecoder>
 #include <QVarLengthArray>
 
 namespace platform::jsonspans {
@@ -89,6 +90,12 @@ std::optional<qsizetype> stringEnd(QByteArrayView t, qsizetype i)
     return std::nullopt;
 }
 
+// Up to this many characters, a number written as JSON writes it (digits on both sides of a
+// point, no exponent) is always a finite double that is not an underflow: no conversion needed.
+constexpr qsizetype kPlainNumberLength = 300;
+
+// A number as the parser reads it: it also takes "1.", ".5" and "7.e8", and refuses what does
+// not convert to a finite double ("1e400") or what underflows to zero ("1e-400").
 std::optional<qsizetype> numberEnd(QByteArrayView t, qsizetype i)
 {
     const auto digits = [&](qsizetype at) {
@@ -97,26 +104,66 @@ std::optional<qsizetype> numberEnd(QByteArrayView t, qsizetype i)
             ++k;
         return k;
     };
+    const qsizetype begin = i;
+    bool plain = true;
     if (i < t.size() && t[i] == '-') ++i;
-    if (i >= t.size()) return std::nullopt;
-    if (t[i] == '0') {
+    if (i < t.size() && t[i] == '0') {
         ++i;
     } else {
         const qsizetype end = digits(i);
-        if (end == i) return std::nullopt;
+        plain = end > i;
         i = end;
     }
     if (i < t.size() && t[i] == '.') {
         const qsizetype end = digits(i + 1);
-        if (end == i + 1) return std::nullopt;
+        plain = plain && end > i + 1;
         i = end;
     }
     if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        plain = false;
         ++i;
         if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-        const qsizetype end = digits(i);
-        if (end == i) return std::nullopt;
-        i = end;
+        i = digits(i);
+    }
+    if (plain && i - begin <= kPlainNumberLength) return i;
+    bool converts = false;
+    [[maybe_unused]] const double value = t.sliced(begin, i - begin).toDouble(&converts);
+    if (!converts) return std::nullopt;
+    return i;
+}
+
+// The end of the string at `i` in text already accepted: only its quotes and escapes matter.
+qsizetype acceptedStringEnd(QByteArrayView t, qsizetype i)
+{
+    for (++i; i < t.size(); ++i) {
+        if (t[i] == '\\')
+            ++i;
+        else if (t[i] == '"')
+            return i + 1;
+    }
+    return t.size();
+}
+
+// The end of the value at `i` in text already accepted: brackets and strings, nothing checked.
+qsizetype acceptedValueEnd(QByteArrayView t, qsizetype i)
+{
+    int depth = 0;
+    while (i < t.size()) {
+        const char c = t[i];
+        if (c == '"') {
+            i = acceptedStringEnd(t, i);
+            if (depth == 0) return i;
+            continue;
+        }
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (depth == 0) return i;
+            if (--depth == 0) return i + 1;
+        } else if (depth == 0 && (c == ',' || c == ' ' || c == '\n' || c == '\r' || c == '\t')) {
+            return i;
+        }
+        ++i;
     }
     return i;
 }
@@ -162,7 +209,7 @@ std::optional<qsizetype> valueEnd(QByteArrayView t, qsizetype i)
             const auto end = stringEnd(t, i);
             if (!end) return std::nullopt;
             i = *end;
-        } else if (c == '-' || isDigit(c)) {
+        } else if (c == '-' || c == '.' || isDigit(c)) {
             const auto end = numberEnd(t, i);
             if (!end) return std::nullopt;
             i = *end;
@@ -204,11 +251,27 @@ std::optional<qsizetype> valueEnd(QByteArrayView t, qsizetype i)
 
 std::optional<Span> wholeValue(QByteArrayView text)
 {
-    const qsizetype begin = skipSpace(text, 0);
+    // The parser skips a byte-order mark before the value.
+    const qsizetype mark = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const qsizetype begin = skipSpace(text, mark);
     const auto end = valueEnd(text, begin);
     if (!end || skipSpace(text, *end) != text.size()) return std::nullopt;
     return Span { begin, *end };
 }
+
+namespace {
+
+// A member's name as the parser compares names: QString::fromUtf8 would drop a byte-order mark at
+// its start, which the parser keeps there (a value's text loses it, a name does not).
+std::optional<QString> memberName(QByteArrayView t, Span name)
+{
+    const QByteArrayView inner = t.sliced(name.begin + 1, name.end - name.begin - 2);
+    if (inner.startsWith("\xEF\xBB\xBF") && !inner.contains('\\'))
+        return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)(inner);
+    return stringValue(t, name);
+}
+
+} // namespace
 
 bool forEachMember(QByteArrayView t, Span object,
     const std::function<bool(const QString& name, Span value)>& member)
@@ -222,7 +285,7 @@ bool forEachMember(QByteArrayView t, Span object,
         const qsizetype nameBegin = skipSpace(body, i);
         const auto start = memberStart(body, nameBegin);
         if (!start) return false;
-        const auto name = stringValue(body, { nameBegin, stringEnd(body, nameBegin).value() });
+        const auto name = memberName(body, { nameBegin, stringEnd(body, nameBegin).value() });
         const qsizetype valueBegin = skipSpace(body, *start);
         const auto end = valueEnd(body, valueBegin);
         if (!end || !name) return false;
@@ -231,6 +294,32 @@ bool forEachMember(QByteArrayView t, Span object,
         if (i >= body.size()) return false;
         if (body[i] == '}') return true;
         if (body[i] != ',') return false;
+        ++i;
+    }
+}
+
+std::optional<Span> lastMember(QByteArrayView t, Span object, QLatin1String name)
+{
+    const QByteArrayView body = t.first(object.end);
+    qsizetype i = skipSpace(body, object.begin);
+    if (i >= body.size() || body[i] != '{') return std::nullopt;
+    ++i;
+    std::optional<Span> found;
+    for (;;) {
+        const qsizetype nameBegin = skipSpace(body, i);
+        if (nameBegin >= body.size() || body[nameBegin] != '"') return found;
+        const qsizetype nameEnd = acceptedStringEnd(body, nameBegin);
+        if (nameEnd - nameBegin < 2) return found;
+        const QByteArrayView raw = body.sliced(nameBegin + 1, nameEnd - nameBegin - 2);
+        const bool named = raw.contains('\\') ? stringValue(body, { nameBegin, nameEnd }) == name
+                                              : raw == QByteArrayView(name.data(), name.size());
+        const qsizetype colon = skipSpace(body, nameEnd);
+        if (colon >= body.size() || body[colon] != ':') return found;
+        const qsizetype valueBegin = skipSpace(body, colon + 1);
+        const qsizetype valueEnd = acceptedValueEnd(body, valueBegin);
+        if (named) found = Span { valueBegin, valueEnd };
+        i = skipSpace(body, valueEnd);
+        if (i >= body.size() || body[i] != ',') return found;
         ++i;
     }
 }
@@ -272,7 +361,7 @@ std::optional<double> numberValue(QByteArrayView t, Span value)
 {
     if (value.end <= value.begin) return std::nullopt;
     const char first = t[value.begin];
-    if (first != '-' && !isDigit(first)) return std::nullopt;
+    if (first != '-' && first != '.' && !isDigit(first)) return std::nullopt;
     bool ok = false;
     const double number = t.sliced(value.begin, value.end - value.begin).toDouble(&ok);
     if (!ok) return std::nullopt;

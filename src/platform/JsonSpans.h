@@ -21,12 +21,16 @@ struct Span
 
 // The end of the well-formed JSON value that starts at `pos` (after white space), or nothing.
 std::optional<qsizetype> valueEnd(QByteArrayView text, qsizetype pos);
-// The span of the one value that is the whole text (white space around it allowed).
+// The span of the one value that is the whole text (white space around it and a byte-order
+// mark before it allowed).
 std::optional<Span> wholeValue(QByteArrayView text);
 // Calls `member` for each member of the object at `object`, in order, until it returns false.
 // False when the span is not a well-formed object.
 bool forEachMember(QByteArrayView text, Span object,
     const std::function<bool(const QString& name, Span value)>& member);
+// The value of the last member named `name` (the one the parser keeps when a name repeats) in
+// an object the walk has already accepted: its values are skipped, not checked again.
+std::optional<Span> lastMember(QByteArrayView text, Span object, QLatin1String name);
 // Calls `element` for each element of the array at `array`; false when it is not one.
 bool forEachElement(QByteArrayView text, Span array, const std::function<void(Span)>& element);
 // A string value's text, a number's value; nothing for a value of another kind.

@@ -210,8 +210,16 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
         // that cannot fit must not arrive.
         if (!failure.isEmpty()) reply->abort();
     };
+    // A redirect that Qt follows: its head is not the file's.
+    auto redirecting = [&] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return status >= 300 && status < 400 && reply->hasRawHeader("Location");
+    };
     auto drain = [&] {
-        if (!headChecked) checkHead();
+        if (!headChecked) {
+            if (redirecting()) return;
+            checkHead();
+        }
         if (!failure.isEmpty() || !reply->isOpen()) return;
         const QByteArray chunk = reply->readAll();
         if (chunk.isEmpty()) return;
@@ -227,13 +235,22 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
     };
     // The head is judged as soon as it arrives, before any of the body: a file announced too
     // large is refused while the server can have pushed no more than a socket buffer of it.
-    // A redirect's head is not the file's.
     connect(reply, &QNetworkReply::metaDataChanged, this, [&] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (!headChecked && (status < 300 || status >= 400)) checkHead();
+        if (headChecked) return;
+        if (!redirecting()) {
+            checkHead();
+            return;
+        }
+        // Qt counts a redirect's body against the bound but drops it without handing it over,
+        // so nothing frees the bound: a redirect with a longer body stalled until the time-out.
+        // Unbounded while it passes, bounded again before the next request starts.
+        reply->setReadBufferSize(0);
     });
+    connect(reply, &QNetworkReply::redirected, this,
+        [&] { reply->setReadBufferSize(kReadBufferBytes); });
     connect(reply, &QNetworkReply::readyRead, this, drain);
     connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 received, qint64 total) {
+        if (!headChecked) return; // a redirect's body is not the file's progress
         const int step = total > 0 ? int(received * 100 / total) : int(received >> 20);
         if (step == lastStep) return;
         lastStep = step;

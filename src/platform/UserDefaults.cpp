@@ -398,13 +398,17 @@ std::optional<UserDefaults::StoredFile> UserDefaults::storedFile(const QString& 
     if (!whole) return stored;
     std::optional<QString> kind;
     std::optional<jsonspans::Span> value;
+    bool base64 = false;
+    // A repeated name counts as the parser reads it (the last one), and bytes kept as base64
+    // win over a value beside them, as read() has it.
     const bool isObject = jsonspans::forEachMember(
         stored.bytes, *whole, [&](const QString& name, jsonspans::Span span) {
             if (name == kKind) kind = jsonspans::stringValue(stored.bytes, span);
             if (name == kValue) value = span;
+            if (name == kBase64) base64 = stored.bytes.at(span.begin) == '"';
             return true;
         });
-    if (isObject && kind == QStringLiteral("data") && value) {
+    if (isObject && kind == QStringLiteral("data") && value && !base64) {
         const char first = stored.bytes.at(value->begin);
         if (first == '{' || first == '[') stored.document = value;
     }

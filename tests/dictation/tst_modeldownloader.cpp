@@ -132,6 +132,35 @@ private:
     OneClientServer m_server { [this](int client) { serve(client); } };
 };
 
+// Answers one request with `answer` on its own thread: whatever the client does meanwhile,
+// all of it is on the wire.
+class CannedServer
+{
+public:
+    explicit CannedServer(QByteArray answer)
+        : m_answer(std::move(answer))
+    { }
+    QUrl url(const QString& path) const { return m_server.url(path); }
+
+private:
+    QByteArray m_answer;
+    // Last: its thread ends before the answer it sends.
+    OneClientServer m_server { [this](int client) {
+        char request[4096];
+        ::recv(client, request, sizeof request, 0);
+        for (qsizetype at = 0; at < m_answer.size();) {
+            const ssize_t sent = ::send(
+                client, m_answer.constData() + at, size_t(m_answer.size() - at), MSG_NOSIGNAL);
+            if (sent <= 0) break;
+            at += sent;
+        }
+        ::shutdown(client, SHUT_WR);
+        char rest[4096];
+        while (::recv(client, rest, sizeof rest, 0) > 0) { }
+        ::close(client);
+    } };
+};
+
 } // namespace
 
 class TestModelDownloader : public QObject
@@ -187,6 +216,28 @@ private slots:
         const Result result = f.download();
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(contents(f.destination), QByteArray("model bytes"));
+    }
+
+    // Only the file's own head and body count against the bound: a redirect that comes with a
+    // long body of its own (2 MB here, the bound 1 MB) is followed, and its body is not the
+    // file. It failed with "the server answered HTTP 302 Found" and never asked for the file.
+    void redirectWithALongBodyIsFollowed()
+    {
+        const QByteArray file = payload(4096);
+        CannedServer fileServer(
+            "HTTP/1.1 200 OK\r\nContent-Length: 4096\r\nConnection: close\r\n\r\n" + file);
+        const QByteArray redirectBody(2'000'000, 'r');
+        CannedServer redirectServer(
+            "HTTP/1.1 302 Found\r\nLocation: " + fileServer.url("/storage/" + kFile).toEncoded()
+            + "\r\nContent-Length: " + QByteArray::number(redirectBody.size())
+            + "\r\nConnection: close\r\n\r\n" + redirectBody);
+        QTemporaryDir dir;
+        const QString destination = dir.path() + "/Models/tiny/" + kFile;
+        platform::ModelDownloader downloader(redirectServer.url("/models/"));
+        const Result result
+            = QCoro::waitFor(downloader.download(kFile, destination, {}, {}, 1'000'000));
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(contents(destination), file);
     }
 
     void failuresLeaveNothingBehind_data()

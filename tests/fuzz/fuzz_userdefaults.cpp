@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include "FuzzTarget.h"
@@ -20,6 +23,18 @@ QUILLMAR_FUZZ_TARGET(userdefaults)
             && file.write(input) == input.size();
     };
     if (!place()) return;
+    // A long record is walked in place: what the walk finds must be what the parser reads.
+    if (const auto file = store.storedFile(key); file && file->document) {
+        const auto span = *file->document;
+        const QJsonDocument walked
+            = QJsonDocument::fromJson(file->bytes.sliced(span.begin, span.end - span.begin));
+        const auto parsed = store.json(key);
+        FUZZ_EXPECT(parsed
+                && (parsed->isArray() ? QJsonValue(walked.array()) : QJsonValue(walked.object()))
+                    == *parsed,
+            "the walked value differs from the parsed one");
+        if (!place()) return;
+    }
     store.contains(key);
     if (const auto data = store.data(key)) {
         FUZZ_EXPECT(store.setData(key, *data), "a read value cannot be written");

@@ -159,6 +159,46 @@ private slots:
         if (parsed) QCOMPARE(walkedTotal, parsedTotal);
     }
 
+    // Numbers as the parser reads them: it takes "1.", ".5" and "7.e8" and refuses a number
+    // beyond a double's range or one that underflows to zero. Every short string of number
+    // characters and the edges of the range, in a member the walk only passes over and as the
+    // timestamp that picks the newest entry.
+    void numbersWalkedAsParsed()
+    {
+        QByteArrayList numbers { "1e400", "-1e400", "1e-400", "1e-320", "2e308",
+            "1.7976931348623157e308", "0e999", "0.0e-999", QByteArray(400, '9'),
+            "0." + QByteArray(400, '0') + "1", "0." + QByteArray(320, '0') + "1",
+            "-" + QByteArray(290, '1') + ".5" };
+        QByteArrayList shorter { QByteArray() };
+        for (int length = 1; length <= 4; ++length) {
+            QByteArrayList longer;
+            for (const QByteArray& start : std::as_const(shorter))
+                for (const char c : QByteArray("019.eE+-"))
+                    longer.append(start + c);
+            numbers += longer;
+            shorter = longer;
+        }
+        const QByteArray a = QJsonDocument(requiredOnly()).toJson(QJsonDocument::Compact);
+        QJsonObject later = requiredOnly();
+        later.insert("timestamp", 5.0);
+        later.insert("id", "0F1C2A9E-3B4D-4E5F-8A7B-1C2D3E4F5A6B");
+        const QByteArray b = QJsonDocument(later).toJson(QJsonDocument::Compact);
+        QVERIFY(a.endsWith("\"timestamp\":0}"));
+        for (const QByteArray& number : std::as_const(numbers)) {
+            const QByteArray member = "[" + b + "," + a.chopped(1) + ",\"x\":" + number + "}]";
+            const QByteArray stamp = "[" + b + "," + a.chopped(2) + number + "}]";
+            for (const QByteArray& text : { member, stamp }) {
+                const auto walked = TranscriptionResult::decodeNewest(text, 1);
+                QJsonParseError error {};
+                const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+                const auto parsed = error.error == QJsonParseError::NoError
+                    ? TranscriptionResult::decodeNewest(QJsonValue(doc.array()), 1)
+                    : std::nullopt;
+                QVERIFY2(walked == parsed, text.constData());
+            }
+        }
+    }
+
     void emptyWordListStaysAnEmptyList()
     {
         TranscriptionResult r = sample();
