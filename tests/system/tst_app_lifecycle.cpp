@@ -64,7 +64,8 @@ QString processReport(qint64 pid)
     return report;
 }
 
-// How many windows of a process named exactly `name` are on screen.
+// How many windows of a process named exactly `name` are on screen, the tray icon (a small
+// window of the same name) left out.
 int visibleWindowsNamed(qint64 pid, const QString& display, const QString& name)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -76,8 +77,16 @@ int visibleWindowsNamed(qint64 pid, const QString& display, const QString& name)
             "^" + QRegularExpression::escape(name) + "$" });
     search.waitForFinished(5000);
     int count = 0;
-    for (const QByteArray& id : search.readAllStandardOutput().split('\n'))
-        if (!id.trimmed().isEmpty()) ++count;
+    for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
+        if (id.trimmed().isEmpty()) continue;
+        QProcess geometry;
+        geometry.setProcessEnvironment(env);
+        geometry.start("xdotool", { "getwindowgeometry", QString::fromLatin1(id.trimmed()) });
+        geometry.waitForFinished(5000);
+        const auto match = QRegularExpression("Geometry: (\\d+)x(\\d+)")
+                               .match(QString::fromUtf8(geometry.readAllStandardOutput()));
+        if (match.hasMatch() && match.captured(1).toInt() > 64) ++count;
+    }
     return count;
 }
 
