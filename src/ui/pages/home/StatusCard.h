@@ -39,7 +39,7 @@ public:
             platform::KeyCombination::controlKey | platform::KeyCombination::shiftKey };
         // What the running load brings in (none: the selected model), and whether it
         // downloads it or reads it from disk.
-        std::optional<WhisperModelVariant> loadingModel;
+        std::optional<WhisperModelVariant> loadingModel {};
         bool isFetchingModel = true;
     };
     // What the card shows for those inputs.
