@@ -218,9 +218,8 @@ private slots:
         QTest::newRow("ready, no variant recorded")
             << true << std::optional<WhisperModelVariant>() << false << "No model loaded" << true;
         // The model in use stays ready and named while another loads to replace it.
-        QTest::newRow("another loading")
-            << true << std::optional(WhisperModelVariant::base) << true << "Base (Multilingual)"
-            << true;
+        QTest::newRow("another loading") << true << std::optional(WhisperModelVariant::base) << true
+                                         << "Base (Multilingual)" << true;
         QTest::newRow("first load")
             << false << std::optional<WhisperModelVariant>() << true << "No Model" << false;
     }
