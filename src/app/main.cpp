@@ -119,8 +119,8 @@ int main(int argc, char* argv[])
     auto& devices = AudioDeviceService::shared();
     PromptSheet prompter;
     AppEvents events;
-    Permissions permissions(platform::PermissionsBackend::system());
     platform::SystemAccessibilityQuery accessibility(prompter);
+    Permissions permissions(platform::PermissionsBackend::system(), &accessibility);
     HotkeyService hotkeys(platform::GlobalShortcuts::shared(), settings, accessibility);
     PasteboardService pasteboard(settings, store, clock, platform::Clipboard::system(),
         platform::WindowFocus::system(), platform::KeyInjector::system(), accessibility);

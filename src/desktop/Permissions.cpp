@@ -9,6 +9,7 @@
 
 #include <QCoroFuture>
 
+#include "platform/AccessibilityQuery.h"
 #include "platform/PermissionsBackend.h"
 
 namespace {
@@ -43,8 +44,10 @@ struct Permissions::Guard
     platform::PermissionsBackend* backend;
 };
 
-Permissions::Permissions(platform::PermissionsBackend& backend)
+Permissions::Permissions(
+    platform::PermissionsBackend& backend, platform::AccessibilityQuery* explainer)
     : m_guard(std::make_shared<Guard>(&backend))
+    , m_explainer(explainer)
 { }
 
 Permissions::~Permissions()
@@ -111,7 +114,9 @@ QCoro::Task<bool> Permissions::requestMicrophonePermission()
 
 bool Permissions::isAccessibilityTrusted(bool prompt)
 {
-    return m_guard->backend->isAccessibilityTrusted(prompt);
+    const bool trusted = m_guard->backend->isAccessibilityTrusted(prompt);
+    if (!trusted && prompt && m_explainer) m_explainer->isTrusted(true);
+    return trusted;
 }
 
 QCoro::Task<Permissions::Status> Permissions::currentStatus()

@@ -7,8 +7,9 @@
 #include <QCoroTask>
 
 namespace platform {
+class AccessibilityQuery;
 class PermissionsBackend;
-}
+} // namespace platform
 
 // What the system asks the platform about microphone access and Accessibility trust. Keeps no
 // answers: every call asks afresh.
@@ -23,7 +24,10 @@ public:
         bool accessibility = false;
     };
 
-    explicit Permissions(platform::PermissionsBackend& backend);
+    // `explainer` tells an untrusted user why pasting is off when trust is asked with prompt:
+    // a Linux desktop has no system prompt of its own to show.
+    explicit Permissions(
+        platform::PermissionsBackend& backend, platform::AccessibilityQuery* explainer = nullptr);
     // Waits for reads still running on other threads: the backend may go right after.
     ~Permissions();
     Permissions(const Permissions&) = delete;
@@ -47,4 +51,5 @@ private:
     struct Guard;
     // Shared with the calls running on the thread pool, which check it is still in place.
     std::shared_ptr<Guard> m_guard;
+    platform::AccessibilityQuery* m_explainer;
 };

@@ -29,8 +29,13 @@ public:
     virtual double modelLoadingProgress() const = 0;
     // What the running load is doing; empty when nothing is said.
     virtual QString modelLoadingStatusMessage() const = 0;
-    // A model is loaded and no load is running.
+    // A model is loaded and takes dictations, also while another loads to replace it.
     virtual bool isReady() const = 0;
+    // The variant the running load brings in; none while no load runs. Changes come with
+    // isModelLoadingChanged or speechServiceChanged.
+    virtual std::optional<WhisperModelVariant> loadingModel() const = 0;
+    // The running load fetches its model first; false while it reads one from disk.
+    virtual bool isFetchingModel() const = 0;
     // The speech service holds a loaded recogniser.
     virtual bool isModelLoaded() const = 0;
     // The variant the speech service has loaded, if it names one.

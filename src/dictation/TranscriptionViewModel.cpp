@@ -237,7 +237,21 @@ bool TranscriptionViewModel::isModelLoaded() const
 
 bool TranscriptionViewModel::isReady() const
 {
-    return isModelLoaded() && !m_isModelLoading;
+    // The model in use stays until another has loaded, so it is ready throughout that load.
+    return isModelLoaded();
+}
+
+std::optional<WhisperModelVariant> TranscriptionViewModel::loadingModel() const
+{
+    if (!m_isModelLoading) return std::nullopt;
+    if (const auto variant = m_whisper.loadingModel()) return variant;
+    return m_requestedModel;
+}
+
+bool TranscriptionViewModel::isFetchingModel() const
+{
+    const auto variant = loadingModel();
+    return variant && !m_whisper.hasModelFile(*variant);
 }
 
 void TranscriptionViewModel::setState(const TranscriptionState& state)
@@ -290,10 +304,13 @@ void TranscriptionViewModel::startModelLoad()
     sys(QStringLiteral("[Quillmar] startModelLoad called, isModelLoading: %1")
             .arg(int(m_isModelLoading)));
     if (m_state.isError()) setState(TranscriptionState::idle());
-    if (m_isModelLoading) {
+    // A load of another model than the chosen one gives way: the speech service cancels it
+    // when the chosen one's load begins.
+    if (m_isModelLoading && loadingModel() == m_settings.selectedModel()) {
         sys(QStringLiteral("[Quillmar] Already loading, skipping"));
         return;
     }
+    m_requestedModel = m_settings.selectedModel();
     sys(QStringLiteral("[Quillmar] Setting isModelLoading = true"));
     setIsModelLoading(true);
     setModelLoadingProgress(0);
@@ -312,8 +329,9 @@ QCoro::Task<> TranscriptionViewModel::loadModelTask()
     co_await m_whisper.loadModel(variant);
 }
 
-void TranscriptionViewModel::modelLoadStarted()
+void TranscriptionViewModel::modelLoadStarted(WhisperModelVariant variant)
 {
+    m_requestedModel = variant;
     if (m_state.isError()) setState(TranscriptionState::idle());
     if (!m_isModelLoading) setIsModelLoading(true);
     setModelLoadingProgress(0);

@@ -91,8 +91,12 @@ public:
     bool isModelLoading() const { return m_isModelLoading; }
     double modelLoadingProgress() const { return m_modelLoadingProgress; }
     QString modelLoadingStatusMessage() const { return m_modelLoadingStatusMessage; }
-    // A model is loaded and no load is running.
+    // A model is loaded: it takes dictations, also while another one loads to replace it.
     bool isReady() const;
+    // The variant the running load brings in; none while no load runs.
+    std::optional<WhisperModelVariant> loadingModel() const;
+    // The running load fetches its model first (false while it reads one from disk).
+    bool isFetchingModel() const;
 
     AudioRecorder& audioRecorder() { return *m_recorder; }
     WhisperService& whisperService() { return m_whisper; }
@@ -143,7 +147,7 @@ signals:
 
 private:
     QCoro::Task<> loadModelTask();
-    void modelLoadStarted();
+    void modelLoadStarted(WhisperModelVariant variant);
     void modelLoadFinished(const std::optional<TranscriptionError>& error);
     // Ends the start on its way, if any: a stop or a release the user meant for it.
     bool endStartOnItsWay();
@@ -208,6 +212,8 @@ private:
     float m_audioLevel = 0;
     double m_recordingDuration = 0;
     bool m_isModelLoading = false;
+    // What the running load was asked to bring in, before the speech service names it.
+    std::optional<WhisperModelVariant> m_requestedModel;
     double m_modelLoadingProgress = 0;
     QString m_modelLoadingStatusMessage;
     // Counts started recordings, so that an overtaken pipeline never writes the state.

@@ -53,6 +53,16 @@ TranscriptionState TranscriptionViewModelControl::state() const
     return m_viewModel->state();
 }
 
+std::optional<WhisperModelVariant> TranscriptionViewModelControl::loadingModel() const
+{
+    return m_viewModel->loadingModel();
+}
+
+bool TranscriptionViewModelControl::isFetchingModel() const
+{
+    return m_viewModel->isFetchingModel();
+}
+
 bool TranscriptionViewModelControl::isModelLoading() const
 {
     return m_viewModel->isModelLoading();

@@ -24,6 +24,8 @@ public:
     double modelLoadingProgress() const override;
     QString modelLoadingStatusMessage() const override;
     bool isReady() const override;
+    std::optional<WhisperModelVariant> loadingModel() const override;
+    bool isFetchingModel() const override;
     bool isModelLoaded() const override;
     std::optional<WhisperModelVariant> loadedModel() const override;
     std::optional<TranscriptionError> modelLoadError() const override;

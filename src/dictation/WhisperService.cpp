@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/ModelDownloader.h"
 #include "platform/SpeechRecognizerFactory.h"
+#include "platform/WhisperModelFile.h"
 #include "platform/WhisperRecognizerFactory.h"
 
 using namespace std::chrono_literals;
@@ -25,6 +26,8 @@ struct WhisperService::Load
     std::shared_ptr<platform::CancelToken> token = std::make_shared<platform::CancelToken>();
     std::unique_ptr<platform::Ticker> progress;
     double progressValue = 0;
+    // The model is fetched first: the progress texts speak of a download.
+    bool fetches = true;
 };
 
 WhisperService::WhisperService(platform::SpeechRecognizerFactory& recognizers,
@@ -104,7 +107,9 @@ QCoro::Task<std::optional<TranscriptionError>> WhisperService::loadModel(
 
     // The old model keeps working until the new one has loaded, whether that one is on disk or
     // must be fetched first: a failed or cancelled change leaves dictation as it was.
-    setPreparingStatus(variant);
+    load->fetches = !hasModelFile(variant);
+    setLoadingModel(variant);
+    setPreparingStatus(variant, load->fetches);
     startProgress(load);
     platform::logSystem(
         QStringLiteral("[WhisperService] Initializing the whisper.cpp recognizer for ")
@@ -151,6 +156,7 @@ void WhisperService::finishLoad(
     const Load& load, WhisperModelVariant variant, std::optional<TranscriptionError> error)
 {
     if (load.sequence != m_loadSequence) return;
+    setLoadingModel(std::nullopt);
     // The choice follows the model that stays in use: a failed or cancelled change stored as
     // the choice would leave the next start without any model while the working one is on disk.
     if (error && m_speechPipeline && m_loadedModel && *m_loadedModel != variant
@@ -171,6 +177,7 @@ void WhisperService::cancelModelLoad()
     setIsDownloading(false);
     setModelLoadProgress(0);
     setLoadingStatusMessage(QString());
+    setLoadingModel(std::nullopt);
 }
 
 TranscriptionError WhisperService::failLoad(const Load& load, const QString& description)
@@ -195,13 +202,15 @@ TranscriptionError WhisperService::failLoad(const Load& load, const QString& des
     return error;
 }
 
-void WhisperService::setPreparingStatus(WhisperModelVariant variant)
+void WhisperService::setPreparingStatus(WhisperModelVariant variant, bool fetches)
 {
     setModelLoadProgress(0);
     setDownloadProgress(0);
     setIsDownloading(true);
+    // A model on disk is only read: the user is not told of a download that does not happen.
     setLoadingStatusMessage(
-        QStringLiteral("Preparing to download ") + displayName(variant) + QStringLiteral("..."));
+        (fetches ? QStringLiteral("Preparing to download ") : QStringLiteral("Loading "))
+        + displayName(variant) + QStringLiteral("..."));
 }
 
 // The progress is simulated: the recogniser reports none while it downloads and loads.
@@ -221,7 +230,10 @@ void WhisperService::stepProgress(Load& load)
     if (m_isDownloading) {
         const double next = load.progressValue + 0.02;
         setModelLoadProgress(std::min(next, 0.95));
-        if (next < 0.3)
+        if (!load.fetches)
+            setLoadingStatusMessage(next < 0.85 ? QStringLiteral("Loading model into memory...")
+                                                : QStringLiteral("Preparing model..."));
+        else if (next < 0.3)
             setLoadingStatusMessage(QStringLiteral("Downloading model files..."));
         else if (next < 0.6)
             setLoadingStatusMessage(QStringLiteral("Download in progress..."));
@@ -327,6 +339,14 @@ bool WhisperService::isModelDownloaded(WhisperModelVariant variant) const
     return QFileInfo::exists(m_modelsFolder + u'/' + modelName(variant));
 }
 
+bool WhisperService::hasModelFile(WhisperModelVariant variant) const
+{
+    const QString name = modelName(variant);
+    return QFileInfo(
+        m_modelsFolder + u'/' + name + u'/' + platform::WhisperModelFile::fileNameFor(name))
+        .isFile();
+}
+
 #define QUILLMAR_SETTER(Name, member, Type, signal)                                                \
     void WhisperService::Name(Type value)                                                          \
     {                                                                                              \
@@ -347,6 +367,13 @@ QUILLMAR_SETTER(
     setLoadingStatusMessage, m_loadingStatusMessage, const QString&, loadingStatusMessageChanged)
 QUILLMAR_SETTER(setLastProcessingTime, m_lastProcessingTime, double, lastProcessingTimeChanged)
 QUILLMAR_SETTER(setLastRealTimeFactor, m_lastRealTimeFactor, double, lastRealTimeFactorChanged)
+
+void WhisperService::setLoadingModel(std::optional<WhisperModelVariant> value)
+{
+    if (m_loadingModel == value) return;
+    m_loadingModel = value;
+    emit changed();
+}
 
 #undef QUILLMAR_SETTER
 

@@ -48,6 +48,7 @@ class WhisperService : public QObject
         QString loadingStatusMessage READ loadingStatusMessage NOTIFY loadingStatusMessageChanged)
     Q_PROPERTY(double lastProcessingTime READ lastProcessingTime NOTIFY lastProcessingTimeChanged)
     Q_PROPERTY(double lastRealTimeFactor READ lastRealTimeFactor NOTIFY lastRealTimeFactorChanged)
+    Q_PROPERTY(std::optional<WhisperModelVariant> loadingModel READ loadingModel NOTIFY changed)
 public:
     static constexpr double kSampleRate = 16000.0;
     static constexpr std::chrono::milliseconds kProgressInterval { 500 };
@@ -82,6 +83,12 @@ public:
         QList<float> samples, std::optional<QString> language = std::nullopt);
     // Whether "<models folder>/<model name>" exists, as a file or a folder.
     bool isModelDownloaded(WhisperModelVariant variant) const;
+    // Whether a load of the variant reads its model file from disk rather than fetching it.
+    bool hasModelFile(WhisperModelVariant variant) const;
+    // The variant the running load brings in; none while no load runs.
+    std::optional<WhisperModelVariant> loadingModel() const { return m_loadingModel; }
+    // The running load fetches its model before it loads it (false once the file is there).
+    bool isFetchingModel() const { return m_loadingModel && !hasModelFile(*m_loadingModel); }
 
     // The options a transcription is decoded with under the current settings.
     platform::DecodingOptions decodingOptions(const std::optional<QString>& language) const;
@@ -110,7 +117,7 @@ private:
     struct Load;
 
     void keepStoredChoice();
-    void setPreparingStatus(WhisperModelVariant variant);
+    void setPreparingStatus(WhisperModelVariant variant, bool fetches);
     void startProgress(const std::shared_ptr<Load>& load);
     void stepProgress(Load& load);
     void markModelLoaded(
@@ -129,6 +136,7 @@ private:
     void setLastProcessingTime(double value);
     void setLastRealTimeFactor(double value);
     void setSpeechPipeline(std::shared_ptr<platform::SpeechRecognizer> value);
+    void setLoadingModel(std::optional<WhisperModelVariant> value);
 
     platform::SpeechRecognizerFactory& m_recognizers;
     UserSettings& m_settings;
@@ -146,6 +154,7 @@ private:
     double m_lastProcessingTime = 0;
     double m_lastRealTimeFactor = 0;
     std::shared_ptr<platform::SpeechRecognizer> m_speechPipeline;
+    std::optional<WhisperModelVariant> m_loadingModel;
 
     // The newest load request; cancelModelLoad cancels it.
     std::shared_ptr<Load> m_currentLoad;

@@ -296,7 +296,9 @@ void UserSettings::setStoredModelOverride(std::optional<WhisperModelVariant> mod
 {
     const WhisperModelVariant stored = storedModel();
     m_storedModelOverride = model;
-    if (storedModel() != stored) saveLater();
+    if (storedModel() == stored) return;
+    saveLater();
+    emit storedModelChanged(storedModel());
 }
 
 void UserSettings::setAutoDownloadModel(bool value)

@@ -199,6 +199,8 @@ signals:
     // Fires before any setting changes.
     void objectWillChange();
     void selectedModelChanged(WhisperModelVariant value);
+    // The model the next start loads: the one in use while a new choice has not loaded.
+    void storedModelChanged(WhisperModelVariant value);
     void autoDownloadModelChanged(bool value);
     void recordingModeChanged(RecordingMode value);
     void recordingWindowStyleChanged(RecordingWindowStyle value);

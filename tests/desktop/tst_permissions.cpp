@@ -10,6 +10,7 @@
 #include "platform/PermissionsBackend.h"
 #include "platform/SettingsLauncher.h"
 #include "desktop/Permissions.h"
+#include "support/FakeAccessibilityQuery.h"
 #include "support/FakePermissionsBackend.h"
 
 using Status = Permissions::MicrophoneStatus;
@@ -148,6 +149,25 @@ private slots:
         platform.trusted = true;
         QCOMPARE(permissions.isAccessibilityTrusted(true), true);
         QCOMPARE(platform.trustPrompts.load(), 1);
+    }
+
+    // A Linux desktop has no system prompt: asking with prompt while untrusted shows the
+    // explanation of why pasting is off; asking without, or while trusted, shows nothing.
+    void aPromptWhileUntrustedExplainsWhyPastingIsOff()
+    {
+        FakePermissionsBackend platform;
+        FakeAccessibilityQuery explainer;
+        explainer.trusted = false;
+        Permissions permissions(platform, &explainer);
+        platform.trusted = false;
+        QCOMPARE(permissions.isAccessibilityTrusted(false), false);
+        QCOMPARE(QCoro::waitFor(permissions.currentStatus()).accessibility, false);
+        QCOMPARE(explainer.prompts, 0);
+        QCOMPARE(permissions.isAccessibilityTrusted(true), false);
+        QCOMPARE(explainer.prompts, 1);
+        platform.trusted = true;
+        QCOMPARE(permissions.isAccessibilityTrusted(true), true);
+        QCOMPARE(explainer.prompts, 1);
     }
 
     void settingsOpenTheirPane()

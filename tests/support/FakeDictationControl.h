@@ -11,7 +11,12 @@ public:
     bool isModelLoading() const override { return m_loading; }
     double modelLoadingProgress() const override { return m_progress; }
     QString modelLoadingStatusMessage() const override { return m_statusMessage; }
-    bool isReady() const override { return m_loadedPipeline && !m_loading; }
+    bool isReady() const override { return m_loadedPipeline; }
+    std::optional<WhisperModelVariant> loadingModel() const override
+    {
+        return m_loading ? m_loadingModel : std::nullopt;
+    }
+    bool isFetchingModel() const override { return m_loading && m_fetching; }
     bool isModelLoaded() const override { return m_loadedPipeline; }
     std::optional<WhisperModelVariant> loadedModel() const override { return m_loadedModel; }
     std::optional<TranscriptionError> modelLoadError() const override { return m_loadError; }
@@ -89,6 +94,13 @@ public:
         m_loading = loading;
         emit isModelLoadingChanged(loading);
     }
+    // What the running load brings in, and whether it downloads it first.
+    void setLoadingModel(std::optional<WhisperModelVariant> model, bool fetching = true)
+    {
+        m_loadingModel = model;
+        m_fetching = fetching;
+        emit speechServiceChanged();
+    }
     // The speech service's fields: a loaded recogniser and the variant it names.
     void setLoadError(std::optional<TranscriptionError> error)
     {
@@ -157,6 +169,8 @@ private:
     bool m_historyLoading = false;
     bool m_loadedPipeline = false;
     std::optional<WhisperModelVariant> m_loadedModel;
+    std::optional<WhisperModelVariant> m_loadingModel;
+    bool m_fetching = true;
     std::optional<TranscriptionError> m_loadError;
     float m_audioLevel = -160.0f;
     double m_duration = 0;

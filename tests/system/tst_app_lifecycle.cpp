@@ -91,6 +91,32 @@ bool waitForSignalsCaught(QProcess& app)
     return false;
 }
 
+// How many windows of a process named exactly `name` are on screen, the tray icon (a small
+// window of the same name) left out.
+int visibleWindowsNamed(qint64 pid, const QString& display, const QString& name)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    QProcess search;
+    search.setProcessEnvironment(env);
+    search.start("xdotool",
+        { "search", "--onlyvisible", "--pid", QString::number(pid), "--name",
+            "^" + QRegularExpression::escape(name) + "$" });
+    search.waitForFinished(5000);
+    int count = 0;
+    for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
+        if (id.trimmed().isEmpty()) continue;
+        QProcess geometry;
+        geometry.setProcessEnvironment(env);
+        geometry.start("xdotool", { "getwindowgeometry", QString::fromLatin1(id.trimmed()) });
+        geometry.waitForFinished(5000);
+        const auto match = QRegularExpression("Geometry: (\\d+)x(\\d+)")
+                               .match(QString::fromUtf8(geometry.readAllStandardOutput()));
+        if (match.hasMatch() && match.captured(1).toInt() > 64) ++count;
+    }
+    return count;
+}
+
 bool hasMainWindow(const QStringList& sizes)
 {
     return sizes.contains("800x600");
@@ -422,7 +448,8 @@ private slots:
     }
 
     // On a Wayland session the shortcut reaches only X11 windows and pasting is off: the log
-    // says so once at start, with what to do; an X11 session hears nothing of it.
+    // says so once at start, with what to do, and a dialog at start tells the user, once; an
+    // X11 session hears nothing of it.
     void waylandSessionIsExplainedOnce_data()
     {
         QTest::addColumn<QString>("session");
@@ -442,11 +469,27 @@ private slots:
         env.insert("XDG_SESSION_TYPE", session);
         // A Wayland session names its compositor; Qt would look for its Wayland plugin first.
         if (session == "wayland") env.insert("WAYLAND_DISPLAY", "wayland-quillmar-test");
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(testenv::buildDir() + "/src/quillmar");
+        QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
         QString output;
         // The permission check runs after start-up is complete.
-        startUntilInitialized(
-            env, output, QStringLiteral("[AppDelegate] Accessibility permission:"));
-        if (QTest::currentTestFailed()) return;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += QString::fromUtf8(app.readAll())).contains("[AppDelegate] Fully granted:"),
+            kStartGuardMs);
+        // The dialog the log line announces is on screen, and only one.
+        const QString display = qEnvironmentVariable("DISPLAY");
+        const QString alert = QStringLiteral("Quillmar");
+        if (warnings)
+            QTRY_COMPARE_WITH_TIMEOUT(
+                visibleWindowsNamed(app.processId(), display, alert), 1, kStartGuardMs);
+        QTest::qWait(1000);
+        QCOMPARE(visibleWindowsNamed(app.processId(), display, alert), warnings);
+        stop(app);
+        output += QString::fromUtf8(app.readAll());
+
         const QString line = "[Quillmar] Wayland session: the global shortcut fires only while an "
                              "X11 (XWayland) window has the focus";
         QCOMPARE(int(output.count(line)), warnings);
@@ -456,6 +499,11 @@ private slots:
         QVERIFY2(output.contains(QStringLiteral("[AppDelegate] Accessibility permission: %1")
                                      .arg(warnings ? "false" : "true")),
             qPrintable(output));
+        QCOMPARE(
+            output.contains("Accessibility not granted - showing instructions..."), bool(warnings));
+        // The first paste does not show the same dialog again.
+        QCOMPARE(home.defaults().boolean("hasAskedAccessibilityPermission").value_or(false),
+            bool(warnings));
         // The app asks for X11 itself: Qt never reports a Wayland plugin it could not find.
         QVERIFY2(!output.contains("qt.qpa"), qPrintable(output));
     }

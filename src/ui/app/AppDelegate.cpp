@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "desktop/AppEvents.h"
 #include "desktop/LinuxWording.h"
+#include "desktop/PasteboardService.h"
 #include "dictation/DictationControl.h"
 #include "ui/windows/MainAppWindow.h"
 #include "desktop/Permissions.h"
@@ -162,8 +163,9 @@ void AppDelegate::autoLoadModel()
 void AppDelegate::startModelDownload()
 {
     log(QStringLiteral("startModelDownload called"));
-    if (m_statusMenuItem) m_statusMenuItem->setText(menuTitle(StatusMenuTexts::downloadingModel));
     if (m_viewModel) m_viewModel->startModelLoad();
+    if (m_statusMenuItem) m_statusMenuItem->setText(menuTitle(modelStatusLine()));
+    refreshLoadItem();
     waitForModelLoad();
 }
 
@@ -197,6 +199,8 @@ QCoro::Task<> AppDelegate::checkPermissions()
     if (!trusted) {
         log(QStringLiteral("Accessibility not granted - showing instructions..."));
         m_env.permissions.isAccessibilityTrusted(true);
+        // The user has just read why pasting is off: the first paste does not say it again.
+        m_env.services.store.setBool(PasteboardService::askedAccessibilityKey, true);
     }
 
     const auto status = co_await m_env.permissions.microphoneStatus();

@@ -134,6 +134,11 @@ private:
     // waiting).
     void waitForModelLoad();
     void pollModelLoad();
+    // The model in use, else what the running load does, else "No model loaded".
+    QString modelStatusLine() const;
+    // The load item offers the chosen model until it is the one in use; during its own load it
+    // says whether it downloads or loads.
+    void refreshLoadItem();
 
     Environment m_env;
     std::unique_ptr<platform::Ticker> m_modelLoadPoll;

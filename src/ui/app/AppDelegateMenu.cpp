@@ -121,6 +121,8 @@ void AppDelegate::setupMenu()
                 if (item->data().metaType() == QMetaType::fromType<WhisperModelVariant>())
                     item->setChecked(item->data().value<WhisperModelVariant>() == selected);
         });
+    connect(&m_env.services.settings, &UserSettings::selectedModelChanged, this,
+        &AppDelegate::refreshLoadItem);
     m_menu->addMenu(modelMenu);
     m_menu->addSeparator();
     // The desktop has no settings command of its own: the window opens from here.
@@ -199,35 +201,55 @@ void AppDelegate::selectModel(QAction* sender)
             item->setChecked(same);
         }
     }
-    if (QAction* load = loadModelItem()) {
-        load->setText(menuTitle(StatusMenuTexts::downloadAndLoad));
-        load->setEnabled(true);
-    }
-    if (m_statusMenuItem) m_statusMenuItem->setText(menuTitle(StatusMenuTexts::noModelLoaded));
-    if (m_recordingMenuItem) m_recordingMenuItem->setEnabled(false);
+    // The pick waits for "Download & Load Model": the model in use stays named and dictating.
+    refreshLoadItem();
 }
 
 void AppDelegate::loadModelClicked()
 {
     log(QStringLiteral("Load Model clicked"));
     if (!m_viewModel) return;
-    if (QAction* load = loadModelItem()) {
-        load->setText(menuTitle(StatusMenuTexts::downloading));
-        load->setEnabled(false);
-    }
-    if (m_statusMenuItem) m_statusMenuItem->setText(menuTitle(StatusMenuTexts::downloadingModel));
     m_viewModel->startModelLoad();
+    refreshLoadItem();
+    if (m_statusMenuItem) m_statusMenuItem->setText(menuTitle(modelStatusLine()));
     waitForModelLoad();
+}
+
+QString AppDelegate::modelStatusLine() const
+{
+    if (!m_viewModel) return StatusMenuTexts::noModelLoaded;
+    if (m_viewModel->isModelLoaded() && m_viewModel->loadedModel())
+        return displayName(*m_viewModel->loadedModel());
+    if (m_viewModel->isModelLoading())
+        return m_viewModel->isFetchingModel() ? StatusMenuTexts::downloadingModel
+                                              : StatusMenuTexts::loadingModel;
+    return StatusMenuTexts::modelStatus(m_viewModel->loadedModel());
+}
+
+void AppDelegate::refreshLoadItem()
+{
+    QAction* load = loadModelItem();
+    if (!load) return;
+    const WhisperModelVariant chosen = m_env.services.settings.selectedModel();
+    const bool loading = m_viewModel && m_viewModel->isModelLoading();
+    if (loading && m_viewModel->loadingModel().value_or(chosen) == chosen) {
+        load->setText(menuTitle(m_viewModel->isFetchingModel() ? StatusMenuTexts::downloading
+                                                               : StatusMenuTexts::loading));
+        load->setEnabled(false);
+    } else if (!loading && m_viewModel && m_viewModel->isReady()
+        && m_viewModel->loadedModel() == chosen) {
+        load->setText(menuTitle(StatusMenuTexts::modelLoaded));
+        load->setEnabled(false);
+    } else {
+        load->setText(menuTitle(StatusMenuTexts::downloadAndLoad));
+        load->setEnabled(true);
+    }
 }
 
 void AppDelegate::updateModelMenuItems()
 {
     const bool ready = m_viewModel && m_viewModel->isReady();
-    if (QAction* load = loadModelItem()) {
-        load->setText(
-            menuTitle(ready ? StatusMenuTexts::modelLoaded : StatusMenuTexts::downloadAndLoad));
-        load->setEnabled(!ready);
-    }
+    refreshLoadItem();
     if (m_statusMenuItem) {
         m_statusMenuItem->setText(
             menuTitle(ready ? StatusMenuTexts::modelStatus(m_viewModel->loadedModel())
@@ -296,10 +318,8 @@ void AppDelegate::updateMenu()
         m_recordingMenuItem->setText(menuTitle(recordItemTitle(false)));
         m_recordingMenuItem->setEnabled(m_viewModel && m_viewModel->isReady());
     }
-    if (m_statusMenuItem) {
-        m_statusMenuItem->setText(menuTitle(
-            StatusMenuTexts::modelStatus(m_viewModel ? m_viewModel->loadedModel() : std::nullopt)));
-    }
+    if (m_statusMenuItem) m_statusMenuItem->setText(menuTitle(modelStatusLine()));
+    refreshLoadItem();
 }
 
 void AppDelegate::updateMenuForRecording()

@@ -14,6 +14,8 @@ inline const QString checkForUpdates = QStringLiteral("Check for Updates...");
 inline const QString noUpdateFeed = QStringLiteral("No Update Feed in This Build");
 inline const QString noModelLoaded = QStringLiteral("No model loaded");
 inline const QString downloadingModel = QStringLiteral("Downloading model...");
+// A model read from disk is not downloaded: these name what happens.
+inline const QString loadingModel = QStringLiteral("Loading model...");
 inline const QString recording = QStringLiteral("Recording...");
 inline const QString transcribing = QStringLiteral("Transcribing...");
 inline const QString loadFailed = QStringLiteral("Load failed");
@@ -25,6 +27,7 @@ inline const QString processing = QStringLiteral("Processing...");
 inline const QString languages = QStringLiteral("Languages");
 inline const QString downloadAndLoad = QStringLiteral("Download & Load Model");
 inline const QString downloading = QStringLiteral("Downloading...");
+inline const QString loading = QStringLiteral("Loading...");
 inline const QString modelLoaded = QStringLiteral("Model Loaded");
 inline const QString selectModel = QStringLiteral("Select Model");
 inline const QString settings = QStringLiteral("Settings...");

@@ -50,6 +50,8 @@ ModelSettingsTab::ModelSettingsTab(SettingsViewModel& viewModel, QWidget* parent
     // drawn cut to fit ("Large v3 Tur…Recommended)"). Plain entries measure what they draw.
     m_model->setItemDelegate(new QStyledItemDelegate(m_model));
     current->addLabelledRow(QStringLiteral("Model"), m_model);
+    m_pending = current->addFailureLine(QStringLiteral("pendingModel"));
+    m_pending->setColor(NamedColor::secondary);
     m_loadError = current->addFailureLine(QStringLiteral("modelLoadError"));
     column->addWidget(current);
 
@@ -77,13 +79,17 @@ ModelSettingsTab::ModelSettingsTab(SettingsViewModel& viewModel, QWidget* parent
 
     connect(m_model, &QComboBox::activated, this, [this, &settings](int index) {
         const auto variant = m_model->itemData(index).value<WhisperModelVariant>();
-        const bool changed = variant != settings.selectedModel();
+        // The list shows the model in use: picking a chosen model that has not loaded yet
+        // loads it.
+        const bool changed
+            = variant != settings.selectedModel() || variant != settings.storedModel();
         settings.setSelectedModel(variant);
-        // The same variant again loads nothing.
+        // The model in use, chosen again, loads nothing.
         if (changed) QCoro::connect(m_viewModel.loadSelectedModel(), this, [] {});
     });
     connect(m_autoDownload, &QCheckBox::toggled, &settings, &UserSettings::setAutoDownloadModel);
     connect(&settings, &UserSettings::selectedModelChanged, this, [this] { refresh(); });
+    connect(&settings, &UserSettings::storedModelChanged, this, [this] { refresh(); });
     connect(&settings, &UserSettings::autoDownloadModelChanged, this, [this] { refresh(); });
     connect(&viewModel, &SettingsViewModel::modelLoadErrorChanged, this, [this] { refresh(); });
 }
@@ -97,7 +103,14 @@ void ModelSettingsTab::showEvent(QShowEvent* event)
 void ModelSettingsTab::refresh()
 {
     const UserSettings& settings = m_viewModel.settings();
-    const WhisperModelVariant variant = settings.selectedModel();
+    // The current model is the one in use (the stored one); a choice that has not loaded yet
+    // shows as pending beneath it.
+    const WhisperModelVariant variant = settings.storedModel();
+    const WhisperModelVariant chosen = settings.selectedModel();
+    m_pending->setText(chosen == variant
+            ? QString()
+            : QStringLiteral("%1 is chosen but not loaded yet.").arg(displayName(chosen)));
+    m_pending->setVisible(chosen != variant);
     const QSignalBlocker modelBlock(m_model);
     m_model->setCurrentIndex(m_model->findData(QVariant::fromValue(variant)));
     m_speed->setText(modelSpeedLabel(variant));

@@ -30,4 +30,5 @@ private:
     QLabel* m_multilingual;
     QCheckBox* m_autoDownload;
     StyledLabel* m_loadError;
+    StyledLabel* m_pending;
 };

@@ -428,18 +428,26 @@ private slots:
         models->actions().at(1)->trigger();
         QCOMPARE(checked(models), QStringList { "Small (Multilingual)" });
         QCOMPARE(f.settings.selectedModel(), WhisperModelVariant::small);
-        QCOMPARE(AppDelegate::shownTitle(delegate.statusMenuItem()), QString("No model loaded"));
-        QVERIFY(!delegate.recordingMenuItem()->isEnabled());
         QCOMPARE(
             AppDelegate::shownTitle(delegate.loadModelItem()), QString("Download & Load Model"));
         QVERIFY(delegate.loadModelItem()->isEnabled());
         QCOMPARE(f.dictation->startModelLoadCalls, 0);
 
-        // The next change of the speech service shows the loaded model again.
+        // With a model in use, the pick waits: the model in use stays named and dictating.
         f.dictation->setLoaded(true, WhisperModelVariant::baseEn);
         f.settle();
+        models->actions().at(0)->trigger();
+        models->actions().at(1)->trigger();
         QCOMPARE(AppDelegate::shownTitle(delegate.statusMenuItem()), QString("Base (English)"));
         QVERIFY(delegate.recordingMenuItem()->isEnabled());
+        QCOMPARE(
+            AppDelegate::shownTitle(delegate.loadModelItem()), QString("Download & Load Model"));
+        QVERIFY(delegate.loadModelItem()->isEnabled());
+        // Picking the model in use again leaves nothing to load.
+        models->actions().at(0)->trigger();
+        QCOMPARE(AppDelegate::shownTitle(delegate.loadModelItem()), QString("Model Loaded"));
+        QVERIFY(!delegate.loadModelItem()->isEnabled());
+        models->actions().at(1)->trigger();
 
         // A wrong represented object is ignored.
         QAction stray(QStringLiteral("stray"));
@@ -474,6 +482,7 @@ private slots:
     {
         QFETCH(bool, succeeds);
         Fixture f;
+        f.settings.setSelectedModel(WhisperModelVariant::small);
         AppDelegate& delegate = f.launch();
         f.dictation->setLoaded(false, std::nullopt);
         f.dictation->setLoading(true);
@@ -520,8 +529,36 @@ private slots:
         f.page.events.post(AppEvents::startModelDownload, object);
         QCOMPARE(f.settings.selectedModel(), selected);
         QCOMPARE(f.dictation->startModelLoadCalls, 1);
-        QCOMPARE(
-            AppDelegate::shownTitle(delegate.statusMenuItem()), QString("Downloading model..."));
+        // The model in use stays named while the requested one downloads.
+        QCOMPARE(AppDelegate::shownTitle(delegate.statusMenuItem()), QString("Base (English)"));
+        QCOMPARE(AppDelegate::shownTitle(delegate.loadModelItem()), QString("Downloading..."));
+        QVERIFY(!delegate.loadModelItem()->isEnabled());
+    }
+
+    // During a load with no model in use the status line says what happens: a model on disk
+    // loads, one that is not there downloads.
+    void aLoadWithoutAModelSaysWhetherItDownloads_data()
+    {
+        QTest::addColumn<bool>("fetching");
+        QTest::newRow("download") << true;
+        QTest::newRow("from disk") << false;
+    }
+    void aLoadWithoutAModelSaysWhetherItDownloads()
+    {
+        QFETCH(bool, fetching);
+        Fixture f;
+        f.settings.setSelectedModel(WhisperModelVariant::small);
+        AppDelegate& delegate = f.launch();
+        f.dictation->setLoaded(false, std::nullopt);
+        f.dictation->setLoadingModel(WhisperModelVariant::small, fetching);
+        delegate.loadModelClicked();
+        f.settle();
+        QCOMPARE(AppDelegate::shownTitle(delegate.statusMenuItem()),
+            fetching ? QString("Downloading model...") : QString("Loading model..."));
+        QCOMPARE(AppDelegate::shownTitle(delegate.loadModelItem()),
+            fetching ? QString("Downloading...") : QString("Loading..."));
+        QVERIFY(!delegate.loadModelItem()->isEnabled());
+        QVERIFY(!delegate.recordingMenuItem()->isEnabled());
     }
 
     void mainWindowIsMadeOnceAndKept()

@@ -217,8 +217,11 @@ private slots:
                                 << "Small (English)" << true;
         QTest::newRow("ready, no variant recorded")
             << true << std::optional<WhisperModelVariant>() << false << "No model loaded" << true;
-        QTest::newRow("reloading")
-            << true << std::optional(WhisperModelVariant::base) << true << "No Model" << false;
+        // The model in use stays ready and named while another loads to replace it.
+        QTest::newRow("another loading") << true << std::optional(WhisperModelVariant::base) << true
+                                         << "Base (Multilingual)" << true;
+        QTest::newRow("first load")
+            << false << std::optional<WhisperModelVariant>() << true << "No Model" << false;
     }
     void modelStatus()
     {

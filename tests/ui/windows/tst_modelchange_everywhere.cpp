@@ -98,10 +98,16 @@ private slots:
         rig.pickNextModelInTheWindow();
         QVERIFY(rig.dictation.settings.selectedModel() != kept);
         QVERIFY(rig.control->isModelLoading());
-        QCOMPARE(rig.homeText("statusTitle"), QStringLiteral("Loading Model"));
+        // The model in use stays ready and named; the new one shows as on its way.
+        QCOMPARE(rig.homeText("statusTitle"), QStringLiteral("Ready"));
+        QCOMPARE(rig.homeText("modelName"), displayName(kept));
         QVERIFY(rig.homeShows("loadingSection"));
+        QCOMPARE(rig.homeText("loadingText"),
+            QStringLiteral("Downloading %1...")
+                .arg(displayName(rig.dictation.settings.selectedModel())));
         QCOMPARE(rig.models->currentModelSection()->currentStatus().phase,
-            CurrentModelSection::Phase::loading);
+            CurrentModelSection::Phase::ready);
+        QVERIFY(rig.models->currentModelSection()->currentStatus().showsLoadingPanel);
 
         rig.dictation.recognizers.fail(
             int(rig.dictation.recognizers.requests.size()) - 1, "No network connection");
@@ -122,7 +128,8 @@ private slots:
         QVERIFY(rig.control->isModelLoaded());
 
         rig.pickNextModelInTheWindow();
-        QCOMPARE(rig.homeText("statusTitle"), QStringLiteral("Loading Model"));
+        QCOMPARE(rig.homeText("statusTitle"), QStringLiteral("Ready"));
+        QVERIFY(rig.homeShows("loadingSection"));
         QVERIFY(!rig.homeShows("errorSection"));
         rig.dictation.recognizers.finish(int(rig.dictation.recognizers.requests.size()) - 1);
         QTRY_VERIFY(!rig.control->isModelLoading());

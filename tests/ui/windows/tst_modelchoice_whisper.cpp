@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -19,10 +20,15 @@
 #include "support/PageFixture.h"
 #include "support/SpeechClip.h"
 #include "support/WidgetTestMain.h"
+#include "support/FakeAudioQuickCheck.h"
 #include "ui/app/AppDelegate.h"
+#include "ui/kit/StyledLabel.h"
+#include "ui/pages/home/HomeView.h"
+#include "ui/pages/models/CurrentModelSection.h"
 #include "ui/pages/models/ModelCard.h"
 #include "ui/pages/models/ModelsGridSection.h"
 #include "ui/pages/models/ModelsLibraryView.h"
+#include "ui/windows/ModelStatusButton.h"
 #include "ui/windows/SettingsView.h"
 
 using Response = LocalHttpServer::Response;
@@ -56,6 +62,9 @@ struct Run
     std::unique_ptr<AppDelegate> delegate;
     std::unique_ptr<ModelsLibraryView> models;
     std::unique_ptr<SettingsView> window;
+    FakeAudioQuickCheck audioCheck;
+    std::unique_ptr<HomeView> home;
+    std::unique_ptr<ModelStatusButton> toolbar;
 
     Run(const QString& home, const QUrl& modelHost)
         : downloader(modelHost)
@@ -107,9 +116,17 @@ struct Run
             if (window->tabs()->tabText(i) == QStringLiteral("Model"))
                 window->tabs()->setCurrentIndex(i);
         window->show();
+        // `home` is the folder here: the page is the member.
+        this->home = std::make_unique<HomeView>(
+            *control, *dictation->devices, settings, dictation->pasteboard, audioCheck);
+        this->home->resize(800, 900);
+        this->home->show();
+        toolbar = std::make_unique<ModelStatusButton>(*control);
     }
     ~Run()
     {
+        toolbar.reset();
+        home.reset();
         window.reset();
         models.reset();
         delegate.reset();
@@ -142,6 +159,44 @@ struct Run
             list->setCurrentIndex(index);
             emit list->activated(index);
         }
+    }
+    QString homeText(const char* name) const
+    {
+        const auto* label = home->findChild<StyledLabel*>(name);
+        return label ? label->text() : QString();
+    }
+    bool homeShows(const char* name) const
+    {
+        const auto* widget = home->findChild<QWidget*>(name);
+        return widget && widget->isVisibleTo(home.get());
+    }
+    QString windowText(const char* name) const
+    {
+        if (const auto* label = window->findChild<QLabel*>(name)) return label->text();
+        const auto* list = window->findChild<QComboBox*>(name);
+        return list ? list->currentText() : QString();
+    }
+    bool windowShows(const char* name) const
+    {
+        const auto* widget = window->findChild<QWidget*>(name);
+        return widget && widget->isVisibleTo(window.get());
+    }
+    // Every view names the model in use as current, with its own labels, and it dictates.
+    void everyViewNames(WhisperModelVariant current)
+    {
+        QCOMPARE(AppDelegate::shownTitle(delegate->statusMenuItem()), displayName(current));
+        QVERIFY(delegate->recordingMenuItem()->isEnabled());
+        const auto& card = models->currentModelSection()->currentStatus();
+        QCOMPARE(card.headline, displayName(current));
+        QCOMPARE(card.speedBadge, modelSpeedLabel(current));
+        QCOMPARE(card.accuracyBadge, modelAccuracyLabel(current));
+        QCOMPARE(windowText("selectedModel"), displayName(current));
+        QCOMPARE(windowText("modelSpeed"), modelSpeedLabel(current));
+        QCOMPARE(windowText("modelAccuracy"), modelAccuracyLabel(current));
+        QCOMPARE(homeText("statusTitle"), QString("Ready"));
+        QCOMPARE(homeText("modelName"), displayName(current));
+        QCOMPARE(toolbar->statusText(), displayName(current));
+        QVERIFY(control->isReady());
     }
     // What a new settings object on the same store reads: what the next start loads.
     WhisperModelVariant storedChoice()
@@ -291,6 +346,126 @@ private slots:
         Run restart(home.path(), host.url("/"));
         dictatesWithTheWorkingModel(restart);
         QCOMPARE(restart.dictation->settings.selectedModel(), kWorking);
+    }
+
+    // With the working model loaded and another one picked in the tray, until that pick has
+    // loaded: every view names the working model, with its own labels, as current and the pick
+    // only as pending; Start Recording stays; a download says it downloads, a model on disk
+    // says it loads.
+    void aPickInTheTrayIsPendingInEveryView_data()
+    {
+        QTest::addColumn<QString>("pick");
+        QTest::newRow("not loaded yet") << "not loaded yet";
+        QTest::newRow("downloading") << "downloading";
+        QTest::newRow("loading from disk") << "loading from disk";
+    }
+    void aPickInTheTrayIsPendingInEveryView()
+    {
+        QFETCH(QString, pick);
+        QTemporaryDir home;
+        LocalHttpServer host;
+        QVERIFY(host.listen());
+        // The download never answers: it runs until the test ends it.
+        host.setFallback([](const auto&) {
+            return Response { 200, {}, {}, Response::Behaviour::neverAnswer };
+        });
+        QVERIFY(prepareHome(home.path()));
+        if (pick == "loading from disk") {
+            const QString other = home.path() + "/Models/" + modelName(kOther);
+            QVERIFY(QDir().mkpath(other));
+            QFile file(other + u'/' + platform::WhisperModelFile::fileNameFor(modelName(kOther)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(m_model), m_model.size());
+        }
+        Run run(home.path(), host.url("/"));
+        run.everyViewNames(kWorking);
+        QSignalSpy said(&run.dictation->whisper, &WhisperService::loadingStatusMessageChanged);
+        QSignalSpy finished(&run.dictation->whisper, &WhisperService::modelLoadFinished);
+
+        run.pickInTray(kOther);
+        QAction* load = run.delegate->loadModelItem();
+        QCOMPARE(AppDelegate::shownTitle(load), QString("Download & Load Model"));
+        QVERIFY(load->isEnabled());
+        if (pick != "not loaded yet") load->trigger();
+        run.everyViewNames(kWorking);
+        if (QTest::currentTestFailed()) return;
+        // The pick shows as pending.
+        QVERIFY(run.windowShows("pendingModel"));
+        QVERIFY(run.windowText("pendingModel").contains(displayName(kOther)));
+        if (pick == "not loaded yet") {
+            QVERIFY(run.models->currentModelSection()->currentStatus().pendingText.contains(
+                displayName(kOther)));
+            QVERIFY(!run.homeShows("loadingSection"));
+            return;
+        }
+        const bool download = pick == "downloading";
+        const QString doing
+            = QString(download ? "Downloading %1..." : "Loading %1...").arg(displayName(kOther));
+        QCOMPARE(
+            AppDelegate::shownTitle(load), QString(download ? "Downloading..." : "Loading..."));
+        QVERIFY(!load->isEnabled());
+        QVERIFY(run.homeShows("loadingSection"));
+        QCOMPARE(run.homeText("loadingText"), doing);
+        QCOMPARE(run.homeShows("downloadCaption"), download);
+        QVERIFY(run.models->currentModelSection()->currentStatus().showsLoadingPanel);
+        // The speech service's own texts say the same (after the reset each load begins with).
+        const auto firstWords = [&said] {
+            for (const auto& message : said)
+                if (!message.first().toString().isEmpty()) return message.first().toString();
+            return QString();
+        };
+        QTRY_VERIFY(!firstWords().isEmpty());
+        QCOMPARE(firstWords(),
+            download ? "Preparing to download " + displayName(kOther) + "..." : doing);
+        if (download) {
+            QTRY_COMPARE(host.requests.size(), 1);
+            run.everyViewNames(kWorking);
+            QCOMPARE(run.homeText("loadingText"), doing);
+            run.control->cancelModelLoad();
+            QTRY_COMPARE(finished.size(), 1);
+            QTRY_VERIFY(!run.control->isModelLoading());
+            run.everyViewNames(kWorking);
+            QVERIFY(!run.windowShows("pendingModel"));
+            dictatesWithTheWorkingModel(run);
+            return;
+        }
+        QTRY_COMPARE(finished.size(), 1);
+        QTRY_VERIFY(!run.control->isModelLoading());
+        for (const auto& message : said)
+            QVERIFY2(!message.first().toString().contains("ownload"),
+                qPrintable(message.first().toString()));
+        // The tray hears of the end a turn later.
+        QTRY_COMPARE(AppDelegate::shownTitle(load), QString("Model Loaded"));
+        run.everyViewNames(kOther);
+        QVERIFY(!run.windowShows("pendingModel"));
+    }
+
+    // A pick made while the tray still waits on the start's load is not undone when that
+    // wait ends: it can be loaded from the tray.
+    void aPickDuringTheStartsLoadCanBeLoadedFromTheTray()
+    {
+        QTemporaryDir home;
+        LocalHttpServer host;
+        QVERIFY(host.listen());
+        const QByteArray model = m_model;
+        host.setFallback([model](const auto&) { return Response { 200, model }; });
+        QVERIFY(prepareHome(home.path()));
+        Run run(home.path(), host.url("/"));
+        run.pickInTray(kOther);
+        // The tray's half-second check on the start's load comes after the pick.
+        run.dictation->clock.advance(std::chrono::milliseconds(600));
+        QApplication::processEvents();
+        QAction* load = run.delegate->loadModelItem();
+        QCOMPARE(AppDelegate::shownTitle(load), QString("Download & Load Model"));
+        QVERIFY(load->isEnabled());
+        QCOMPARE(AppDelegate::shownTitle(run.delegate->statusMenuItem()), displayName(kWorking));
+        QSignalSpy finished(&run.dictation->whisper, &WhisperService::modelLoadFinished);
+        load->trigger();
+        QTRY_COMPARE(finished.size(), 1);
+        QTRY_VERIFY(!run.control->isModelLoading());
+        QCOMPARE(run.control->loadedModel(), kOther);
+        QTRY_COMPARE(AppDelegate::shownTitle(load), QString("Model Loaded"));
+        run.everyViewNames(kOther);
     }
 
     // A change that loads is stored, and the next start loads it.

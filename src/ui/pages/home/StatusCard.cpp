@@ -82,6 +82,10 @@ StatusCard::Status StatusCard::status(const Inputs& in)
 {
     Status out;
     const TranscriptionState& state = in.state;
+    // A model on disk is read, not downloaded: the words say which.
+    const QString loadingLine = (in.isFetchingModel ? QStringLiteral("Downloading %1...")
+                                                    : QStringLiteral("Loading %1..."))
+                                    .arg(displayName(in.loadingModel.value_or(in.selectedModel)));
     if (state.isError()) {
         out.colour = NamedColor::red;
         out.title = QStringLiteral("Error");
@@ -102,7 +106,7 @@ StatusCard::Status StatusCard::status(const Inputs& in)
     } else if (in.isModelLoading) {
         out.colour = NamedColor::blue;
         out.title = QStringLiteral("Loading Model");
-        out.subtitle = QStringLiteral("Downloading %1...").arg(displayName(in.selectedModel));
+        out.subtitle = loadingLine;
     } else {
         out.colour = NamedColor::orange;
         out.title = QStringLiteral("Setup Required");
@@ -123,6 +127,9 @@ StatusCard::Status StatusCard::status(const Inputs& in)
             && state.errorValue()->kind() == TranscriptionError::Kind::modelLoadFailed;
     }
     out.showsLoadingSection = in.isModelLoading;
+    out.showsDownloadCaption = in.isModelLoading && in.isFetchingModel;
+    // The model in use stays the one named as ready; the one on its way shows as pending.
+    if (in.isModelLoading && in.isReady) out.loadingText = loadingLine;
     if (in.isReady) {
         out.showsModelFooter = true;
         out.modelFooterText
@@ -193,10 +200,16 @@ StatusCard::StatusCard(DictationControl& dictation, UserSettings& settings, QWid
     m_progress->setRange(0, 1000);
     m_progress->setTextVisible(false);
     m_progress->setMaximumHeight(8);
+    m_loadingText
+        = new StyledLabel(QString(), TextStyle::caption, NamedColor::secondary, m_loadingSection);
+    m_loadingText->setObjectName(QStringLiteral("loadingText"));
+    loadingSection->addWidget(m_loadingText);
     loadingSection->addWidget(m_progress);
-    loadingSection->addWidget(
-        new StyledLabel(QStringLiteral("This may take several minutes for first-time download..."),
-            TextStyle::caption, NamedColor::secondary, m_loadingSection));
+    m_downloadCaption = new StyledLabel(
+        QStringLiteral("This may take several minutes for first-time download..."),
+        TextStyle::caption, NamedColor::secondary, m_loadingSection);
+    m_downloadCaption->setObjectName(QStringLiteral("downloadCaption"));
+    loadingSection->addWidget(m_downloadCaption);
     body()->addWidget(m_loadingSection);
 
     m_modelFooter = new QWidget(this);
@@ -232,7 +245,7 @@ void StatusCard::refresh()
 {
     m_status = status({ m_dictation.state(), m_dictation.isModelLoading(), m_dictation.isReady(),
         m_dictation.modelLoadingProgress(), m_dictation.loadedModel(), m_settings.selectedModel(),
-        m_dictation.mainShortcut() });
+        m_dictation.mainShortcut(), m_dictation.loadingModel(), m_dictation.isFetchingModel() });
     m_indicator->colour = m_status.colour;
     m_indicator->update();
     m_title->setText(m_status.title);
@@ -245,6 +258,9 @@ void StatusCard::refresh()
     m_errorText->setText(m_status.errorText);
     m_retry->setVisible(m_status.offersRetry);
     m_loadingSection->setVisible(m_status.showsLoadingSection);
+    m_loadingText->setVisible(!m_status.loadingText.isEmpty());
+    m_loadingText->setText(m_status.loadingText);
+    m_downloadCaption->setVisible(m_status.showsDownloadCaption);
     m_progress->setValue(
         int(std::lround(std::clamp(m_dictation.modelLoadingProgress(), 0.0, 1.0) * 1000)));
     m_modelFooter->setVisible(m_status.showsModelFooter);

@@ -37,6 +37,10 @@ public:
         // The main shortcut as set (none: cleared); Ctrl+Shift+Space unless told.
         std::optional<platform::KeyCombination> shortcut = platform::KeyCombination { 49,
             platform::KeyCombination::controlKey | platform::KeyCombination::shiftKey };
+        // What the running load brings in (none: the selected model), and whether it
+        // downloads it or reads it from disk.
+        std::optional<WhisperModelVariant> loadingModel {};
+        bool isFetchingModel = true;
     };
     // What the card shows for those inputs.
     struct Status
@@ -52,6 +56,10 @@ public:
         QString errorText;
         bool offersRetry = false;
         bool showsLoadingSection = false;
+        // While the model in use stays ready: what the load is doing ("Loading Small...").
+        QString loadingText;
+        // The first-download caption, only while a model is fetched.
+        bool showsDownloadCaption = false;
         // The model footer with the ready badge.
         bool showsModelFooter = false;
         QString modelFooterText;
@@ -73,6 +81,8 @@ private:
     Indicator* m_indicator;
     StyledLabel* m_title;
     StyledLabel* m_subtitle;
+    StyledLabel* m_loadingText;
+    StyledLabel* m_downloadCaption;
     BusySpinner* m_spinner;
     StyledLabel* m_percent;
     QWidget* m_loadingIndicator;

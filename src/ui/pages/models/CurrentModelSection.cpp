@@ -45,27 +45,30 @@ CurrentModelSection::Status CurrentModelSection::status(const Inputs& in)
     // load the user cancelled is no failure.
     const auto error = in.state.isError() ? in.state.errorValue() : in.loadError;
     if (error && error->kind() == TranscriptionError::Kind::modelLoadFailed
-        && !error->isCancelledLoad())
+        && !error->isCancelledLoad() && !in.isModelLoading)
         out.errorText = error->errorDescription();
-    if (in.isReady) {
-        out.phase = Phase::ready;
-        out.headline
-            = in.loadedModel ? displayName(*in.loadedModel) : QStringLiteral("No model loaded");
-        out.speedBadge = modelSpeedLabel(in.selectedModel);
-        out.accuracyBadge = modelAccuracyLabel(in.selectedModel);
-        return out;
-    }
-    out.headline = QStringLiteral("No Model Loaded");
     if (in.isModelLoading) {
-        out.errorText.clear();
-        out.phase = Phase::loading;
+        out.showsLoadingPanel = true;
         out.loadingText = in.statusMessage.isEmpty()
             ? QStringLiteral("Downloading & loading model...")
             : in.statusMessage;
         out.percentText = progressText(in.progress);
+    }
+    if (in.isReady) {
+        // The model in use is the current one, with its own labels, until another has loaded.
+        out.phase = Phase::ready;
+        out.headline
+            = in.loadedModel ? displayName(*in.loadedModel) : QStringLiteral("No model loaded");
+        const WhisperModelVariant shown = in.loadedModel.value_or(in.selectedModel);
+        out.speedBadge = modelSpeedLabel(shown);
+        out.accuracyBadge = modelAccuracyLabel(shown);
+        if (!in.isModelLoading && in.loadedModel && *in.loadedModel != in.selectedModel)
+            out.pendingText = QStringLiteral("%1 is chosen but not loaded yet.")
+                                  .arg(displayName(in.selectedModel));
         return out;
     }
-    out.phase = Phase::idle;
+    out.headline = QStringLiteral("No Model Loaded");
+    out.phase = in.isModelLoading ? Phase::loading : Phase::idle;
     return out;
 }
 
@@ -122,6 +125,10 @@ CurrentModelSection::CurrentModelSection(
         TextStyle::subheadline, NamedColor::secondary, card);
     m_hint->setObjectName(QStringLiteral("selectHint"));
     texts->addWidget(m_hint);
+    m_pending = new StyledLabel(QString(), TextStyle::caption, NamedColor::secondary, card);
+    m_pending->setObjectName(QStringLiteral("pendingModel"));
+    m_pending->setMaximumLines(2);
+    texts->addWidget(m_pending);
     m_error = new StyledLabel(QString(), TextStyle::caption, NamedColor::red, card);
     m_error->setObjectName(QStringLiteral("loadError"));
     m_error->setMaximumLines(3);
@@ -218,7 +225,9 @@ void CurrentModelSection::refresh()
     m_hint->setVisible(m_status.phase == Phase::idle);
     m_error->setVisible(!m_status.errorText.isEmpty());
     m_error->setText(m_status.errorText);
-    m_loadingPanel->setVisible(m_status.phase == Phase::loading);
+    m_pending->setVisible(!m_status.pendingText.isEmpty());
+    m_pending->setText(m_status.pendingText);
+    m_loadingPanel->setVisible(m_status.showsLoadingPanel);
     m_loadingText->setText(m_status.loadingText);
     m_progress->setValue(
         int(std::lround(std::clamp(m_dictation.modelLoadingProgress(), 0.0, 1.0) * 1000)));

@@ -43,7 +43,7 @@ public:
     {
         Phase phase = Phase::idle;
         QString headline;
-        // Ready: the selected variant's labels.
+        // Ready: the labels of the model in use.
         QString speedBadge;
         QString accuracyBadge;
         // Loading: the status line, and the percent ("45%") or none for the spinner.
@@ -51,6 +51,10 @@ public:
         std::optional<QString> percentText;
         // Idle after a failed load: what failed.
         QString errorText;
+        // A load runs: its panel shows, also beside the model in use.
+        bool showsLoadingPanel = false;
+        // The chosen model differs from the one in use and is not loading.
+        QString pendingText;
     };
 
     static Status status(const Inputs& inputs);
@@ -75,6 +79,7 @@ private:
     Pill* m_speed;
     Pill* m_accuracy;
     StyledLabel* m_hint;
+    StyledLabel* m_pending;
     StyledLabel* m_error;
     QWidget* m_loadingPanel;
     StyledLabel* m_loadingText;

@@ -63,10 +63,15 @@ private slots:
         QTest::addColumn<QString>("second");
         using S = TranscriptionState;
         const auto turbo = std::optional(V::largev3Turbo);
-        QTest::newRow("ready: loaded name, selected variant's badges")
+        // Another variant picked and not loaded yet: the model in use keeps its own badges.
+        QTest::newRow("ready: loaded name and badges, another picked")
             << Inputs { true, false, 1, "", turbo, V::tiny, S::idle(), {} } << Phase::ready
             << "Large v3 Turbo (Recommended)"
-            << "Ultra Fast/Basic";
+            << "Fast/Best";
+        QTest::newRow("ready while another loads")
+            << Inputs { true, true, 0.3, "Download in progress...", turbo, V::tiny, S::idle(), {} }
+            << Phase::ready << "Large v3 Turbo (Recommended)"
+            << "Fast/Best";
         QTest::newRow("ready without a named variant")
             << Inputs { true, false, 1, "", std::nullopt, V::base, S::idle(), {} } << Phase::ready
             << "No model loaded"
@@ -79,11 +84,6 @@ private slots:
             "Download in progress...", std::nullopt, V::base, S::idle(), {} }
                                                           << Phase::loading << "No Model Loaded"
                                                           << "Download in progress...";
-        // A reload: loading wins over the model still named as loaded.
-        QTest::newRow("reloading")
-            << Inputs { false, true, 0.1, "", turbo, V::small, S::idle(), {} } << Phase::loading
-            << "No Model Loaded"
-            << "Downloading & loading model...";
         QTest::newRow("idle") << Inputs { false, false, 0, "", std::nullopt, V::base, S::idle(),
             {} } << Phase::idle
                               << "No Model Loaded"
