@@ -19,14 +19,19 @@
 
 namespace {
 
-// The sizes of the windows of a process that are on screen, as "WxH".
-QStringList visibleWindowSizes(qint64 pid, const QString& display)
+// The sizes of the windows of a process that are on screen, as "WxH"; `name`, when given,
+// keeps only the windows of exactly that name.
+QStringList visibleWindowSizes(qint64 pid, const QString& display, const QString& name = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", display);
     QProcess search;
     search.setProcessEnvironment(env);
-    search.start("xdotool", { "search", "--onlyvisible", "--pid", QString::number(pid) });
+    QStringList arguments { "search", "--onlyvisible", "--pid", QString::number(pid) };
+    if (!name.isEmpty())
+        arguments << "--name"
+                  << "^" + QRegularExpression::escape(name) + "$";
+    search.start("xdotool", arguments);
     search.waitForFinished(5000);
     QStringList sizes;
     for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
@@ -95,25 +100,9 @@ bool waitForSignalsCaught(QProcess& app)
 // window of the same name) left out.
 int visibleWindowsNamed(qint64 pid, const QString& display, const QString& name)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    QProcess search;
-    search.setProcessEnvironment(env);
-    search.start("xdotool",
-        { "search", "--onlyvisible", "--pid", QString::number(pid), "--name",
-            "^" + QRegularExpression::escape(name) + "$" });
-    search.waitForFinished(5000);
     int count = 0;
-    for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
-        if (id.trimmed().isEmpty()) continue;
-        QProcess geometry;
-        geometry.setProcessEnvironment(env);
-        geometry.start("xdotool", { "getwindowgeometry", QString::fromLatin1(id.trimmed()) });
-        geometry.waitForFinished(5000);
-        const auto match = QRegularExpression("Geometry: (\\d+)x(\\d+)")
-                               .match(QString::fromUtf8(geometry.readAllStandardOutput()));
-        if (match.hasMatch() && match.captured(1).toInt() > 64) ++count;
-    }
+    for (const QString& size : visibleWindowSizes(pid, display, name))
+        if (size.section('x', 0, 0).toInt() > 64) ++count;
     return count;
 }
 
