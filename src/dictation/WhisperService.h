@@ -87,8 +87,6 @@ public:
     bool hasModelFile(WhisperModelVariant variant) const;
     // The variant the running load brings in; none while no load runs.
     std::optional<WhisperModelVariant> loadingModel() const { return m_loadingModel; }
-    // The running load fetches its model before it loads it (false once the file is there).
-    bool isFetchingModel() const { return m_loadingModel && !hasModelFile(*m_loadingModel); }
 
     // The options a transcription is decoded with under the current settings.
     platform::DecodingOptions decodingOptions(const std::optional<QString>& language) const;

@@ -76,11 +76,6 @@ void quitOnTerminationSignals()
     });
 }
 
-bool terminationRequested()
-{
-    return g_requested;
-}
-
 void requestQuit()
 {
     g_requested = true;

@@ -13,9 +13,6 @@ void catchTerminationSignals();
 // Once the application object exists: a caught signal, earlier or later, ends the event loop.
 void quitOnTerminationSignals();
 
-// Whether a quit has been asked for, by a signal or by requestQuit().
-bool terminationRequested();
-
 // Ends the main event loop, or, before it runs, makes it end as soon as it starts: a quit that
 // comes while the app is still starting is not lost. Unlike QCoreApplication::quit(), no
 // window can refuse it.

@@ -40,6 +40,18 @@ struct Holder
 class TestSingleInstance : public QObject
 {
     Q_OBJECT
+    // The next start, from another process, is stopped and shows `instance`, which answers
+    // from this process's event loop, as the app does.
+    static void aLaterStartIsStoppedAndShows(
+        const QString& folder, platform::SingleInstance& instance)
+    {
+        QSignalSpy shown(&instance, &platform::SingleInstance::activationRequested);
+        Holder later(folder, "serve");
+        QTRY_VERIFY_WITH_TIMEOUT(later.process.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(later.process.exitCode(), 3);
+        QCOMPARE(shown.count(), 1);
+    }
+
 private slots:
     // A running copy that answers stops every later start and shows itself for each.
     void aSecondStartAsksTheFirstToShow()
@@ -71,13 +83,7 @@ private slots:
 
         platform::SingleInstance instance(dir.path());
         QVERIFY(instance.claim());
-        QSignalSpy shown(&instance, &platform::SingleInstance::activationRequested);
-        // The next start, from another process, is stopped and shows this one.
-        Holder later(dir.path(), "serve");
-        // This process answers from its event loop, as the app does.
-        QTRY_VERIFY_WITH_TIMEOUT(later.process.state() == QProcess::NotRunning, 30000);
-        QCOMPARE(later.process.exitCode(), 3);
-        QCOMPARE(shown.count(), 1);
+        aLaterStartIsStoppedAndShows(dir.path(), instance);
     }
 
     // A copy that aborted can leave children that inherited its descriptors, the lock and the
@@ -97,12 +103,7 @@ private slots:
         const bool claimed = next.claim();
         ::kill(child, SIGKILL);
         QVERIFY(claimed);
-        QSignalSpy shown(&next, &platform::SingleInstance::activationRequested);
-        Holder later(dir.path(), "serve");
-        // This process answers from its event loop, as the app does.
-        QTRY_VERIFY_WITH_TIMEOUT(later.process.state() == QProcess::NotRunning, 30000);
-        QCOMPARE(later.process.exitCode(), 3);
-        QCOMPARE(shown.count(), 1);
+        aLaterStartIsStoppedAndShows(dir.path(), next);
     }
 
     // A live copy that never answers (hung before its event loop) stops a start only while

@@ -156,6 +156,13 @@ class TestAppLifecycle : public QObject
             [](UserSettings& settings) { settings.setSelectedModel(WhisperModelVariant::tiny); });
         home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
     }
+    // Starts the app's binary with `env`, its output and errors read together.
+    static void launch(QProcess& app, const QProcessEnvironment& env)
+    {
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(testenv::buildDir() + "/src/quillmar");
+    }
     // Waits for the process to leave; if it does not, says what it was doing and kills it.
     static bool leaves(QProcess& app, QString& output)
     {
@@ -180,9 +187,7 @@ class TestAppLifecycle : public QObject
         const QProcessEnvironment& env, QString& output, const QString& laterLine = {})
     {
         QProcess app;
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(testenv::buildDir() + "/src/quillmar");
+        launch(app, env);
         QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
         QTRY_VERIFY_WITH_TIMEOUT(
             (output += QString::fromUtf8(app.readAll())).contains("Initialization complete")
@@ -219,9 +224,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
 
         QProcess app;
-        app.setProcessEnvironment(home.environment());
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(testenv::buildDir() + "/src/quillmar");
+        launch(app, home.environment());
         QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
         QString output;
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -324,9 +327,7 @@ private slots:
         qint64 startUpMs = 0;
         {
             QProcess app;
-            app.setProcessEnvironment(home.environment());
-            app.setProcessChannelMode(QProcess::MergedChannels);
-            app.start(testenv::buildDir() + "/src/quillmar");
+            launch(app, home.environment());
             QVERIFY(app.waitForStarted());
             QVERIFY(waitForSignalsCaught(app));
             clock.start();
@@ -355,9 +356,7 @@ private slots:
             const bool withModel = start % 2 == 0 || step.contains("WhisperRecognizer");
             const int signal = kSignals[start % 3];
             QProcess app;
-            app.setProcessEnvironment((withModel ? home : offline).environment());
-            app.setProcessChannelMode(QProcess::MergedChannels);
-            app.start(testenv::buildDir() + "/src/quillmar");
+            launch(app, (withModel ? home : offline).environment());
             QVERIFY(app.waitForStarted());
             QString output;
             QElapsedTimer waited;
@@ -382,9 +381,7 @@ private slots:
             const int signal = kSignals[start % 3];
             const qint64 atMs = startUpMs * start / (kStarts - 1);
             QProcess app;
-            app.setProcessEnvironment(home.environment());
-            app.setProcessChannelMode(QProcess::MergedChannels);
-            app.start(testenv::buildDir() + "/src/quillmar");
+            launch(app, home.environment());
             QVERIFY(app.waitForStarted());
             QVERIFY(waitForSignalsCaught(app));
             clock.start();
@@ -418,9 +415,7 @@ private slots:
         QCOMPARE(maker.exitCode(), 0);
 
         QProcess app;
-        app.setProcessEnvironment(home.environment());
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(testenv::buildDir() + "/src/quillmar");
+        launch(app, home.environment());
         QVERIFY(app.waitForStarted());
         QString output;
         QTRY_VERIFY_WITH_TIMEOUT((output += QString::fromUtf8(app.readAll()))
@@ -459,9 +454,7 @@ private slots:
         // A Wayland session names its compositor; Qt would look for its Wayland plugin first.
         if (session == "wayland") env.insert("WAYLAND_DISPLAY", "wayland-quillmar-test");
         QProcess app;
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(testenv::buildDir() + "/src/quillmar");
+        launch(app, env);
         QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
         QString output;
         // The permission check runs after start-up is complete.
@@ -524,9 +517,7 @@ private slots:
         prepare(home);
         if (QTest::currentTestFailed()) return;
         QProcess first;
-        first.setProcessEnvironment(home.environment());
-        first.setProcessChannelMode(QProcess::MergedChannels);
-        first.start(testenv::buildDir() + "/src/quillmar");
+        launch(first, home.environment());
         QVERIFY(first.waitForStarted());
         QString output;
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -536,9 +527,7 @@ private slots:
         QVERIFY(!hasMainWindow(visibleWindowSizes(first.processId(), display)));
 
         QProcess second;
-        second.setProcessEnvironment(home.environment());
-        second.setProcessChannelMode(QProcess::MergedChannels);
-        second.start(testenv::buildDir() + "/src/quillmar");
+        launch(second, home.environment());
         QString said;
         QVERIFY2(leaves(second, said), qPrintable(said));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
@@ -583,9 +572,7 @@ private slots:
         QProcessEnvironment env = home.environment();
         env.insert("DISPLAY", bare.name);
         QProcess app;
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(testenv::buildDir() + "/src/quillmar");
+        launch(app, env);
         QVERIFY(app.waitForStarted());
         QString output;
         QTRY_VERIFY_WITH_TIMEOUT(
