@@ -75,6 +75,7 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
     , m_clock(services.clock)
     , m_sounds(services.sounds)
     , m_recorder(std::move(services.recorder))
+    , m_historyKeeper(m_store, m_clock)
 {
     out(QStringLiteral("[TranscriptionViewModel] init() starting..."));
     platform::rewriteDebugFile(platform::DebugFile::dictation,
@@ -213,11 +214,17 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
     out(QStringLiteral("[TranscriptionViewModel] Hotkey callbacks configured successfully"));
     out(QStringLiteral("[TranscriptionViewModel] Hotkey callbacks set up"));
 
+    connect(&m_historyKeeper, &HistoryKeeper::changed, this,
+        &TranscriptionViewModel::transcriptionHistoryChanged);
+    connect(&m_historyKeeper, &HistoryKeeper::arrived, this, [this] {
+        out(QStringLiteral("[TranscriptionViewModel] History loaded: %1 items")
+                .arg(transcriptionHistory().size()));
+    });
+    connect(
+        &m_historyKeeper, &HistoryKeeper::held, &m_saveFailures, &SaveFailureNotice::historyHeld);
+    connect(&m_historyKeeper, &HistoryKeeper::released, &m_saveFailures,
+        &SaveFailureNotice::historySaved);
     loadHistory();
-    // Every way out of the event loop passes here; the history's last changes are stored.
-    if (auto* app = QCoreApplication::instance())
-        connect(
-            app, &QCoreApplication::aboutToQuit, this, &TranscriptionViewModel::finishBeforeQuit);
     out(QStringLiteral("[TranscriptionViewModel] init() complete - isReady: %1, modelLoaded: %2")
             .arg(boolText(isReady()), boolText(isModelLoaded())));
 }
@@ -289,8 +296,7 @@ void TranscriptionViewModel::setModelLoadingStatusMessage(const QString& message
 
 void TranscriptionViewModel::setTranscriptionHistory(const QList<TranscriptionResult>& history)
 {
-    m_history = history;
-    emit transcriptionHistoryChanged();
+    m_historyKeeper.setEntries(history);
 }
 
 void TranscriptionViewModel::debugLog(const QString& message)
@@ -640,7 +646,7 @@ QCoro::Task<> TranscriptionViewModel::transcribe(QList<float> samples,
         out(QStringLiteral("[TranscriptionViewModel] Adding to history..."));
         addToHistory(result);
         out(QStringLiteral("[TranscriptionViewModel] History now has %1 items")
-                .arg(m_history.size()));
+                .arg(transcriptionHistory().size()));
         m_statistics.record(raw, result.duration);
         co_return;
     }
@@ -657,7 +663,8 @@ QCoro::Task<> TranscriptionViewModel::transcribe(QList<float> samples,
     setState(TranscriptionState::completed(result));
     out(QStringLiteral("[TranscriptionViewModel] Adding to history..."));
     addToHistory(result);
-    out(QStringLiteral("[TranscriptionViewModel] History now has %1 items").arg(m_history.size()));
+    out(QStringLiteral("[TranscriptionViewModel] History now has %1 items")
+            .arg(transcriptionHistory().size()));
     m_statistics.record(raw, result.duration);
     co_await delivery;
     if (!self) co_return;
@@ -674,195 +681,4 @@ QCoro::Task<> TranscriptionViewModel::deliverText(
         co_await m_pasteboard.copyAndPaste(text, pasteTarget);
     else if (m_settings.autoCopyToClipboard())
         m_pasteboard.copyToClipboard(text);
-}
-
-void TranscriptionViewModel::loadHistory()
-{
-    // A long record takes seconds to decode: the tray and the windows come up meanwhile.
-    m_historyLoaded = false;
-    m_historyLoader = std::make_unique<HistoryLoader>(m_store, historyKey, maxHistoryCount);
-    connect(m_historyLoader.get(), &HistoryLoader::finished, this,
-        &TranscriptionViewModel::historyLoaded);
-    connect(m_historyLoader.get(), &HistoryLoader::keptAside, this,
-        &TranscriptionViewModel::historyKeptAside);
-    m_historyLoader->start();
-}
-
-void TranscriptionViewModel::historyLoaded(const HistoryLoader::Result& loaded)
-{
-    m_historyLoaded = true;
-    m_historyCopyPending = loaded.copyFollows;
-    QList<TranscriptionResult> stored = loaded.entries.value_or(QList<TranscriptionResult>());
-    // What the user cleared while it loaded stays cleared.
-    const bool clearedByUser = m_clearedWhileLoading;
-    if (clearedByUser) stored.clear();
-    m_clearedWhileLoading = false;
-    // Dictations delivered while it loaded are newer than anything stored.
-    QList<TranscriptionResult> history = m_history + stored;
-    if (history.size() > maxHistoryCount) history.resize(maxHistoryCount);
-    // Also when nothing arrived: the views leave their loading state.
-    setTranscriptionHistory(history);
-    out(QStringLiteral("[TranscriptionViewModel] History loaded: %1 items").arg(m_history.size()));
-    if (clearedByUser) m_historySaveWaiting = true;
-    if (loaded.entries && loaded.stored > loaded.entries->size()) {
-        // Only an outside edit makes it longer. Stored shortened at once (reading a long record
-        // costs seconds at every start), but only once the whole record is kept aside.
-        platform::logBoth(QStringLiteral("[TranscriptionViewModel] The stored history has %1 "
-                                         "entries: keeping the newest %2")
-                              .arg(loaded.stored)
-                              .arg(loaded.entries->size()));
-        m_historySaveWaiting = true;
-        if (m_historyCopyPending) return;
-        historyKeptAside(loaded.keptAt, loaded.notKept);
-        return;
-    }
-    if (m_store.isHeld(historyKey) && !m_clearStoredHistory)
-        historyHeld(m_store.heldReason(historyKey), false);
-    storeWaitingHistory();
-}
-
-void TranscriptionViewModel::storeWaitingHistory()
-{
-    if (!m_historySaveWaiting || !isHistoryLoaded()) return;
-    saveHistoryLater();
-}
-
-void TranscriptionViewModel::historyHeld(const QString& reason, bool canRetry)
-{
-    m_saveFailures.historyHeld(reason);
-    // Only a long record's copy can be tried again: the loader knows the bytes it decoded.
-    if (!canRetry || m_heldRetry || !m_historyLoader) return;
-    m_heldRetry = m_clock.createTicker(this);
-    connect(m_heldRetry.get(), &platform::Ticker::tick, this,
-        [this] { m_historyLoader->retryKeepAside(); });
-    m_heldRetry->start(std::chrono::seconds(30));
-}
-
-void TranscriptionViewModel::historyKeptAside(const QString& path, const QString& failure)
-{
-    m_historyCopyPending = false;
-    // Cleared meanwhile: the copy goes with the rest of the record.
-    if (m_clearStoredHistory) {
-        m_historySaveWaiting = true;
-        storeWaitingHistory();
-        return;
-    }
-    if (path.isEmpty()) {
-        platform::logBoth(QStringLiteral("[TranscriptionViewModel] The stored history could not "
-                                         "be copied aside (%1), so the whole record stays stored")
-                              .arg(failure));
-        historyHeld(failure, true);
-        return;
-    }
-    platform::logBoth(
-        QStringLiteral("[TranscriptionViewModel] The whole stored history is kept at %1")
-            .arg(path));
-    if (m_heldRetry) {
-        m_heldRetry.reset();
-        m_saveFailures.historySaved();
-        m_historySaveWaiting = true;
-    }
-    storeWaitingHistory();
-}
-
-bool TranscriptionViewModel::removeStoredHistory()
-{
-    // A copy being made now would outlive the clear: the record goes once it is made.
-    if (m_historyCopyPending || (m_historyLoader && m_historyLoader->isRetrying())) {
-        m_historySaveWaiting = true;
-        return false;
-    }
-    if (!m_store.removeWithCopies(historyKey)) return false;
-    m_clearStoredHistory = false;
-    if (m_heldRetry) {
-        m_heldRetry.reset();
-        m_saveFailures.historySaved();
-    }
-    return true;
-}
-
-void TranscriptionViewModel::deleteFromHistory(const QUuid& id)
-{
-    m_history.removeIf([&](const TranscriptionResult& r) { return r.id == id; });
-    emit transcriptionHistoryChanged();
-    m_unsavedChanges = true;
-    saveHistoryLater();
-}
-
-void TranscriptionViewModel::clearHistory()
-{
-    m_history.clear();
-    emit transcriptionHistoryChanged();
-    // The whole record goes, with the copies of it kept aside: a clear keeps nothing.
-    m_clearStoredHistory = true;
-    m_unsavedChanges = true;
-    if (!m_historyLoaded) {
-        m_clearedWhileLoading = true;
-        m_historySaveWaiting = false;
-        return;
-    }
-    saveHistoryLater();
-}
-
-bool TranscriptionViewModel::saveHistory()
-{
-    if (!isHistoryLoaded()) return false;
-    const auto array = TranscriptionResult::toJsonList(m_history);
-    if (!array) return false;
-    return m_store.setJson(historyKey, *array);
-}
-
-void TranscriptionViewModel::saveHistoryLater()
-{
-    if (!isHistoryLoaded()) {
-        m_historySaveWaiting = true;
-        return;
-    }
-    m_historySaveWaiting = false;
-    if (m_clearStoredHistory) {
-        if (!removeStoredHistory()) return;
-        // No empty list is written: a later start finds no stored history at all.
-        if (m_history.isEmpty()) {
-            m_unsavedChanges = false;
-            return;
-        }
-    }
-    // Held: the long record is still not copied aside. Try once more; its success saves.
-    if (m_heldRetry) {
-        m_historyLoader->retryKeepAside();
-        return;
-    }
-    m_unsavedChanges = false;
-    // A copy of the list shares its entries; the main thread may change its own meanwhile.
-    m_store.setJsonLater(historyKey, [history = m_history]() -> std::optional<QJsonValue> {
-        if (auto array = TranscriptionResult::toJsonList(history)) return QJsonValue(*array);
-        return std::nullopt;
-    });
-}
-
-void TranscriptionViewModel::finishBeforeQuit()
-{
-    if (!m_historyLoader) return;
-    // No event loop delivers the workers' answers any more: they are taken now.
-    m_historyLoader->finishNow();
-    if (m_heldRetry && m_unsavedChanges) {
-        // The user may have made room since the last try: one more, or this run's
-        // dictations are lost.
-        out(QStringLiteral("[TranscriptionViewModel] Trying once more to copy the stored "
-                           "history aside before quitting"));
-        const auto kept = m_historyLoader->keepAsideNow();
-        historyKeptAside(kept.path, kept.failure);
-    }
-    m_store.waitForWrites();
-}
-
-void TranscriptionViewModel::addToHistory(const TranscriptionResult& result)
-{
-    m_history.prepend(result);
-    if (m_history.size() > maxHistoryCount) m_history.resize(maxHistoryCount);
-    emit transcriptionHistoryChanged();
-    m_unsavedChanges = true;
-    // Encoding a full history of word timings takes tens of milliseconds: not on the way to
-    // the paste.
-    saveHistoryLater();
 }

@@ -11,7 +11,7 @@
 
 #include <QCoroTask>
 
-#include "history/HistoryLoader.h"
+#include "history/HistoryKeeper.h"
 #include "history/TranscriptionResult.h"
 #include "dictation/TranscriptionState.h"
 #include "platform/WindowFocus.h"
@@ -56,8 +56,8 @@ class TranscriptionViewModel : public QObject
             modelLoadingStatusMessageChanged)
     Q_PROPERTY(bool isReady READ isReady NOTIFY isReadyChanged)
 public:
-    static inline const QString historyKey = QStringLiteral("transcriptionHistory");
-    static constexpr int maxHistoryCount = 100;
+    static inline const QString& historyKey = HistoryKeeper::key;
+    static constexpr int maxHistoryCount = HistoryKeeper::maxCount;
 
     // Everything the view model works with; tests pass services built on fake backends.
     struct Services
@@ -84,7 +84,10 @@ public:
 
     TranscriptionState state() const { return m_state; }
     QString currentTranscription() const { return m_currentTranscription; }
-    const QList<TranscriptionResult>& transcriptionHistory() const { return m_history; }
+    const QList<TranscriptionResult>& transcriptionHistory() const
+    {
+        return m_historyKeeper.entries();
+    }
     void setTranscriptionHistory(const QList<TranscriptionResult>& history);
     float audioLevel() const { return m_audioLevel; }
     double recordingDuration() const { return m_recordingDuration; }
@@ -112,27 +115,16 @@ public:
     QCoro::Task<> toggleRecording();
     void cancelRecording();
 
-    // Starts reading the stored history off the main thread; transcriptionHistoryChanged
-    // follows when it has arrived.
-    void loadHistory();
-    // Arrived, and a longer record's copy aside made or failed: saves go ahead or are held.
-    bool isHistoryLoaded() const { return m_historyLoaded && !m_historyCopyPending; }
-    // Arrived in the list, what the views wait for.
-    bool hasHistoryArrived() const { return m_historyLoaded; }
-    // What the user deletes applies to the history that is kept: asked for while it loads, it
-    // is applied to what arrives, and saved once it has.
-    void deleteFromHistory(const QUuid& id);
-    // Empties the history; nothing is stored for it (no empty list) unless dictations follow.
-    void clearHistory();
-    // False when the history could not be written (or has not arrived yet); the stored one is
-    // then unchanged.
-    bool saveHistory();
-    // Encodes and writes the history on the store's writer thread; a failure is reported
-    // through the store's writeFailed, like every other save.
-    void saveHistoryLater();
-    // At quit, after the event loop: takes the history workers' last answers, gives a held
-    // history with unsaved changes one more try at its copy, and waits for the writes.
-    void finishBeforeQuit();
+    // The history's keeping is HistoryKeeper's; these hand the views' calls to it.
+    void loadHistory() { m_historyKeeper.load(); }
+    bool isHistoryLoaded() const { return m_historyKeeper.isLoaded(); }
+    bool hasHistoryArrived() const { return m_historyKeeper.hasArrived(); }
+    void deleteFromHistory(const QUuid& id) { m_historyKeeper.remove(id); }
+    void clearHistory() { m_historyKeeper.clear(); }
+    bool saveHistory() { return m_historyKeeper.save(); }
+    void saveHistoryLater() { m_historyKeeper.saveLater(); }
+    void finishBeforeQuit() { m_historyKeeper.finishBeforeQuit(); }
+    HistoryKeeper& historyKeeper() { return m_historyKeeper; }
 
 signals:
     void stateChanged(const TranscriptionState& state);
@@ -157,14 +149,7 @@ private:
         TranscriptionResult result, std::optional<platform::WindowInfo> pasteTarget);
     QCoro::Task<> returnToIdleAfterError();
     void notifyModelNotReady();
-    void addToHistory(const TranscriptionResult& result);
-    void historyLoaded(const HistoryLoader::Result& loaded);
-    void historyHeld(const QString& reason, bool canRetry);
-    void historyKeptAside(const QString& path, const QString& failure);
-    // Stores the history as it is now, once nothing holds it back.
-    void storeWaitingHistory();
-    // The user's clear on disk: the record and its copies aside, once no copy is being made.
-    bool removeStoredHistory();
+    void addToHistory(const TranscriptionResult& result) { m_historyKeeper.add(result); }
     void debugLog(const QString& message);
     void setState(const TranscriptionState& state);
     void setCurrentTranscription(const QString& text);
@@ -191,24 +176,7 @@ private:
 
     TranscriptionState m_state;
     QString m_currentTranscription;
-    QList<TranscriptionResult> m_history;
-    // Until the stored history has arrived nothing is saved over it; a save asked for meanwhile
-    // waits for it.
-    std::unique_ptr<HistoryLoader> m_historyLoader;
-    bool m_historyLoaded = false;
-    bool m_historySaveWaiting = false;
-    // A longer record is being copied aside: nothing is stored over it before that ends.
-    bool m_historyCopyPending = false;
-    // The user cleared the history: the stored record and its copies aside go before anything
-    // is stored again (no empty list is written).
-    bool m_clearStoredHistory = false;
-    // The user's changes (dictations, deletes, a clear) not yet handed to the store.
-    bool m_unsavedChanges = false;
-    // The user cleared the history before it arrived. (A deletion meanwhile needs nothing
-    // kept: the views list only dictations made since start-up, which the record cannot hold.)
-    bool m_clearedWhileLoading = false;
-    // While the stored history is held, its copy is tried again now and then.
-    std::unique_ptr<platform::Ticker> m_heldRetry;
+    HistoryKeeper m_historyKeeper;
     float m_audioLevel = 0;
     double m_recordingDuration = 0;
     bool m_isModelLoading = false;

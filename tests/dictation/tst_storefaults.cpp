@@ -85,18 +85,6 @@ QByteArray longHistory()
     return *TranscriptionResult::encodeList(history);
 }
 
-QStringList historyFiles(platform::UserDefaults& store)
-{
-    return QDir(store.folder()).entryList({ "transcriptionHistory.*" }, QDir::Files);
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 // A whole dictation, delivered: recording, history, statistics.
 void dictateAndDeliver(DictationRig& r)
 {
@@ -265,53 +253,6 @@ private slots:
         QVERIFY(!rig.notificationTitles().mid(told).contains(SaveFailureNotice::historyTitle));
     }
 
-    // While a long history is held (its copy did not fit), another writer replaces the stored
-    // record (a second instance, the user's editor). The retry must not copy that one aside in
-    // place of the record the app read: nothing is copied, the key stays held, and the new
-    // record is never saved over.
-    void aHeldHistoryReplacedMeanwhileIsNotCopiedInItsPlace()
-    {
-        TinyDisk disk(256 * 1024);
-        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
-        const auto entries = [](int count, const QString& word) {
-            QList<TranscriptionResult> history;
-            for (int i = 0; i < count; ++i) {
-                TranscriptionResult entry;
-                entry.id = QUuid::createUuid();
-                entry.text = QString("%1 %2 ").arg(word).arg(i) + QString(300, u'w');
-                entry.timestamp = 800000000.0 - i * 60;
-                history.append(entry);
-            }
-            return *TranscriptionResult::encodeList(history);
-        };
-        DictationRig rig({ disk.path() + "/defaults", {}, {} });
-        const QString path = rig.store.pathFor(TranscriptionViewModel::historyKey);
-        QVERIFY(rig.store.setData(TranscriptionViewModel::historyKey, entries(120, "read")));
-        disk.fill(32 * 1024); // room for small records, not for the copy
-        rig.vm = rig.makeViewModel();
-        QCOMPARE(rig.vm->transcriptionHistory().size(), 100);
-        QVERIFY(rig.store.isHeld(TranscriptionViewModel::historyKey));
-
-        const QByteArray replaced = entries(105, "replaced");
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(replaced), replaced.size());
-        }
-        LogCapture out;
-        disk.release();
-        rig.clock.advance(30s);
-        QTRY_VERIFY2(out.text().contains("could not be copied aside (it changed while it was "
-                                         "being read)"),
-            qPrintable(out.text()));
-        QVERIFY(rig.store.isHeld(TranscriptionViewModel::historyKey));
-        dictateAndDeliver(rig);
-        rig.store.waitForWrites();
-        QCOMPARE(fileBytes(path), replaced);
-        QCOMPARE(QDir(rig.store.folder()).entryList({ "transcriptionHistory.full-*" }, QDir::Files),
-            QStringList());
-    }
-
     // A full disk during each kind of save: no record is lost, the caller learns of it and
     // the user is told once.
     void fullDiskDuringEachSave_data()
@@ -382,107 +323,6 @@ private slots:
         QTRY_COMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
         const QString body = rig.notificationCenter.posted.first().body;
         QVERIFY2(body.startsWith(told + ": No space left on device."), qPrintable(body));
-    }
-
-    // Clearing removed the stored key only: the whole earlier record kept aside
-    // ("transcriptionHistory.full-<time>", a damaged one's ".corrupt-") stayed in the folder,
-    // and a record held for want of room stayed stored. A clear now deletes the history and
-    // every copy of it, and nothing else.
-    void clearDeletesTheHistoryAndItsCopies_data()
-    {
-        QTest::addColumn<bool>("roomForTheCopy");
-        QTest::newRow("its copy made at start") << true;
-        QTest::newRow("held: no room for its copy") << false;
-    }
-    void clearDeletesTheHistoryAndItsCopies()
-    {
-        QFETCH(bool, roomForTheCopy);
-        TinyDisk disk(256 * 1024);
-        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
-        DictationRig rig({ disk.path() + "/defaults", {}, {} });
-        QVERIFY(rig.store.setData(TranscriptionViewModel::historyKey, longHistory()));
-        const QString folder = rig.store.folder();
-        writeFile(folder + "/transcriptionHistory.full-20250101T000000.000Z", "[\"older\"]");
-        writeFile(folder + "/transcriptionHistory.corrupt-20250102T000000.000Z", "{damaged");
-        // Other records' copies, and a name that only starts like the history's.
-        writeFile(folder + "/userSettings.corrupt-20250103T000000.000Z", "{kept");
-        writeFile(folder + "/transcriptionHistoryArchive.full-20250104T000000.000Z", "kept");
-        rig.store.waitForWrites();
-        QStringList others = QDir(folder).entryList(QDir::Files);
-        for (const QString& name : historyFiles(rig.store))
-            others.removeAll(name);
-        if (!roomForTheCopy) disk.fill(32 * 1024);
-
-        rig.vm = rig.makeViewModel();
-        QCOMPARE(rig.store.isHeld(TranscriptionViewModel::historyKey), !roomForTheCopy);
-        QCOMPARE(historyFiles(rig.store).size(), roomForTheCopy ? 4 : 3);
-        dictateAndDeliver(rig);
-        rig.vm->clearHistory();
-        rig.store.waitForWrites();
-        QCOMPARE(historyFiles(rig.store), QStringList());
-        QStringList left = QDir(folder).entryList(QDir::Files);
-        QCOMPARE(left, others);
-        QVERIFY(!rig.store.isHeld(TranscriptionViewModel::historyKey));
-
-        // What is dictated next is stored on its own, without another notice.
-        const qsizetype told = rig.notificationCenter.posted.size();
-        dictateAndDeliver(rig);
-        rig.store.waitForWrites();
-        QCOMPARE(rig.storedHistory().size(), 1);
-        QCOMPARE(historyFiles(rig.store), QStringList { "transcriptionHistory.json" });
-        QCOMPARE(rig.notificationCenter.posted.size(), told);
-    }
-
-    // A long record held on a full disk; the user frees space and quits before the next try
-    // at its copy, or while that try runs (its answer, queued to the main thread, was dropped):
-    // the run's dictations were in no file. The quit now waits for the answer or tries once
-    // more, then saves.
-    void heldHistoryIsSavedAtQuit_data()
-    {
-        QTest::addColumn<bool>("retryRuns");
-        QTest::newRow("quit before the retry") << false;
-        QTest::newRow("quit while the retry runs") << true;
-    }
-    void heldHistoryIsSavedAtQuit()
-    {
-        QFETCH(bool, retryRuns);
-        TinyDisk disk(256 * 1024);
-        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
-        DictationRig rig({ disk.path() + "/defaults", {}, {} });
-        QVERIFY(rig.store.setData(TranscriptionViewModel::historyKey, longHistory()));
-        const QString path = rig.store.pathFor(TranscriptionViewModel::historyKey);
-        const QByteArray whole = fileBytes(path);
-        disk.fill(32 * 1024);
-        rig.vm = rig.makeViewModel();
-        QVERIFY(rig.store.isHeld(TranscriptionViewModel::historyKey));
-        QStringList dictated;
-        for (int i = 0; i < 3; ++i) {
-            dictateAndDeliver(rig);
-            dictated.prepend(
-                rig.vm->transcriptionHistory().first().id.toString(QUuid::WithoutBraces).toUpper());
-        }
-        rig.store.waitForWrites();
-        QCOMPARE(fileBytes(path), whole);
-
-        disk.release();
-        QTimer::singleShot(0, [&] {
-            // The copy is made on the worker; its answer comes after the loop has ended.
-            if (retryRuns) rig.clock.advance(30s);
-            QCoreApplication::exit(0);
-        });
-        QCoreApplication::exec();
-        rig.store.waitForWrites();
-
-        const QStringList copies
-            = QDir(rig.store.folder()).entryList({ "transcriptionHistory.full-*" }, QDir::Files);
-        QCOMPARE(copies.size(), 1);
-        QCOMPARE(fileBytes(rig.store.folder() + "/" + copies.first()), whole);
-        const QJsonArray stored = rig.storedHistory();
-        QCOMPARE(stored.size(), 100);
-        QStringList newest;
-        for (int i = 0; i < 3; ++i)
-            newest.append(stored.at(i).toObject().value("id").toString());
-        QCOMPARE(newest, dictated);
     }
 
     // Adding a word, a text shortcut, changing a setting or counting a dictation wrote the

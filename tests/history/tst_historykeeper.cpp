@@ -1,0 +1,371 @@
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "history/HistoryKeeper.h"
+#include "platform/UserDefaults.h"
+#include "support/FakeClock.h"
+#include "support/LogCapture.h"
+#include "support/TinyDisk.h"
+
+using namespace std::chrono_literals;
+
+// The history's keeping on a real store folder: its read off the main thread, the long
+// record's copy aside and hold, the clear and the last save at quit.
+namespace {
+
+const QString& key = HistoryKeeper::key;
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QList<TranscriptionResult> entries(int count, const QString& word, int length = 0)
+{
+    QList<TranscriptionResult> history;
+    for (int i = 0; i < count; ++i) {
+        TranscriptionResult entry;
+        entry.id = QUuid::createUuid();
+        entry.text = QString("%1 %2").arg(word).arg(i)
+            + (length ? u' ' + QString(length, u'w') : QString());
+        entry.timestamp = 800000000.0 - i * 60;
+        history.append(entry);
+    }
+    return history;
+}
+
+// A record longer than the history keeps: 120 entries of 300 characters.
+QByteArray longHistory()
+{
+    return *TranscriptionResult::encodeList(entries(120, "entry", 300));
+}
+
+QStringList historyFiles(platform::UserDefaults& store)
+{
+    return QDir(store.folder()).entryList({ "transcriptionHistory.*" }, QDir::Files);
+}
+
+QStringList copiesOfTheWhole(platform::UserDefaults& store)
+{
+    return QDir(store.folder()).entryList({ "transcriptionHistory.full-*" }, QDir::Files);
+}
+
+QString idText(const TranscriptionResult& entry)
+{
+    return entry.id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+// A store on a folder, the fake clock and the keeper over them.
+struct KeeperRig
+{
+    explicit KeeperRig(const QString& folder = {})
+        : store(folder.isEmpty() ? dir.path() + "/defaults" : folder)
+    { }
+
+    // A keeper whose stored history has arrived (and its copy aside made or failed).
+    std::unique_ptr<HistoryKeeper> makeKeeper()
+    {
+        auto made = buildKeeper();
+        if (!QTest::qWaitFor([&] { return made->isLoaded(); }, 10000))
+            qWarning("The stored history did not arrive in 10 s");
+        return made;
+    }
+    // One that may still be reading it.
+    std::unique_ptr<HistoryKeeper> buildKeeper()
+    {
+        auto made = std::make_unique<HistoryKeeper>(store, clock);
+        made->load();
+        return made;
+    }
+    // A new dictation's entry, as the view model hands it over.
+    TranscriptionResult add(const QString& text = QStringLiteral("dictated"))
+    {
+        TranscriptionResult entry;
+        entry.id = QUuid::createUuid();
+        entry.text = text;
+        entry.timestamp = 900000000.0 + ++added;
+        keeper->add(entry);
+        return entry;
+    }
+    QJsonArray storedHistory()
+    {
+        const auto bytes = store.data(key);
+        return bytes ? QJsonDocument::fromJson(*bytes).array() : QJsonArray();
+    }
+
+    QTemporaryDir dir;
+    platform::UserDefaults store;
+    FakeClock clock;
+    std::unique_ptr<HistoryKeeper> keeper;
+    int added = 0;
+};
+
+} // namespace
+
+class TestHistoryKeeper : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A longer stored list (only an outside edit makes one) loads as its newest hundred by
+    // date, in stored order; the whole record is kept aside before a save shortens it.
+    void keepsTheNewestHundred_data()
+    {
+        QTest::addColumn<bool>("newestFirst");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("newest first, as the app stores it") << true << "0"
+                                                            << "99";
+        QTest::newRow("oldest first") << false << "20"
+                                      << "119";
+    }
+    void keepsTheNewestHundred()
+    {
+        QFETCH(bool, newestFirst);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        KeeperRig rig;
+        QList<TranscriptionResult> history;
+        for (int i = 0; i < 120; ++i) {
+            TranscriptionResult result;
+            result.id = QUuid::createUuid();
+            result.text = QString::number(i);
+            result.timestamp = 800000000.0 + (newestFirst ? -i : i) * 60;
+            history.append(result);
+        }
+        rig.store.setData(key, *TranscriptionResult::encodeList(history));
+        {
+            LogCapture out;
+            rig.keeper = rig.makeKeeper();
+            QVERIFY2(out.text().contains("The stored history has 120 entries: keeping the newest "
+                                         "100")
+                    && out.text().contains("The whole stored history is kept at "),
+                qPrintable(out.text()));
+        }
+        QCOMPARE(rig.keeper->entries().size(), 100);
+        QCOMPARE(rig.keeper->entries().first().text, first);
+        QCOMPARE(rig.keeper->entries().last().text, last);
+        QCOMPARE(copiesOfTheWhole(rig.store).size(), 1);
+        // Stored shortened at once: the next start does not read the long record again.
+        rig.store.waitForWrites();
+        QCOMPARE(rig.storedHistory().size(), 100);
+        QCOMPARE(rig.storedHistory().first().toObject().value("text").toString(), first);
+        TranscriptionResult newest;
+        newest.id = QUuid::createUuid();
+        newest.text = "newest";
+        newest.timestamp = 900000000.0;
+        newest.audioFileURL = QUrl::fromLocalFile(rig.dir.path() + "/Recordings/newest.wav");
+        rig.keeper->add(newest);
+        QCOMPARE(rig.keeper->entries().size(), 100);
+        QCOMPARE(rig.keeper->entries().first().text, QString("newest"));
+        QCOMPARE(rig.storedHistory().size(), 100);
+        // The entry's recording survives a restart.
+        rig.keeper = rig.makeKeeper();
+        QCOMPARE(rig.keeper->entries().first().audioFileURL, newest.audioFileURL);
+    }
+
+    // A long record is read off the main thread: the keeper (and so the tray) is up before the
+    // record could even be read. A dictation added meanwhile stays, nothing is saved over the
+    // record before it has arrived, and the views hear when it does.
+    void arrivesAfterStart()
+    {
+        KeeperRig rig;
+        const QJsonArray whole = *TranscriptionResult::toJsonList(entries(150, "stored"));
+        QVERIFY(rig.store.setJson(key, whole));
+        // A write of the record still on its way: nothing can read the record until it is done.
+        QSemaphore gate;
+        auto release = qScopeGuard([&] { gate.release(); });
+        rig.store.setJsonLater(key, [&]() -> std::optional<QJsonValue> {
+            gate.acquire();
+            return QJsonValue(whole);
+        });
+        rig.keeper = rig.buildKeeper();
+        QVERIFY(!rig.keeper->isLoaded());
+        QVERIFY(rig.keeper->entries().isEmpty());
+        QSignalSpy changed(rig.keeper.get(), &HistoryKeeper::changed);
+
+        rig.add("said during the load");
+        QCOMPARE(rig.keeper->entries().size(), 1);
+        QVERIFY(!rig.keeper->save());
+
+        release.dismiss();
+        gate.release();
+        QTRY_VERIFY(rig.keeper->isLoaded());
+        QCOMPARE(changed.size(), 2);
+        const auto& loaded = rig.keeper->entries();
+        QCOMPARE(loaded.size(), 100);
+        QCOMPARE(loaded.first().text, QString("said during the load"));
+        QCOMPARE(loaded.at(1).text, QString("stored 0"));
+        QCOMPARE(loaded.last().text, QString("stored 98"));
+        rig.store.waitForWrites();
+        const QJsonArray stored = rig.storedHistory();
+        QCOMPARE(stored.size(), 100);
+        QCOMPARE(stored.first().toObject().value("text").toString(), loaded.first().text);
+        const QStringList aside = copiesOfTheWhole(rig.store);
+        QCOMPARE(aside.size(), 1);
+        QFile copy(rig.store.folder() + "/" + aside.first());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(
+            QJsonDocument::fromJson(copy.readAll()).object().value("value").toArray().size(), 150);
+    }
+
+    void unreadableHistoryIsKeptAside()
+    {
+        KeeperRig rig;
+        rig.store.setData(key, R"([{"id":"x"}])");
+        rig.keeper = rig.makeKeeper();
+        QVERIFY(rig.keeper->entries().isEmpty());
+        QCOMPARE(
+            QDir(rig.store.folder()).entryList({ "transcriptionHistory.corrupt-*" }).size(), 1);
+    }
+
+    // While a long history is held (its copy did not fit), another writer replaces the stored
+    // record (a second instance, the user's editor). The retry must not copy that one aside in
+    // place of the record the app read: nothing is copied, the key stays held, and the new
+    // record is never saved over.
+    void aHeldHistoryReplacedMeanwhileIsNotCopiedInItsPlace()
+    {
+        TinyDisk disk(256 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        KeeperRig rig(disk.path() + "/defaults");
+        const QString path = rig.store.pathFor(key);
+        QVERIFY(
+            rig.store.setData(key, *TranscriptionResult::encodeList(entries(120, "read", 300))));
+        disk.fill(32 * 1024); // room for small records, not for the copy
+        rig.keeper = rig.makeKeeper();
+        QCOMPARE(rig.keeper->entries().size(), 100);
+        QVERIFY(rig.store.isHeld(key));
+
+        const QByteArray replaced = *TranscriptionResult::encodeList(entries(105, "replaced", 300));
+        writeFile(path, replaced);
+        LogCapture out;
+        disk.release();
+        rig.clock.advance(30s);
+        QTRY_VERIFY2(out.text().contains("could not be copied aside (it changed while it was "
+                                         "being read)"),
+            qPrintable(out.text()));
+        QVERIFY(rig.store.isHeld(key));
+        rig.add();
+        rig.store.waitForWrites();
+        QCOMPARE(fileBytes(path), replaced);
+        QCOMPARE(copiesOfTheWhole(rig.store), QStringList());
+    }
+
+    // Clearing removed the stored key only: the whole earlier record kept aside
+    // ("transcriptionHistory.full-<time>", a damaged one's ".corrupt-") stayed in the folder,
+    // and a record held for want of room stayed stored. A clear now deletes the history and
+    // every copy of it, and nothing else.
+    void clearDeletesTheHistoryAndItsCopies_data()
+    {
+        QTest::addColumn<bool>("roomForTheCopy");
+        QTest::newRow("its copy made at start") << true;
+        QTest::newRow("held: no room for its copy") << false;
+    }
+    void clearDeletesTheHistoryAndItsCopies()
+    {
+        QFETCH(bool, roomForTheCopy);
+        TinyDisk disk(256 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        KeeperRig rig(disk.path() + "/defaults");
+        QVERIFY(rig.store.setData(key, longHistory()));
+        const QString folder = rig.store.folder();
+        writeFile(folder + "/transcriptionHistory.full-20250101T000000.000Z", "[\"older\"]");
+        writeFile(folder + "/transcriptionHistory.corrupt-20250102T000000.000Z", "{damaged");
+        // Other records' copies, and a name that only starts like the history's.
+        writeFile(folder + "/userSettings.corrupt-20250103T000000.000Z", "{kept");
+        writeFile(folder + "/transcriptionHistoryArchive.full-20250104T000000.000Z", "kept");
+        QStringList others = QDir(folder).entryList(QDir::Files);
+        for (const QString& name : historyFiles(rig.store))
+            others.removeAll(name);
+        if (!roomForTheCopy) disk.fill(32 * 1024);
+
+        rig.keeper = rig.makeKeeper();
+        QSignalSpy held(rig.keeper.get(), &HistoryKeeper::held);
+        QCOMPARE(rig.store.isHeld(key), !roomForTheCopy);
+        QCOMPARE(historyFiles(rig.store).size(), roomForTheCopy ? 4 : 3);
+        rig.add();
+        // A held record's copy is being tried again since the add: the clear follows its answer.
+        rig.keeper->clear();
+        QTRY_COMPARE(historyFiles(rig.store), QStringList());
+        QCOMPARE(QDir(folder).entryList(QDir::Files), others);
+        QVERIFY(!rig.store.isHeld(key));
+
+        // What is added next is stored on its own, and the hold is not told again.
+        const qsizetype told = held.size();
+        rig.add();
+        rig.store.waitForWrites();
+        QCOMPARE(rig.storedHistory().size(), 1);
+        QCOMPARE(historyFiles(rig.store), QStringList { "transcriptionHistory.json" });
+        QCOMPARE(held.size(), told);
+    }
+
+    // A long record held on a full disk; the user frees space and quits before the next try
+    // at its copy, or while that try runs (its answer, queued to the main thread, was dropped):
+    // the run's dictations were in no file. The quit now waits for the answer or tries once
+    // more, then saves.
+    void heldHistoryIsSavedAtQuit_data()
+    {
+        QTest::addColumn<bool>("retryRuns");
+        QTest::newRow("quit before the retry") << false;
+        QTest::newRow("quit while the retry runs") << true;
+    }
+    void heldHistoryIsSavedAtQuit()
+    {
+        QFETCH(bool, retryRuns);
+        TinyDisk disk(256 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        KeeperRig rig(disk.path() + "/defaults");
+        QVERIFY(rig.store.setData(key, longHistory()));
+        const QString path = rig.store.pathFor(key);
+        const QByteArray whole = fileBytes(path);
+        disk.fill(32 * 1024);
+        rig.keeper = rig.makeKeeper();
+        QVERIFY(rig.store.isHeld(key));
+        QStringList dictated;
+        for (int i = 0; i < 3; ++i)
+            dictated.prepend(idText(rig.add()));
+        rig.store.waitForWrites();
+        QCOMPARE(fileBytes(path), whole);
+
+        disk.release();
+        QTimer::singleShot(0, [&] {
+            // The copy is made on the worker; its answer comes after the loop has ended.
+            if (retryRuns) rig.clock.advance(30s);
+            QCoreApplication::exit(0);
+        });
+        QCoreApplication::exec();
+        rig.store.waitForWrites();
+
+        const QStringList copies = copiesOfTheWhole(rig.store);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(fileBytes(rig.store.folder() + "/" + copies.first()), whole);
+        const QJsonArray stored = rig.storedHistory();
+        QCOMPARE(stored.size(), 100);
+        QStringList newest;
+        for (int i = 0; i < 3; ++i)
+            newest.append(stored.at(i).toObject().value("id").toString());
+        QCOMPARE(newest, dictated);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHistoryKeeper)
+#include "tst_historykeeper.moc"
