@@ -116,7 +116,9 @@ bool HistoryKeeper::removeStored()
         m_saveWaiting = true;
         return false;
     }
-    if (!m_store.removeWithCopies(key)) return false;
+    // Once the record is gone the new history may be stored, also when a copy stayed: that
+    // one is tried again at each save.
+    if (!m_store.removeWithCopies(key, &m_copiesLeft)) return false;
     m_clearStored = false;
     if (m_heldRetry) {
         m_heldRetry.reset();
@@ -182,6 +184,7 @@ void HistoryKeeper::saveLater()
             return;
         }
     }
+    if (!m_copiesLeft.isEmpty()) m_copiesLeft = m_store.removeCopies(key, m_copiesLeft);
     // Held: the long record is still not copied aside. Try once more; its success saves.
     if (m_heldRetry) {
         m_loader->retryKeepAside();

@@ -95,6 +95,8 @@ private:
     // The user cleared the history before it arrived. (A deletion meanwhile needs nothing
     // kept: the views list only dictations made since start-up, which the record cannot hold.)
     bool m_clearedWhileLoading = false;
+    // Copies aside that a clear could not delete: tried again at each save.
+    QStringList m_copiesLeft;
     // While the stored history is held, its copy is tried again now and then.
     std::unique_ptr<platform::Ticker> m_heldRetry;
 };

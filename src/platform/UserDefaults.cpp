@@ -343,7 +343,7 @@ bool UserDefaults::remove(const QString& key)
     return false;
 }
 
-bool UserDefaults::removeWithCopies(const QString& key)
+bool UserDefaults::removeWithCopies(const QString& key, QStringList* copiesLeft)
 {
     waitForWrites(key);
     QFile file(pathFor(key));
@@ -359,20 +359,36 @@ bool UserDefaults::removeWithCopies(const QString& key)
         m_held.remove(key);
         m_keptAside.remove(key);
     }
-    QStringList kept;
-    for (const QString& copy : copiesAside(key)) {
-        QFile aside(copy);
-        if (!aside.remove()) kept.append(QFileInfo(copy).fileName() + u' ' + aside.errorString());
-    }
-    if (!kept.isEmpty()) {
+    // The record is gone: a copy that stays does not keep the key from being written again.
+    QStringList failures;
+    const QStringList left = removeCopies(key, copiesAside(key), &failures);
+    if (copiesLeft) *copiesLeft = left;
+    if (!failures.isEmpty()) {
         const QString reason
-            = QStringLiteral("its copies could not be deleted (%1)").arg(kept.join(u';'));
-        logOut(QStringLiteral("[UserDefaults] Could not remove %1: %2").arg(key, reason));
+            = QStringLiteral("its copies could not be deleted (%1)").arg(failures.join(u';'));
         emit writeFailed(key, reason);
-        return false;
     }
     emit valueChanged(key);
     return true;
+}
+
+QStringList UserDefaults::removeCopies(
+    const QString& key, const QStringList& copies, QStringList* failures)
+{
+    // Only what is still a copy of this key: nothing else in the folder goes this way.
+    const QStringList ours = copiesAside(key);
+    QStringList left;
+    for (const QString& copy : copies) {
+        if (!ours.contains(copy)) continue;
+        QFile aside(copy);
+        if (aside.remove()) continue;
+        left.append(copy);
+        const QString failure = QFileInfo(copy).fileName() + u' ' + aside.errorString();
+        logOut(
+            QStringLiteral("[UserDefaults] Could not delete a copy of %1: %2").arg(key, failure));
+        if (failures) failures->append(failure);
+    }
+    return left;
 }
 
 void UserDefaults::keepUnreadable(const QString& key) const

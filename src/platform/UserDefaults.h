@@ -66,9 +66,15 @@ public:
     // False (and writeFailed) when the stored value could not be removed.
     bool remove(const QString& key);
     // The user's delete of all of a record: its stored value and every copy of it kept aside
-    // (".full-", ".corrupt-"), held or not. The hold ends once the stored value is gone. False
-    // (and writeFailed) when something could not be removed; the stored value goes first.
-    bool removeWithCopies(const QString& key);
+    // (".full-", ".corrupt-"), held or not. The stored value goes first; false (and
+    // writeFailed) when it could not be removed, and then nothing else goes. Once it is gone the
+    // hold ends; copies that could not be deleted are reported (writeFailed) and listed in
+    // `copiesLeft`, for removeCopies to try again.
+    bool removeWithCopies(const QString& key, QStringList* copiesLeft = nullptr);
+    // Deletes those of `copies` that are copies aside of the key; the ones still left, each
+    // failure logged and, in words, added to `failures`.
+    QStringList removeCopies(
+        const QString& key, const QStringList& copies, QStringList* failures = nullptr);
 
     // Copies the stored file to "<key>.corrupt-<UTC time>" so that a value that failed to
     // decode survives the overwrite that follows. Returns the copy's path, or empty.

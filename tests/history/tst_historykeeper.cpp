@@ -1,4 +1,7 @@
 #include <memory>
+#include <thread>
+
+#include <sys/mount.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "history/HistoryKeeper.h"
@@ -68,6 +72,62 @@ QStringList copiesOfTheWhole(platform::UserDefaults& store)
 {
     return QDir(store.folder()).entryList({ "transcriptionHistory.full-*" }, QDir::Files);
 }
+
+// Every worker of the global pool busy until release(): a job started meanwhile waits, queued.
+class BusyPool
+{
+public:
+    BusyPool()
+    {
+        for (int i = 0; i < QThreadPool::globalInstance()->maxThreadCount(); ++i)
+            QThreadPool::globalInstance()->start([this] {
+                m_started.release();
+                m_gate.acquire();
+                m_finished.release();
+            });
+        m_started.acquire(QThreadPool::globalInstance()->maxThreadCount());
+    }
+    ~BusyPool() { release(); }
+    void release()
+    {
+        if (m_released) return;
+        m_released = true;
+        m_gate.release(QThreadPool::globalInstance()->maxThreadCount());
+        m_finished.acquire(QThreadPool::globalInstance()->maxThreadCount());
+    }
+
+private:
+    QSemaphore m_started;
+    QSemaphore m_gate;
+    QSemaphore m_finished;
+    bool m_released = false;
+};
+
+// A file that cannot be deleted, as with a copy on a mount point: another file bound over it.
+class Undeletable
+{
+public:
+    explicit Undeletable(const QString& path)
+        : m_path(QFile::encodeName(path))
+    {
+        writeFile(m_cover.path() + "/cover", "cover");
+        m_bound = ::mount(QFile::encodeName(m_cover.path() + "/cover").constData(),
+                      m_path.constData(), nullptr, MS_BIND, nullptr)
+            == 0;
+    }
+    ~Undeletable() { release(); }
+    bool isBound() const { return m_bound; }
+    void release()
+    {
+        if (m_bound) ::umount2(m_path.constData(), MNT_DETACH);
+        m_bound = false;
+    }
+
+private:
+    QByteArray m_path;
+    QTemporaryDir m_cover;
+    bool m_bound = false;
+};
 
 QString idText(const TranscriptionResult& entry)
 {
@@ -316,6 +376,97 @@ private slots:
         QCOMPARE(rig.storedHistory().size(), 1);
         QCOMPARE(historyFiles(rig.store), QStringList { "transcriptionHistory.json" });
         QCOMPARE(held.size(), told);
+    }
+
+    // A clear while the held record's copy is being tried again: the clear went at once, the
+    // copy was made of a record no longer there (or found none), and the history stayed held
+    // for the rest of the run, every later dictation refused. The clear waits for that try.
+    void clearDuringTheCopysRetry()
+    {
+        TinyDisk disk(256 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        KeeperRig rig(disk.path() + "/defaults");
+        QVERIFY(rig.store.setData(key, longHistory()));
+        disk.fill(32 * 1024);
+        rig.keeper = rig.makeKeeper();
+        QVERIFY(rig.store.isHeld(key));
+        disk.release();
+        {
+            // The retry starts and waits for a worker: the clear comes while it is under way.
+            BusyPool busy;
+            rig.clock.advance(30s);
+            rig.keeper->clear();
+        }
+        // The try has answered.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(historyFiles(rig.store), QStringList());
+        QVERIFY(!rig.store.isHeld(key));
+        const TranscriptionResult next = rig.add();
+        rig.store.waitForWrites();
+        QCOMPARE(rig.storedHistory().size(), 1);
+        QCOMPARE(rig.storedHistory().first().toObject().value("id").toString(), idText(next));
+        QCOMPARE(historyFiles(rig.store), QStringList { "transcriptionHistory.json" });
+    }
+
+    // A save of the history still queued on the store's writer when the user clears: the
+    // clear that does not wait for it is undone by it, and the cleared history comes back at
+    // the next start.
+    void clearWaitsForAQueuedSave()
+    {
+        KeeperRig rig;
+        QVERIFY(rig.store.setData(key, *TranscriptionResult::encodeList(entries(3, "stored"))));
+        rig.keeper = rig.makeKeeper();
+        QSemaphore gate;
+        rig.store.setJsonLater("writerBusy", [&]() -> std::optional<QJsonValue> {
+            gate.acquire();
+            return QJsonValue(QJsonObject {});
+        });
+        rig.add(); // its save waits behind the busy writer
+        std::thread later([&] {
+            std::this_thread::sleep_for(200ms);
+            gate.release();
+        });
+        rig.keeper->clear();
+        later.join();
+        rig.store.waitForWrites();
+        QVERIFY(!rig.store.contains(key));
+        rig.keeper = rig.makeKeeper();
+        QVERIFY(rig.keeper->entries().isEmpty());
+    }
+
+    // A copy aside that cannot be deleted at a clear: the clear kept failing on it at every
+    // save, and no dictation of the run was stored any more. Now the record goes, the new
+    // history is stored, the copy left is reported and deleted at a later save once it can be.
+    void aCopyThatCannotBeDeletedDoesNotStopTheSaves()
+    {
+        KeeperRig rig;
+        QVERIFY(rig.store.setData(key, *TranscriptionResult::encodeList(entries(3, "stored"))));
+        const QString copy = rig.store.folder() + "/transcriptionHistory.full-20250101T000000.000Z";
+        writeFile(copy, "[\"older\"]");
+        Undeletable stuck(copy);
+        QVERIFY2(stuck.isBound(), "binding a file over the copy needs root");
+        rig.keeper = rig.makeKeeper();
+        QSignalSpy failed(&rig.store, &platform::UserDefaults::writeFailed);
+        LogCapture out;
+
+        rig.keeper->clear();
+        QVERIFY(!rig.store.contains(key));
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(failed.first().at(1).toString().contains("transcriptionHistory.full-20250101T"),
+            qPrintable(failed.first().at(1).toString()));
+        const TranscriptionResult first = rig.add();
+        rig.store.waitForWrites();
+        QCOMPARE(rig.storedHistory().size(), 1);
+        QCOMPARE(rig.storedHistory().first().toObject().value("id").toString(), idText(first));
+        QVERIFY(QFile::exists(copy));
+
+        // Deletable again: the next save takes it with it.
+        stuck.release();
+        rig.add();
+        rig.store.waitForWrites();
+        QCOMPARE(rig.storedHistory().size(), 2);
+        QCOMPARE(historyFiles(rig.store), QStringList { "transcriptionHistory.json" });
     }
 
     // A long record held on a full disk; the user frees space and quits before the next try
