@@ -107,12 +107,16 @@ private:
         return path;
     }
 
-    // Loads and runs one short inference, as the app's warm-up does.
+    // Loads and runs one short inference, as the app's warm-up does. On one thread: what the
+    // engine refuses or aborts on does not depend on the thread count, and a team of threads
+    // on a busy machine waits at every barrier for its slowest member.
     QString run(const QByteArray& bytes)
     {
         const QString path = bytesFile(bytes);
         QString error;
-        const auto recognizer = platform::WhisperRecognizer::load(path, {}, &error);
+        platform::WhisperRecognizer::LoadOptions oneThread;
+        oneThread.threads = 1;
+        const auto recognizer = platform::WhisperRecognizer::load(path, oneThread, &error);
         if (!recognizer) return error;
         if (!recognizer->warmUp(nullptr, &error)) return QStringLiteral("warm-up: ") + error;
         return {};
