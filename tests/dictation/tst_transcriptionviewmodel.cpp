@@ -1193,11 +1193,12 @@ private slots:
         }
         QTRY_VERIFY(held);
         if (notice == "microphone unplugged") rig.setMicrophonePresent(true);
+        const quint64 first = recorder.recordingNumber();
         // Cancel and press again, in one turn.
         rig.hotkeys.onRecordingCancel();
         rig.hotkeys.onRecordingStart();
         QTRY_VERIFY(rig.vm->state().isRecording() && recorder.isRecording()
-            && rig.captures.last->isRunning());
+            && recorder.recordingNumber() > first && rig.captures.last->isRunning());
         held();
         // The notice takes a queued hop: it has arrived once a few more turns have run.
         int turns = 0;
@@ -1231,13 +1232,16 @@ private slots:
         for (int round = 0; round < 100; ++round) {
             rig.start();
             QVERIFY(rig.vm->state().isRecording());
+            const quint64 first = recorder.recordingNumber();
+            const int beeps = rig.sounds.beeps;
             rig.speak(19200);
             rig.hotkeys.onRecordingCancel();
             rig.hotkeys.onRecordingStart();
-            // The new recording runs, or a notice that took it for its own has stopped it.
+            // The new recording runs, or a notice that took it for its own has stopped it
+            // (with the beep of a recording too short).
             QTRY_VERIFY((rig.vm->state().isRecording() && recorder.isRecording()
-                            && rig.captures.last->isRunning())
-                || rig.vm->state().isIdle());
+                            && recorder.recordingNumber() > first)
+                || rig.sounds.beeps > beeps);
             for (int turn = 0; turn < 20; ++turn)
                 QCoreApplication::processEvents();
             if (!rig.vm->state().isRecording()) ++stopped;

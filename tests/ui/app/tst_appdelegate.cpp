@@ -501,6 +501,8 @@ private slots:
         QCOMPARE(finished.count(), 0);
         f.dictation->setLoaded(
             succeeds, succeeds ? std::optional(WhisperModelVariant::small) : std::nullopt);
+        if (!succeeds)
+            f.dictation->setLoadError(TranscriptionError::modelLoadFailed(QStringLiteral("gone")));
         f.dictation->setLoading(false);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(AppDelegate::shownTitle(delegate.loadModelItem()),
