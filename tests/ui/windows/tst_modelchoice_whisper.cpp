@@ -472,7 +472,7 @@ private slots:
     // named and is stored.
     void aPickLoadedFromTheTrayDuringAnotherLoadTakesOver()
     {
-        constexpr auto kThird = WhisperModelVariant::base;
+        constexpr auto kThird = WhisperModelVariant::baseEn;
         QTemporaryDir home;
         LocalHttpServer host;
         QVERIFY(host.listen());
