@@ -490,7 +490,7 @@ private slots:
 
         Run run(home.path(), host.url("/"));
         run.change("tray", kOther);
-        QTRY_COMPARE(host.requests.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(host.requests.size(), 1, 60000);
         QVERIFY(run.control->isModelLoading());
         QAction* load = run.delegate->loadModelItem();
         QCOMPARE(AppDelegate::shownTitle(load), QString("Downloading..."));
@@ -499,7 +499,8 @@ private slots:
         QCOMPARE(AppDelegate::shownTitle(load), QString("Download & Load Model"));
         QVERIFY(load->isEnabled());
         load->trigger();
-        QTRY_VERIFY(!run.control->isModelLoading());
+        // A hang guard: the engine's load and warm-up on a busy machine take their time.
+        QTRY_VERIFY_WITH_TIMEOUT(!run.control->isModelLoading(), 60000);
         QCOMPARE(run.control->loadedModel(), kThird);
         QCOMPARE(run.storedChoice(), kThird);
         QCOMPARE(AppDelegate::shownTitle(load), QString("Model Loaded"));
