@@ -415,8 +415,8 @@ void AudioRecorder::appendSamples(const QList<float>& samples)
             + number(m_settings.maxRecordingDuration()) + QStringLiteral("s)"));
         QMetaObject::invokeMethod(
             this,
-            [this] {
-                if (onMaxDurationReached) onMaxDurationReached();
+            [this, recording = m_startAttempt] {
+                if (onMaxDurationReached) onMaxDurationReached(recording);
             },
             Qt::QueuedConnection);
     }
@@ -462,7 +462,7 @@ void AudioRecorder::checkSilence(float chunkLevel)
         }
         if (double(now - *m_silenceStartMs) / 1000.0 >= m_settings.silenceDuration()) {
             setIsSilent(true);
-            if (onSilenceDetected) onSilenceDetected();
+            if (onSilenceDetected) onSilenceDetected(m_startAttempt);
         }
     } else {
         m_silenceStartMs.reset();

@@ -79,13 +79,15 @@ public:
     // the reason. The folder is the user's alone (0700), each file 0600.
     std::optional<QUrl> saveAudioFile(const QList<float>& samples, QString* error = nullptr);
 
-    // On the main thread, each time silence detection fires.
-    std::function<void()> onSilenceDetected;
+    // On the main thread, each time silence detection fires. `recording` is the
+    // recordingNumber() of the recording that fell silent.
+    std::function<void(quint64 recording)> onSilenceDetected;
     // On the main thread, at every 0.05 s tick while recording.
     std::function<void(float level)> onAudioLevelUpdate;
     // On the main thread, once, when the recording reaches the maximum duration. Capture has
-    // stopped then; the samples wait for stopRecording.
-    std::function<void()> onMaxDurationReached;
+    // stopped then; the samples wait for stopRecording. `recording` is the recordingNumber()
+    // of the recording that reached it: a later one may run by the time this arrives.
+    std::function<void(quint64 recording)> onMaxDurationReached;
     // Why a recording lost its input.
     enum class InputLoss { microphone, soundServer };
     // On the main thread, once, when the input being recorded disappears (unplugged) or the

@@ -108,18 +108,24 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
         });
 
     QPointer<TranscriptionViewModel> self(this);
-    m_recorder->onSilenceDetected = [self] {
-        QTimer::singleShot(0, qApp, [self] {
+    // A notice of the recorder names its recording, and only that one ends: on its way here,
+    // that one may have ended and the next press started another.
+    const auto isStillRecording = [](TranscriptionViewModel* vm, quint64 recording) {
+        return vm->m_state.isRecording() && vm->m_recorder->isRecording()
+            && vm->m_recorder->recordingNumber() == recording;
+    };
+    m_recorder->onSilenceDetected = [self, isStillRecording](quint64 recording) {
+        QTimer::singleShot(0, qApp, [self, isStillRecording, recording] {
             if (!self || self->m_settings.recordingMode() != RecordingMode::voiceActivated
-                || !self->m_state.isRecording())
+                || !isStillRecording(self, recording))
                 return;
             launch([self] { return self->stopRecording(); });
         });
     };
     // The recorder has reached the maximum length: it ends like a user stop, in every mode.
-    m_recorder->onMaxDurationReached = [self] {
-        QTimer::singleShot(0, qApp, [self] {
-            if (!self || !self->m_state.isRecording()) return;
+    m_recorder->onMaxDurationReached = [self, isStillRecording](quint64 recording) {
+        QTimer::singleShot(0, qApp, [self, isStillRecording, recording] {
+            if (!self || !isStillRecording(self, recording)) return;
             out(QStringLiteral(
                 "[TranscriptionViewModel] Maximum recording duration reached, stopping"));
             launch([self] { return self->stopRecording(); });
@@ -127,13 +133,10 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
     };
     // The microphone went away mid-recording: what was said until then is kept and delivered
     // as a normal stop would, and the user hears why the recording ended.
-    m_recorder->onInputLost = [self](AudioRecorder::InputLoss loss, quint64 recording) {
-        QTimer::singleShot(0, qApp, [self, loss, recording] {
-            // Only the recording that lost its input ends: on its way here, that one may have
-            // ended and the next press started another.
-            if (!self || !self->m_state.isRecording() || !self->m_recorder->isRecording()
-                || self->m_recorder->recordingNumber() != recording)
-                return;
+    m_recorder->onInputLost = [self, isStillRecording](
+                                  AudioRecorder::InputLoss loss, quint64 recording) {
+        QTimer::singleShot(0, qApp, [self, isStillRecording, loss, recording] {
+            if (!self || !isStillRecording(self, recording)) return;
             if (loss == AudioRecorder::InputLoss::soundServer) {
                 out(QStringLiteral("[TranscriptionViewModel] Sound server stopped, stopping"));
                 self->m_notifications.showNotification(

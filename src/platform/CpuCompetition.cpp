@@ -53,21 +53,27 @@ struct TaskPath
     std::string path; // relative to /proc
 };
 
-// Every other process's CPU time: process id -> ticks.
-QHash<int, long long> cpuTimes(int proc)
+struct ProcessLook
 {
-    QHash<int, long long> times;
+    long long cpuTicks = 0;
+    bool runnable = false; // its main thread
+};
+
+// Every other process's CPU time and whether it waits to run: process id -> look.
+QHash<int, ProcessLook> processLooks(int proc)
+{
+    QHash<int, ProcessLook> looks;
     const std::string self = std::to_string(getpid());
     DIR* processes = ::opendir("/proc");
-    if (!processes) return times;
+    if (!processes) return looks;
     while (const dirent* process = ::readdir(processes)) {
         if (!isNumber(process->d_name) || self == process->d_name) continue;
         const std::string stat = std::string(process->d_name) + "/stat";
         if (const auto parsed = parseTaskStat(readSmall(proc, stat.c_str())))
-            times.insert(std::atoi(process->d_name), parsed->cpuTicks);
+            looks.insert(std::atoi(process->d_name), { parsed->cpuTicks, parsed->state == 'R' });
     }
     ::closedir(processes);
-    return times;
+    return looks;
 }
 
 // Read, runnable, and last run on one of `own`.
@@ -174,12 +180,15 @@ CpuCompetition readCpuCompetition()
     if (proc < 0) return quiet;
     // Only the threads of processes that are using the CPU are read: a desktop's thousands of
     // sleeping threads (a browser's, an IDE's) cost one read per process.
-    const QHash<int, long long> before = cpuTimes(proc);
+    const QHash<int, ProcessLook> before = processLooks(proc);
     ::usleep(kBusyProcessesMicroseconds);
-    const QHash<int, long long> after = cpuTimes(proc);
+    const QHash<int, ProcessLook> after = processLooks(proc);
     std::vector<int> busy;
+    // One that waits to run is busy too: on a crowded core a busy program may not be charged
+    // a single tick during the pause, and it competes all the same.
     for (auto it = after.cbegin(); it != after.cend(); ++it)
-        if (it.value() > before.value(it.key(), 0)) busy.push_back(it.key());
+        if (it->runnable || it->cpuTicks > before.value(it.key()).cpuTicks)
+            busy.push_back(it.key());
     std::vector<TaskPath> paths;
     const RunnableLook first = runnableOn(own, proc, busy, &paths);
     RunnableLook second;

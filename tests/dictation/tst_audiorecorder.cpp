@@ -673,7 +673,11 @@ private slots:
         Rig rig;
         rig.settings.setSilenceDetection(enabled);
         int detected = 0;
-        rig.recorder->onSilenceDetected = [&] { ++detected; };
+        QList<quint64> detectedFor;
+        rig.recorder->onSilenceDetected = [&](quint64 recording) {
+            ++detected;
+            detectedFor.append(recording);
+        };
         rig.start();
         for (qsizetype i = 0; i < values.size(); ++i) {
             rig.clock.advance(std::chrono::milliseconds(gapsMs[i]));
@@ -681,6 +685,9 @@ private slots:
             QVERIFY2(rig.recorder->isSilent() == silent[i], qPrintable(QString::number(i)));
             QVERIFY2(detected == calls[i], qPrintable(QString::number(i)));
         }
+        // Each notice names the recording that fell silent.
+        for (const quint64 recording : detectedFor)
+            QCOMPARE(recording, rig.recorder->recordingNumber());
     }
 
     void levelTimerReportsWhileRecording()
@@ -706,7 +713,11 @@ private slots:
         Rig rig;
         rig.settings.setMaxRecordingDuration(1.0);
         int reached = 0;
-        rig.recorder->onMaxDurationReached = [&] { ++reached; };
+        quint64 reachedFor = 0;
+        rig.recorder->onMaxDurationReached = [&](quint64 recording) {
+            ++reached;
+            reachedFor = recording;
+        };
         rig.start();
         rig.feed(3 * 4096);
         QTest::qWait(0);
@@ -716,6 +727,7 @@ private slots:
         rig.feed(4096); // 1.024 s
         QVERIFY(rig.capture().stopped);
         QTRY_COMPARE(reached, 1);
+        QCOMPARE(reachedFor, rig.recorder->recordingNumber());
         rig.capture().stopped = false; // a chunk already on its way still arrives
         rig.feed(4096);
         QTest::qWait(0);

@@ -629,7 +629,7 @@ private slots:
         rig.loadModel();
         rig.start();
         rig.speak();
-        rig.vm->audioRecorder().onSilenceDetected();
+        rig.vm->audioRecorder().onSilenceDetected(rig.vm->audioRecorder().recordingNumber());
         QTest::qWait(20);
         if (stops)
             QTRY_VERIFY(rig.vm->state().isCompleted());
@@ -1018,6 +1018,111 @@ private slots:
         QCOMPARE(rig.recognizer->samples.size(), 1);
         QCOMPARE(rig.recognizer->samples.first().size(), 8000);
         QCOMPARE(rig.notificationTitles(), QStringList());
+    }
+
+    // A notice of the recorder that ends a recording (its maximum length, silence, a lost
+    // input) is still on its way, as on a busy machine, when the user cancels that recording
+    // and presses again: the next recording runs by the time the notice arrives. It goes on,
+    // keeps its words, and nobody hears of the old recording's end.
+    void aRecorderNoticeOnItsWayStaysWithItsRecording_data()
+    {
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("maximum duration") << "maximum duration";
+        QTest::newRow("silence") << "silence";
+        QTest::newRow("microphone unplugged") << "microphone unplugged";
+    }
+    void aRecorderNoticeOnItsWayStaysWithItsRecording()
+    {
+        QFETCH(QString, notice);
+        Rig rig;
+        rig.settings.setMaxRecordingDuration(1.0);
+        if (notice == "silence") {
+            rig.settings.setRecordingMode(RecordingMode::voiceActivated);
+            rig.settings.setSilenceDetection(true);
+        }
+        rig.loadModel();
+        AudioRecorder& recorder = rig.vm->audioRecorder();
+        // The recorder's notices reach the view model only when the test lets them.
+        std::function<void()> held;
+        const auto hold = [&held](auto& notice) {
+            notice = [&held, handler = notice](
+                         auto... arguments) { held = [=] { handler(arguments...); }; };
+        };
+        hold(recorder.onMaxDurationReached);
+        hold(recorder.onSilenceDetected);
+        hold(recorder.onInputLost);
+
+        rig.start();
+        rig.speak(8000);
+        if (notice == "maximum duration") {
+            rig.speak(11200); // 1.2 s in all
+        } else if (notice == "silence") {
+            for (int chunk = 0; chunk < 20 && !held; ++chunk) {
+                rig.clock.advance(std::chrono::milliseconds(
+                    qint64(rig.settings.silenceDuration() * 1000 / 4) + 1));
+                rig.captures.last->deliver(QList<float>(1024, 0.0f));
+            }
+        } else {
+            rig.setMicrophonePresent(false);
+        }
+        QTRY_VERIFY(held);
+        if (notice == "microphone unplugged") rig.setMicrophonePresent(true);
+        const quint64 first = recorder.recordingNumber();
+        // Cancel and press again, in one turn.
+        rig.hotkeys.onRecordingCancel();
+        rig.hotkeys.onRecordingStart();
+        QTRY_VERIFY(rig.vm->state().isRecording() && recorder.isRecording()
+            && recorder.recordingNumber() > first && rig.captures.last->isRunning());
+        held();
+        // The notice takes a queued hop: it has arrived once a few more turns have run.
+        int turns = 0;
+        std::function<void()> next = [&] {
+            if (++turns < 3) QTimer::singleShot(0, next);
+        };
+        QTimer::singleShot(0, next);
+        QTRY_COMPARE(turns, 3);
+        QVERIFY(rig.vm->state().isRecording());
+        QVERIFY(recorder.isRecording());
+        QCOMPARE(rig.notificationTitles(), QStringList());
+        rig.speak(8000);
+        rig.run(rig.vm->stopRecording());
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        QCOMPARE(rig.recognizer->samples.size(), 1);
+        QCOMPARE(rig.recognizer->samples.first().size(), 8000);
+        QCOMPARE(rig.vm->transcriptionHistory().size(), 1);
+        QCOMPARE(rig.sounds.beeps, 0);
+    }
+
+    // The same without holding anything back: one recording reaches its maximum length, and
+    // in that turn the user cancels it and presses again, round after round. Whichever comes
+    // first, the limit's notice or the new recording, the new one records.
+    void aLimitReachedNeverStopsTheNextRecording()
+    {
+        Rig rig;
+        rig.settings.setMaxRecordingDuration(1.0);
+        rig.loadModel();
+        AudioRecorder& recorder = rig.vm->audioRecorder();
+        int stopped = 0;
+        for (int round = 0; round < 100; ++round) {
+            rig.start();
+            QVERIFY(rig.vm->state().isRecording());
+            const quint64 first = recorder.recordingNumber();
+            const int beeps = rig.sounds.beeps;
+            rig.speak(19200);
+            rig.hotkeys.onRecordingCancel();
+            rig.hotkeys.onRecordingStart();
+            // The new recording runs, or a notice that took it for its own has stopped it
+            // (with the beep of a recording too short).
+            QTRY_VERIFY((rig.vm->state().isRecording() && recorder.isRecording()
+                            && recorder.recordingNumber() > first)
+                || rig.sounds.beeps > beeps);
+            for (int turn = 0; turn < 20; ++turn)
+                QCoreApplication::processEvents();
+            if (!rig.vm->state().isRecording()) ++stopped;
+            rig.vm->cancelRecording();
+            QTRY_VERIFY(rig.vm->state().isIdle() && !recorder.isRecording());
+        }
+        QCOMPARE(stopped, 0);
     }
 
     void startModelLoadWhileLoadingClearsErrorOnly()

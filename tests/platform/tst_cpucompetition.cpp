@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -186,6 +188,24 @@ void runnableAtTheFirstLookOnly(pid_t reader, const Pipe& go)
     }
 }
 
+// A busy loop in a session of its own on one CPU; its session's group at `nice`.
+[[noreturn]] void spinOn(int cpu, int nice)
+{
+    setsid();
+    if (FILE* group = std::fopen("/proc/self/autogroup", "w")) {
+        std::fprintf(group, "%d", nice);
+        std::fclose(group);
+    }
+    setpriority(PRIO_PROCESS, 0, nice);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+    volatile unsigned long count = 0;
+    for (;;)
+        count = count + 1;
+}
+
 void idleThreads(int count, const Pipe& ready)
 {
     pthread_attr_t attributes;
@@ -340,6 +360,25 @@ private slots:
         QTRY_VERIFY(noneCounted(platform::readCpuCompetition(), elsewhere.pids()));
         QTest::qWait(200);
         QVERIFY(noneCounted(platform::readCpuCompetition(), elsewhere.pids()));
+    }
+
+    // A busy program that the scheduler starves on a crowded core (here: beside a far heavier
+    // group) may not be charged one tick while the reading pauses; it waits to run all the
+    // same, and counts.
+    void aStarvedBusyProgramCounts()
+    {
+        const int cpu = thisprocess::allowedCpus().last();
+        const Child heavy([cpu] { spinOn(cpu, 0); });
+        const Child starved([cpu] { spinOn(cpu, 19); });
+        // Both run on that CPU by now.
+        QTRY_VERIFY(platform::readCpuCompetition().runnableBySession.contains(int(heavy.pid())));
+        for (int round = 0; round < 3; ++round) {
+            const auto competition = platform::readCpuCompetition();
+            QVERIFY2(competition.runnableBySession.value(int(heavy.pid())) == 1,
+                qPrintable(QStringLiteral("round %1").arg(round)));
+            QVERIFY2(competition.runnableBySession.value(int(starved.pid())) == 1,
+                qPrintable(QStringLiteral("round %1").arg(round)));
+        }
     }
 
     // Programs started from the app's own terminal share its session (and its scheduling

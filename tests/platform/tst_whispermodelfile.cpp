@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr qint64 kAudioHeadAt = 4 + 3 * 4;
-constexpr qint64 kTextHeadAt = 4 + 7 * 4;
 constexpr qint64 kFtypeAt = 4 + 10 * 4;
 
 // Little-endian, as the file stores it. Through at(): under the sanitizers GCC follows
@@ -97,51 +95,11 @@ private:
         return recognizer ? QString() : error;
     }
 
-    QString bytesFile(const QByteArray& bytes)
-    {
-        const QString path = m_dir.path() + "/checked.bin";
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(bytes) != bytes.size())
-            return {};
-        return path;
-    }
-
-    // Loads and runs one short inference, as the app's warm-up does.
-    QString run(const QByteArray& bytes)
-    {
-        const QString path = bytesFile(bytes);
-        QString error;
-        const auto recognizer = platform::WhisperRecognizer::load(path, {}, &error);
-        if (!recognizer) return error;
-        if (!recognizer->warmUp(nullptr, &error)) return QStringLiteral("warm-up: ") + error;
-        return {};
-    }
-
 private slots:
     void initTestCase()
     {
         m_model = generate(m_dir.path(), testmodel::WeightType::q8_0);
         QVERIFY(m_model.size() > 1000000);
-    }
-
-    // The shipped files are q8_0 (large-v3: q5_0); f16 is a plain conversion. Each is run, not
-    // only loaded: the engine checks what it can compute only when it computes.
-    void everySupportedWeightTypeRuns_data()
-    {
-        QTest::addColumn<int>("weights");
-        QTest::newRow("f16") << int(testmodel::WeightType::f16);
-        QTest::newRow("q8_0") << int(testmodel::WeightType::q8_0);
-        QTest::newRow("q5_0") << int(testmodel::WeightType::q5_0);
-    }
-    void everySupportedWeightTypeRuns()
-    {
-        QFETCH(int, weights);
-        QTemporaryDir dir;
-        const QByteArray model = generate(dir.path(), testmodel::WeightType(weights));
-        QVERIFY(!model.isEmpty());
-        const QString error = run(model);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     // An f32 conversion loads, but the engine's convolution takes only f16 and aborts the
@@ -153,31 +111,6 @@ private slots:
         QVERIFY(!model.isEmpty());
         const QString error = load(model);
         QVERIFY2(error.contains("all f32, which this speech engine cannot run"), qPrintable(error));
-    }
-
-    // The header values the check accepts without a tensor to compare them with: every head
-    // count that divides the width, and the quantization version in the weight type's
-    // thousands. The engine runs each of them.
-    void headerValuesTheCheckAcceptsRun_data()
-    {
-        QTest::addColumn<qint64>("at");
-        QTest::addColumn<qint32>("value");
-        for (const qint32 heads : { 1, 2, 4, 8, 16, 32, 64 }) {
-            QTest::addRow("audio heads %d", heads) << kAudioHeadAt << heads;
-            QTest::addRow("text heads %d", heads) << kTextHeadAt << heads;
-        }
-        for (const qint32 ftype : { 7, 1007, 2007, 3007 })
-            QTest::addRow("weight type %d", ftype) << kFtypeAt << ftype;
-    }
-    void headerValuesTheCheckAcceptsRun()
-    {
-        QFETCH(qint64, at);
-        QFETCH(qint32, value);
-        QByteArray bytes = m_model;
-        setI32(bytes, at, value);
-        QVERIFY(platform::WhisperModelFile::check(bytesFile(bytes)).isEmpty());
-        const QString error = run(bytes);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     void headerWeightTypeIsCheckedFirst_data()

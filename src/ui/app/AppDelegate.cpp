@@ -1,5 +1,7 @@
 #include "ui/app/AppDelegate.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QMenu>
 #include <QTimer>
@@ -90,8 +92,9 @@ void AppDelegate::setupStateObservers()
         // Handled on a later turn of the event loop, in the order of the changes.
         m_cancellables.append(connect(viewModel, &DictationControl::stateChanged, this,
             &AppDelegate::onStateDelivered, Qt::QueuedConnection));
+        // At once: the tray never names a load that has ended.
         m_cancellables.append(connect(viewModel, &DictationControl::isModelLoadingChanged, this,
-            &AppDelegate::onModelLoadingDelivered, Qt::QueuedConnection));
+            &AppDelegate::onModelLoadingDelivered));
         // A new subscriber gets the current values first, a turn later.
         const TranscriptionState state = viewModel->state();
         const bool loading = viewModel->isModelLoading();
@@ -132,7 +135,22 @@ void AppDelegate::onStateDelivered(const TranscriptionState& state)
 void AppDelegate::onModelLoadingDelivered(bool loading)
 {
     log(QStringLiteral("isModelLoading changed to: ") + boolText(loading));
-    if (!loading) updateMenu();
+    // The start's delivery of the current value may come after a load has begun.
+    if (!loading && !m_viewModel->isModelLoading()) modelLoadEnded();
+}
+
+void AppDelegate::modelLoadEnded()
+{
+    const bool waited = std::exchange(m_waitingForModelLoad, false);
+    const TranscriptionState state = m_viewModel ? m_viewModel->state() : TranscriptionState();
+    if (state.isRecording() || state.isProcessing()) {
+        // A model that loads beside a dictation leaves its look alone; its end updates the rest.
+        refreshLoadItem();
+    } else {
+        updateMenu();
+        if (waited) updateModelMenuItems();
+    }
+    if (waited) emit modelLoadWaitFinished();
 }
 
 void AppDelegate::handleModelDownloadRequest(const QVariant& object)
@@ -171,23 +189,8 @@ void AppDelegate::startModelDownload()
 
 void AppDelegate::waitForModelLoad()
 {
-    if (!m_viewModel || !m_viewModel->isModelLoading()) {
-        pollModelLoad();
-        return;
-    }
-    if (!m_modelLoadPoll) {
-        m_modelLoadPoll = m_env.services.clock.createTicker();
-        connect(m_modelLoadPoll.get(), &platform::Ticker::tick, this, &AppDelegate::pollModelLoad);
-    }
-    if (!m_modelLoadPoll->isActive()) m_modelLoadPoll->start(std::chrono::milliseconds(500));
-}
-
-void AppDelegate::pollModelLoad()
-{
-    if (m_viewModel && m_viewModel->isModelLoading()) return;
-    if (m_modelLoadPoll) m_modelLoadPoll->stop();
-    updateModelMenuItems();
-    emit modelLoadWaitFinished();
+    m_waitingForModelLoad = true;
+    if (!m_viewModel || !m_viewModel->isModelLoading()) modelLoadEnded();
 }
 
 QCoro::Task<> AppDelegate::checkPermissions()

@@ -116,7 +116,7 @@ public:
     SettingsView* settingsWindow() const { return m_settingsWindow; }
 
 signals:
-    // A model-load wait ended (after updateModelMenuItems).
+    // A load the tray started or waited for has ended (after updateModelMenuItems).
     void modelLoadWaitFinished();
 
 private:
@@ -125,15 +125,14 @@ private:
     void setupStateObservers();
     void onStateDelivered(const TranscriptionState& state);
     void onModelLoadingDelivered(bool loading);
+    // At once when the view model's load ends, so the tray never shows a load that is over.
+    void modelLoadEnded();
     void setupStatusBar();
     void setupMenu();
     QMenu* buildLanguageMenu();
     void setIconLook(ui::IconLook look);
-    // Polls the model load every half second until it ends, then updates the menu. The poll
-    // is the delegate's own: it stops with the delegate (a quit during a load leaves nothing
-    // waiting).
+    // Updates the menu when the running load ends (at once when none runs).
     void waitForModelLoad();
-    void pollModelLoad();
     // The model in use, else what the running load does, else "No model loaded".
     QString modelStatusLine() const;
     // The load item offers the chosen model until it is the one in use; during its own load it
@@ -141,7 +140,7 @@ private:
     void refreshLoadItem();
 
     Environment m_env;
-    std::unique_ptr<platform::Ticker> m_modelLoadPoll;
+    bool m_waitingForModelLoad = false;
     QSystemTrayIcon* m_statusItem = nullptr;
     QMenu* m_menu = nullptr;
     std::unique_ptr<DictationControl> m_viewModel;

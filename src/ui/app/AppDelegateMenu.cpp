@@ -223,6 +223,9 @@ QString AppDelegate::modelStatusLine() const
     if (m_viewModel->isModelLoading())
         return m_viewModel->isFetchingModel() ? StatusMenuTexts::downloadingModel
                                               : StatusMenuTexts::loadingModel;
+    // Said by whichever refresh comes last after the load.
+    if (!m_viewModel->isModelLoaded() && m_viewModel->modelLoadError())
+        return StatusMenuTexts::loadFailed;
     return StatusMenuTexts::modelStatus(m_viewModel->loadedModel());
 }
 

@@ -472,13 +472,15 @@ private slots:
         QCOMPARE(checked(languages), QStringList { "Russian 🇷🇺" });
     }
 
-    void loadWaitPollsUntilTheLoadEnds_data()
+    // The tray follows a load's end at once, before anything else runs: it never names a
+    // load that has ended nor keeps Start Recording greyed after a model has loaded.
+    void theTrayFollowsTheEndOfALoadAtOnce_data()
     {
         QTest::addColumn<bool>("succeeds");
         QTest::newRow("loaded") << true;
         QTest::newRow("failed") << false;
     }
-    void loadWaitPollsUntilTheLoadEnds()
+    void theTrayFollowsTheEndOfALoadAtOnce()
     {
         QFETCH(bool, succeeds);
         Fixture f;
@@ -492,15 +494,16 @@ private slots:
         QVERIFY(!delegate.loadModelItem()->isEnabled());
         QCOMPARE(
             AppDelegate::shownTitle(delegate.statusMenuItem()), QString("Downloading model..."));
+        QVERIFY(!delegate.recordingMenuItem()->isEnabled());
         QSignalSpy finished(&delegate, &AppDelegate::modelLoadWaitFinished);
         f.clock.advance(std::chrono::milliseconds(1500));
+        f.settle();
         QCOMPARE(finished.count(), 0);
         f.dictation->setLoaded(
             succeeds, succeeds ? std::optional(WhisperModelVariant::small) : std::nullopt);
+        if (!succeeds)
+            f.dictation->setLoadError(TranscriptionError::modelLoadFailed(QStringLiteral("gone")));
         f.dictation->setLoading(false);
-        // The flag's observer runs first (a turn later), then the next poll ends the wait.
-        f.settle();
-        f.clock.advance(std::chrono::milliseconds(500));
         QCOMPARE(finished.count(), 1);
         QCOMPARE(AppDelegate::shownTitle(delegate.loadModelItem()),
             succeeds ? QString("Model Loaded") : QString("Download & Load Model"));
@@ -508,6 +511,60 @@ private slots:
         QCOMPARE(AppDelegate::shownTitle(delegate.statusMenuItem()),
             succeeds ? QString("Small (Multilingual)") : QString("Load failed"));
         QCOMPARE(delegate.recordingMenuItem()->isEnabled(), succeeds);
+        // Nothing later takes it back.
+        f.settle();
+        f.clock.advance(std::chrono::milliseconds(1000));
+        f.settle();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(AppDelegate::shownTitle(delegate.statusMenuItem()),
+            succeeds ? QString("Small (Multilingual)") : QString("Load failed"));
+        QCOMPARE(delegate.recordingMenuItem()->isEnabled(), succeeds);
+    }
+
+    // Another model finishes loading while the user dictates: the tray keeps the recording's
+    // (and then the transcription's) look, and shows the new model once the dictation ends.
+    void aLoadEndingDuringADictationKeepsItsLook_data()
+    {
+        QTest::addColumn<TranscriptionState>("during");
+        QTest::newRow("recording") << TranscriptionState::recording();
+        QTest::newRow("processing") << TranscriptionState::processing();
+    }
+    void aLoadEndingDuringADictationKeepsItsLook()
+    {
+        QFETCH(TranscriptionState, during);
+        Fixture f;
+        f.settings.setRecordingWindowStyle(RecordingWindowStyle::classic);
+        AppDelegate& delegate = f.launch();
+        f.settings.setSelectedModel(WhisperModelVariant::small);
+        delegate.loadModelClicked();
+        f.settle();
+        f.dictation->setState(TranscriptionState::recording());
+        if (during.isProcessing()) f.dictation->setState(during);
+        f.settle();
+        const int look = int(delegate.iconLook());
+        const QString status = AppDelegate::shownTitle(delegate.statusMenuItem());
+        const QString item = AppDelegate::shownTitle(delegate.recordingMenuItem());
+        const bool enabled = delegate.recordingMenuItem()->isEnabled();
+        QCOMPARE(
+            look, int(during.isRecording() ? ui::IconLook::recording : ui::IconLook::processing));
+
+        f.dictation->setLoaded(true, WhisperModelVariant::small);
+        f.dictation->setLoading(false);
+        f.settle();
+        QCOMPARE(int(delegate.iconLook()), look);
+        QCOMPARE(AppDelegate::shownTitle(delegate.statusMenuItem()), status);
+        QCOMPARE(AppDelegate::shownTitle(delegate.recordingMenuItem()), item);
+        QCOMPARE(delegate.recordingMenuItem()->isEnabled(), enabled);
+        QCOMPARE(AppDelegate::shownTitle(delegate.loadModelItem()), QString("Model Loaded"));
+
+        TranscriptionResult result;
+        result.text = QStringLiteral("hello");
+        f.dictation->setState(TranscriptionState::completed(result));
+        f.settle();
+        QCOMPARE(int(delegate.iconLook()), int(ui::IconLook::idle));
+        QCOMPARE(
+            AppDelegate::shownTitle(delegate.statusMenuItem()), QString("Small (Multilingual)"));
+        QVERIFY(delegate.recordingMenuItem()->isEnabled());
     }
 
     void startModelDownloadRequest_data()

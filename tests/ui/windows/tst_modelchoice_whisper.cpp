@@ -440,8 +440,8 @@ private slots:
         QVERIFY(!run.windowShows("pendingModel"));
     }
 
-    // A pick made while the tray still waits on the start's load is not undone when that
-    // wait ends: it can be loaded from the tray.
+    // A pick made right after the start's load is not undone by anything of that load that
+    // comes later: it can be loaded from the tray.
     void aPickDuringTheStartsLoadCanBeLoadedFromTheTray()
     {
         QTemporaryDir home;
@@ -452,7 +452,6 @@ private slots:
         QVERIFY(prepareHome(home.path()));
         Run run(home.path(), host.url("/"));
         run.pickInTray(kOther);
-        // The tray's half-second check on the start's load comes after the pick.
         run.dictation->clock.advance(std::chrono::milliseconds(600));
         QApplication::processEvents();
         QAction* load = run.delegate->loadModelItem();
@@ -466,6 +465,47 @@ private slots:
         QCOMPARE(run.control->loadedModel(), kOther);
         QTRY_COMPARE(AppDelegate::shownTitle(load), QString("Model Loaded"));
         run.everyViewNames(kOther);
+    }
+
+    // While one model downloads, the user picks another in the tray and loads it: the load
+    // item offers it, the running download gives way, and the new pick is what loads, is
+    // named and is stored.
+    void aPickLoadedFromTheTrayDuringAnotherLoadTakesOver()
+    {
+        constexpr auto kThird = WhisperModelVariant::baseEn;
+        QTemporaryDir home;
+        LocalHttpServer host;
+        QVERIFY(host.listen());
+        // The download never answers: it runs until something ends it.
+        host.setFallback([](const auto&) {
+            return Response { 200, {}, {}, Response::Behaviour::neverAnswer };
+        });
+        QVERIFY(prepareHome(home.path()));
+        const QString third = home.path() + "/Models/" + modelName(kThird);
+        QVERIFY(QDir().mkpath(third));
+        QFile file(third + u'/' + platform::WhisperModelFile::fileNameFor(modelName(kThird)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(m_model), m_model.size());
+        file.close();
+
+        Run run(home.path(), host.url("/"));
+        run.change("tray", kOther);
+        QTRY_COMPARE_WITH_TIMEOUT(host.requests.size(), 1, 60000);
+        QVERIFY(run.control->isModelLoading());
+        QAction* load = run.delegate->loadModelItem();
+        QCOMPARE(AppDelegate::shownTitle(load), QString("Downloading..."));
+
+        run.pickInTray(kThird);
+        QCOMPARE(AppDelegate::shownTitle(load), QString("Download & Load Model"));
+        QVERIFY(load->isEnabled());
+        load->trigger();
+        // A hang guard: the engine's load and warm-up on a busy machine take their time.
+        QTRY_VERIFY_WITH_TIMEOUT(!run.control->isModelLoading(), 60000);
+        QCOMPARE(run.control->loadedModel(), kThird);
+        QCOMPARE(run.storedChoice(), kThird);
+        QCOMPARE(AppDelegate::shownTitle(load), QString("Model Loaded"));
+        run.everyViewNames(kThird);
+        QCOMPARE(host.requests.size(), 1);
     }
 
     // A change that loads is stored, and the next start loads it.
