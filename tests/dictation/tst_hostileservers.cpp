@@ -446,9 +446,8 @@ private slots:
     // A model download redirected with a body that never ends or is 300 MB long: the redirect
     // costs its head only. It is followed to the file without its body, or refused at once
     // without a Location; either way the server gets no further than what the sockets hold.
-    // The endless body was read for as long as it came (2.1 GB in 30 s, the process grown by
-    // 1.5 GB, the window frozen for more than a second), the one without a Location until the
-    // minute's speed check.
+    // The endless body was read for as long as it came (1.9 GB in 20 s, the process grown by
+    // as much), the 300 MB one in full.
     void redirectCostsItsHeadOnly_data()
     {
         QTest::addColumn<bool>("chunked");
