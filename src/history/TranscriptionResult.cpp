@@ -184,8 +184,12 @@ std::optional<TranscriptionResult> TranscriptionResult::fromJson(const QJsonValu
     const QJsonValue url = object.value(QStringLiteral("audioFileURL"));
     if (!isAbsent(url)) {
         if (!url.isString()) return std::nullopt;
-        const QUrl parsed(url.toString(), QUrl::StrictMode);
-        if (!parsed.isValid() || parsed.isEmpty()) return std::nullopt;
+        const QUrl given(url.toString(), QUrl::StrictMode);
+        // Held as it is written back: QUrl keeps some characters as given (a "#" inside the
+        // fragment) that it writes encoded, and the two do not compare equal, so such a record
+        // would change at every save. Both forms are the same address.
+        const QUrl parsed(given.toString(QUrl::FullyEncoded), QUrl::StrictMode);
+        if (!given.isValid() || !parsed.isValid() || parsed.isEmpty()) return std::nullopt;
         result.audioFileURL = parsed;
     }
     return result;

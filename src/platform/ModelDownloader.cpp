@@ -27,6 +27,10 @@ constexpr int kStallTimeoutMs = 30000;
 // The reply hands over at most this much before we have written it: at loopback speed the
 // transfer outran the writes and held up to the whole file in memory, and the UI stalled.
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
+// Until a head is judged: a redirect's body is thrown away, and a hostile one may not end.
+constexpr qint64 kHeadReadBufferBytes = 64 * 1024;
+// The model host redirects once or twice (to its storage); each hop costs a request and its head.
+constexpr int kMaxRedirects = 10;
 // A server that trickles a byte now and then never trips the stall time-out: below 1 KB/s over
 // a whole minute the download fails.
 constexpr std::chrono::seconds kSpeedWindow { 60 };
@@ -79,10 +83,6 @@ QString networkError(const QNetworkReply& reply, const QString& fileName)
         return QStringLiteral("The download of %1 stalled: no data for %2 s")
             .arg(fileName)
             .arg(kStallTimeoutMs / 1000);
-    case QNetworkReply::InsecureRedirectError:
-        return QStringLiteral("The download of %1 was refused: the server redirected it to an "
-                              "address that is not secure")
-            .arg(fileName);
     case QNetworkReply::SslHandshakeFailedError:
         return QStringLiteral("The download of %1 failed: the secure connection to %2 could not "
                               "be verified (%3)")
@@ -91,6 +91,36 @@ QString networkError(const QNetworkReply& reply, const QString& fileName)
         return QStringLiteral("The download of %1 was interrupted (%2)")
             .arg(fileName, reply.errorString());
     }
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307
+        || status == 308;
+}
+
+// Why the redirect in `reply` to `from` is not followed, or an empty string. It may stay on
+// HTTPS or move up to it, never down to plain HTTP nor to another kind of address.
+QString redirectRefusal(
+    const QNetworkReply& reply, const QUrl& from, int redirects, const QString& fileName)
+{
+    const QByteArray location = reply.rawHeader("Location").trimmed();
+    const QUrl to = from.resolved(QUrl::fromEncoded(location));
+    if (location.isEmpty() || !QUrl::fromEncoded(location).isValid() || !to.isValid())
+        return QStringLiteral("The download of %1 failed: the server redirected it without "
+                              "saying where to")
+            .arg(fileName);
+    if (redirects >= kMaxRedirects)
+        return QStringLiteral("The download of %1 failed: the server redirected it too many "
+                              "times")
+            .arg(fileName);
+    const QString https = QStringLiteral("https");
+    const QString http = QStringLiteral("http");
+    if (to.scheme() != https && !(to.scheme() == http && from.scheme() == http))
+        return QStringLiteral("The download of %1 was refused: the server redirected it to an "
+                              "address that is not secure")
+            .arg(fileName);
+    return {};
 }
 
 } // namespace
@@ -154,22 +184,10 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
     QUrl url = m_baseUrl;
     url.setPath(
         url.path() + (url.path().endsWith(u'/') ? QString() : QStringLiteral("/")) + fileName);
-    QNetworkRequest request(url);
-    // Redirects may stay on HTTPS or move up to it, never down to plain HTTP.
-    request.setAttribute(
-        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(10);
-    request.setTransferTimeout(kStallTimeoutMs);
-    request.setHeader(
-        QNetworkRequest::UserAgentHeader, QStringLiteral("Quillmar/" QUILLMAR_VERSION));
-    // The file as it is: Qt would inflate a compressed one on the main thread.
-    request.setRawHeader("Accept-Encoding", "identity");
-
     logOut(QStringLiteral("[ModelDownloader] Downloading ") + url.toString());
-    QNetworkReply* reply = m_network.get(request);
-    reply->setReadBufferSize(kReadBufferBytes);
+
+    QNetworkReply* reply = nullptr;
     QString failure;
-    bool headChecked = false;
     qint64 expected = -1;
     int lastStep = -1;
     qint64 lastReceived = -1;
@@ -177,94 +195,10 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
     qint64 written = 0;
     qint64 writtenAtWindowStart = 0;
 
-    auto checkHead = [&] {
-        headChecked = true;
-        // Again, now that the request surely runs: Qt drops a size set before its network
-        // thread has taken the request up.
-        reply->setReadBufferSize(kReadBufferBytes);
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != 200) {
-            failure
-                = QStringLiteral("The download of %1 failed: the server answered HTTP %2 %3")
-                      .arg(fileName)
-                      .arg(status)
-                      .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
-                      .trimmed();
-        } else if (const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed();
-                   !encoding.isEmpty() && encoding.toLower() != "identity") {
-            failure = QStringLiteral("The download of %1 failed: the server sent it compressed "
-                                     "(%2)")
-                          .arg(fileName, QString::fromLatin1(encoding));
-        } else {
-            bool known = false;
-            expected = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-            if (!known) expected = -1;
-            const qint64 free = QStorageInfo(QFileInfo(part).absolutePath()).bytesAvailable();
-            if (maxBytes > 0 && expected > maxBytes)
-                failure = tooLarge(fileName, maxBytes);
-            else if (expected > 0 && free >= 0 && free < expected)
-                failure = QStringLiteral("Not enough disk space to download %1: %2 needed, %3 free")
-                              .arg(fileName, megabytes(expected), megabytes(free));
-        }
-        // Nothing more of this reply is read: an error page could go on without end, and a file
-        // that cannot fit must not arrive.
-        if (!failure.isEmpty()) reply->abort();
-    };
-    // A redirect that Qt follows: its head is not the file's.
-    auto redirecting = [&] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        return status >= 300 && status < 400 && reply->hasRawHeader("Location");
-    };
-    auto drain = [&] {
-        if (!headChecked) {
-            if (redirecting()) return;
-            checkHead();
-        }
-        if (!failure.isEmpty() || !reply->isOpen()) return;
-        const QByteArray chunk = reply->readAll();
-        if (chunk.isEmpty()) return;
-        written += chunk.size();
-        // Without a length nothing else would stop a server that never ends the file.
-        if (maxBytes > 0 && written > maxBytes) {
-            failure = tooLarge(fileName, maxBytes);
-            reply->abort();
-        } else if (const auto error = writeAll(file, chunk)) {
-            failure = QStringLiteral("Cannot save %1: %2").arg(part, *error);
-            reply->abort();
-        }
-    };
-    // The head is judged as soon as it arrives, before any of the body: a file announced too
-    // large is refused while the server can have pushed no more than a socket buffer of it.
-    connect(reply, &QNetworkReply::metaDataChanged, this, [&] {
-        if (headChecked) return;
-        if (!redirecting()) {
-            checkHead();
-            return;
-        }
-        // Qt counts a redirect's body against the bound but drops it without handing it over,
-        // so nothing frees the bound: a redirect with a longer body stalled until the time-out.
-        // Unbounded while it passes, bounded again before the next request starts.
-        reply->setReadBufferSize(0);
-    });
-    connect(reply, &QNetworkReply::redirected, this,
-        [&] { reply->setReadBufferSize(kReadBufferBytes); });
-    connect(reply, &QNetworkReply::readyRead, this, drain);
-    connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 received, qint64 total) {
-        if (!headChecked) return; // a redirect's body is not the file's progress
-        const int step = total > 0 ? int(received * 100 / total) : int(received >> 20);
-        if (step == lastStep) return;
-        lastStep = step;
-        lastReceived = received;
-        if (total > 0 && step % 10 == 0)
-            logOut(QStringLiteral("[ModelDownloader] %1: %2% of %3")
-                       .arg(fileName)
-                       .arg(step)
-                       .arg(megabytes(total)));
-        emit progress(fileName, received, total);
-    });
+    // Over the whole download, redirects included.
     const auto speedCheck = m_clock.createTicker();
     connect(speedCheck.get(), &Ticker::tick, this, [&] {
-        if (reply->isFinished()) return;
+        if (!reply || reply->isFinished()) return;
         if (written - writtenAtWindowStart < kMinimumBytesPerWindow && failure.isEmpty()) {
             failure = QStringLiteral("The download of %1 is too slow: less than 1 KB/s for %2 s")
                           .arg(fileName)
@@ -274,19 +208,122 @@ QCoro::Task<ModelDownloader::Result> ModelDownloader::fetch(const QString& fileN
         writtenAtWindowStart = written;
     });
     speedCheck->start(kSpeedWindow);
-    connect(token.get(), &CancelToken::cancelled, reply, &QNetworkReply::abort);
-    if (token->isCancelled()) reply->abort();
 
-    co_await ReplyFinished { reply };
+    for (int redirects = 0;; ++redirects) {
+        QNetworkRequest request(url);
+        // Redirects are followed here, not by Qt: Qt reads a redirect's whole body before it
+        // follows, and an endless one for ever. Here a redirect ends at its head.
+        request.setAttribute(
+            QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setTransferTimeout(kStallTimeoutMs);
+        request.setHeader(
+            QNetworkRequest::UserAgentHeader, QStringLiteral("Quillmar/" QUILLMAR_VERSION));
+        // The file as it is: Qt would inflate a compressed one on the main thread.
+        request.setRawHeader("Accept-Encoding", "identity");
+        reply = m_network.get(request);
+        reply->setReadBufferSize(kHeadReadBufferBytes);
+        bool headChecked = false;
+        QUrl next;
+
+        auto checkHead = [&] {
+            headChecked = true;
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (isRedirect(status)) {
+                const QString refused = redirectRefusal(*reply, url, redirects, fileName);
+                if (refused.isEmpty())
+                    next = url.resolved(QUrl::fromEncoded(reply->rawHeader("Location").trimmed()));
+                else
+                    failure = refused;
+                // Its body is never read.
+                reply->abort();
+                return;
+            }
+            // The file's own bound, now that the request surely runs: Qt drops a size set
+            // before its network thread has taken the request up.
+            reply->setReadBufferSize(kReadBufferBytes);
+            if (status != 200) {
+                failure = QStringLiteral("The download of %1 failed: the server answered HTTP %2 "
+                                         "%3")
+                              .arg(fileName)
+                              .arg(status)
+                              .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
+                                       .toString())
+                              .trimmed();
+            } else if (const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed();
+                       !encoding.isEmpty() && encoding.toLower() != "identity") {
+                failure = QStringLiteral("The download of %1 failed: the server sent it "
+                                         "compressed (%2)")
+                              .arg(fileName, QString::fromLatin1(encoding));
+            } else {
+                bool known = false;
+                expected = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+                if (!known) expected = -1;
+                const qint64 free = QStorageInfo(QFileInfo(part).absolutePath()).bytesAvailable();
+                if (maxBytes > 0 && expected > maxBytes)
+                    failure = tooLarge(fileName, maxBytes);
+                else if (expected > 0 && free >= 0 && free < expected)
+                    failure = QStringLiteral("Not enough disk space to download %1: %2 needed, "
+                                             "%3 free")
+                                  .arg(fileName, megabytes(expected), megabytes(free));
+            }
+            // Nothing more of this reply is read: an error page could go on without end, and a
+            // file that cannot fit must not arrive.
+            if (!failure.isEmpty()) reply->abort();
+        };
+        auto drain = [&] {
+            if (!headChecked) checkHead();
+            if (!failure.isEmpty() || !next.isEmpty() || !reply->isOpen()) return;
+            const QByteArray chunk = reply->readAll();
+            if (chunk.isEmpty()) return;
+            written += chunk.size();
+            // Without a length nothing else would stop a server that never ends the file.
+            if (maxBytes > 0 && written > maxBytes) {
+                failure = tooLarge(fileName, maxBytes);
+                reply->abort();
+            } else if (const auto error = writeAll(file, chunk)) {
+                failure = QStringLiteral("Cannot save %1: %2").arg(part, *error);
+                reply->abort();
+            }
+        };
+        // The head is judged as soon as it arrives, before any of the body: a file announced
+        // too large is refused while the server can have pushed no more than a socket buffer
+        // of it.
+        connect(reply, &QNetworkReply::metaDataChanged, this, [&] {
+            if (!headChecked) checkHead();
+        });
+        connect(reply, &QNetworkReply::readyRead, this, drain);
+        connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 received, qint64 total) {
+            if (!headChecked || !next.isEmpty()) return;
+            const int step = total > 0 ? int(received * 100 / total) : int(received >> 20);
+            if (step == lastStep) return;
+            lastStep = step;
+            lastReceived = received;
+            if (total > 0 && step % 10 == 0)
+                logOut(QStringLiteral("[ModelDownloader] %1: %2% of %3")
+                           .arg(fileName)
+                           .arg(step)
+                           .arg(megabytes(total)));
+            emit progress(fileName, received, total);
+        });
+        connect(token.get(), &CancelToken::cancelled, reply, &QNetworkReply::abort);
+        if (token->isCancelled()) reply->abort();
+
+        co_await ReplyFinished { reply };
+        // A reply without a body never signals readyRead.
+        const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        if (!headChecked && answered && failure.isEmpty() && !token->isCancelled()) checkHead();
+        if (failure.isEmpty() && next.isEmpty() && reply->error() == QNetworkReply::NoError)
+            drain();
+        reply->disconnect(this);
+        token->disconnect(reply);
+        reply->deleteLater();
+        if (next.isEmpty() || !failure.isEmpty() || token->isCancelled()) break;
+        // The host only: the address may carry a signed, short-lived key.
+        logOut(QStringLiteral("[ModelDownloader] Redirected to ") + next.host());
+        url = next;
+    }
     speedCheck->stop();
     speedCheck->disconnect(this);
-    // A reply without a body never signals readyRead.
-    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (!headChecked && answered && failure.isEmpty()) checkHead();
-    if (failure.isEmpty() && reply->error() == QNetworkReply::NoError) drain();
-    reply->disconnect(this);
-    token->disconnect(reply);
-    reply->deleteLater();
     file.close();
 
     auto discard = [&](Result result) {

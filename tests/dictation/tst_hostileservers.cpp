@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QTest>
 
 #include <QCoroTask>
@@ -281,6 +283,47 @@ private:
     OneClientServer m_server { [this](int client) { serve(client); } };
 };
 
+// Answers one request on its own thread with a redirect whose body never ends (chunked) or is
+// 300 MB long (with its length), sent as fast as the client takes it; counts the body bytes it
+// managed to send before the client closed.
+class RedirectBodyServer
+{
+public:
+    RedirectBodyServer(QByteArray location, bool chunked)
+        : m_location(std::move(location))
+        , m_chunked(chunked)
+    { }
+    QUrl url(const QString& path) const { return m_server.url(path); }
+    qint64 sent() const { return m_sent; }
+
+private:
+    void serve(int client)
+    {
+        char request[4096];
+        ::recv(client, request, sizeof request, 0);
+        const QByteArray head = "HTTP/1.1 302 Found\r\n"
+            + (m_location.isEmpty() ? QByteArray() : "Location: " + m_location + "\r\n")
+            + (m_chunked ? QByteArray("Transfer-Encoding: chunked\r\n")
+                         : "Content-Length: " + QByteArray::number(kHuge) + "\r\n")
+            + "Connection: close\r\n\r\n";
+        ::send(client, head.constData(), head.size(), MSG_NOSIGNAL);
+        const QByteArray filler(64 * 1024, 'r');
+        const QByteArray piece
+            = m_chunked ? QByteArray::number(filler.size(), 16) + "\r\n" + filler + "\r\n" : filler;
+        while (m_chunked || m_sent < kHuge) {
+            if (::send(client, piece.constData(), piece.size(), MSG_NOSIGNAL) <= 0) break;
+            m_sent += filler.size();
+        }
+        ::close(client);
+    }
+
+    QByteArray m_location;
+    bool m_chunked;
+    std::atomic<qint64> m_sent { 0 };
+    // Last: its thread ends before the members it uses.
+    OneClientServer m_server { [this](int client) { serve(client); } };
+};
+
 qint64 mainThreadCpuMs()
 {
     timespec now {};
@@ -398,6 +441,57 @@ private slots:
         QCOMPARE(service.lastError().value_or(QString()),
             QStringLiteral("The reply is larger than 1 MB."));
         QVERIFY2(server.sent() < (qint64(32) << 20), qPrintable(QString::number(server.sent())));
+    }
+
+    // A model download redirected with a body that never ends or is 300 MB long: the redirect
+    // costs its head only. It is followed to the file without its body, or refused at once
+    // without a Location; either way the server gets no further than what the sockets hold.
+    // The endless body was read for as long as it came (1.9 GB in 20 s, the process grown by
+    // as much), the 300 MB one in full.
+    void redirectCostsItsHeadOnly_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<bool>("withLocation");
+        QTest::addColumn<QString>("error"); // empty: followed and saved
+        const QString nowhere = QStringLiteral("The download of ggml-tiny-q8_0.bin failed: the "
+                                               "server redirected it without saying where to");
+        QTest::newRow("endless chunked body") << true << true << QString();
+        QTest::newRow("300 MB with its length") << false << true << QString();
+        QTest::newRow("no Location, 300 MB") << false << false << nowhere;
+        QTest::newRow("no Location, endless chunked body") << true << false << nowhere;
+    }
+    void redirectCostsItsHeadOnly()
+    {
+        QFETCH(bool, chunked);
+        QFETCH(bool, withLocation);
+        QFETCH(QString, error);
+        ServerThread fileServer([](const LocalHttpServer::Request&) {
+            return Response { 200, "model bytes" };
+        });
+        RedirectBodyServer server(
+            withLocation ? fileServer.url("/storage/ggml-tiny-q8_0.bin").toEncoded() : QByteArray(),
+            chunked);
+        QTemporaryDir dir;
+        FakeClock clock;
+        platform::ModelDownloader downloader(server.url("/models/"), clock);
+        auto token = std::make_shared<platform::CancelToken>();
+        // Guards a hang only: an endless body read as it comes never ends.
+        QTimer::singleShot(20s, token.get(), [&] { token->cancel(); });
+        const ResourceWatch watch;
+        QElapsedTimer elapsed;
+        elapsed.start();
+
+        const auto result = QCoro::waitFor(downloader.download(
+            "ggml-tiny-q8_0.bin", dir.path() + "/tiny/ggml-tiny-q8_0.bin", token));
+
+        qInfo("%s, ended after %lld ms, the server sent %lld bytes of the redirect's body",
+            watch.summary().constData(), elapsed.elapsed(), server.sent());
+        QCOMPARE(result.error, error);
+        QCOMPARE(result.ok, error.isEmpty());
+        QVERIFY2(server.sent() < (qint64(32) << 20), qPrintable(QString::number(server.sent())));
+        if (!kBoundsApply) return;
+        QVERIFY2(watch.longestBusyMs() < kGapBoundMs, watch.summary());
+        QVERIFY2(watch.peakGrowthBytes() < kMemoryBound, watch.summary());
     }
 
     // A server whose certificate is refused (here self-signed): the user reads that the secure

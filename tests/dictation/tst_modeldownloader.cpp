@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +24,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/OneClientServer.h"
 #include "support/TinyDisk.h"
+#include "support/UntrustedTlsServer.h"
 
 using Response = LocalHttpServer::Response;
 using Result = platform::ModelDownloader::Result;
@@ -76,6 +79,19 @@ struct Fixture
             && !QFileInfo::exists(QFileInfo(destination).absolutePath());
     }
 };
+
+// The most the kernel holds of a TCP stream between two sockets: the sender's send buffer
+// and the receiver's receive buffer, each at its largest.
+qint64 socketBuffersLimit()
+{
+    auto largest = [](const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return qint64(0);
+        return file.readAll().simplified().split(' ').value(2).toLongLong();
+    };
+    return largest(QStringLiteral("/proc/sys/net/ipv4/tcp_rmem"))
+        + largest(QStringLiteral("/proc/sys/net/ipv4/tcp_wmem"));
+}
 
 // Serves one file on its own thread as fast as the client takes it, and counts what it has
 // sent: the client's event loop may be busy while the server keeps sending. With `holdBody`
@@ -240,6 +256,120 @@ private slots:
         QCOMPARE(contents(destination), file);
     }
 
+    // Redirects that are not followed: each refused at its head with a reason, asking for
+    // nothing more. A chain stops after ten hops, as it did when Qt followed them.
+    void redirectsRefused_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("locations"); // per hop; "-": none at all
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("requests");
+        const QString nowhere = QStringLiteral("The download of ggml-tiny-q8_0.bin failed: the "
+                                               "server redirected it without saying where to");
+        QTest::newRow("no Location") << QList<QByteArray> { "-" } << nowhere << 1;
+        QTest::newRow("an empty Location") << QList<QByteArray> { "" } << nowhere << 1;
+        QTest::newRow("to another kind of address")
+            << QList<QByteArray> { "ftp://127.0.0.1/" + kFile.toUtf8() }
+            << QStringLiteral("The download of ggml-tiny-q8_0.bin was refused: the server "
+                              "redirected it to an address that is not secure")
+            << 1;
+        QList<QByteArray> chain;
+        for (int hop = 1; hop <= 30; ++hop)
+            chain.append("/hop/" + QByteArray::number(hop));
+        QTest::newRow("a chain of 30")
+            << chain
+            << QStringLiteral("The download of ggml-tiny-q8_0.bin failed: the server "
+                              "redirected it too many times")
+            << 11;
+    }
+    void redirectsRefused()
+    {
+        QFETCH(QList<QByteArray>, locations);
+        QFETCH(QString, error);
+        QFETCH(int, requests);
+        Fixture f;
+        // Every hop answers with a redirect to the next; past the last, the file.
+        f.server.setFallback([&](const LocalHttpServer::Request&) {
+            const qsizetype hop = f.server.requests.size() - 1;
+            if (hop >= locations.size()) return Response { 200, "model bytes" };
+            Response redirect { 302, "Moved" };
+            if (locations.at(hop) != "-")
+                redirect.headers.append({ "Location", locations.at(hop) });
+            return redirect;
+        });
+        const Result result = f.download();
+        QCOMPARE(result.error, error);
+        QCOMPARE(f.server.requests.size(), requests);
+        QVERIFY(f.leftNothing());
+    }
+
+    // A download that starts on HTTPS stays on it through redirects: the model host's own
+    // redirect to its storage is followed, one down to plain HTTP is refused before anything
+    // is asked there. The test trusts the TLS server's certificate for its duration.
+    void redirectFromHttpsStaysOnHttps_data()
+    {
+        QTest::addColumn<bool>("toHttps");
+        QTest::addColumn<QString>("error"); // empty: saved
+        QTest::newRow("to HTTPS") << true << QString();
+        QTest::newRow("down to HTTP")
+            << false
+            << QStringLiteral("The download of ggml-tiny-q8_0.bin was refused: the server "
+                              "redirected it to an address that is not secure");
+    }
+    void redirectFromHttpsStaysOnHttps()
+    {
+        QFETCH(bool, toHttps);
+        QFETCH(QString, error);
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificate(UntrustedTlsServer::certificate());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        const auto restore
+            = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(before); });
+
+        LocalHttpServer plain;
+        QVERIFY(plain.listen());
+        plain.route("GET", "/storage/" + kFile.toUtf8(), [](const auto&) {
+            return Response { 200, "model bytes" };
+        });
+        UntrustedTlsServer tls;
+        QVERIFY(tls.listen());
+        const QByteArray storage
+            = ((toHttps ? tls.url() : plain.url()).toString() + "/storage/" + kFile).toUtf8();
+        tls.setAnswer([&](const QByteArray& path) -> QByteArray {
+            if (path.startsWith("/storage/"))
+                return "HTTP/1.1 200 OK\r\nContent-Length: 11\r\nConnection: close\r\n\r\n"
+                       "model bytes";
+            return "HTTP/1.1 302 Found\r\nLocation: " + storage
+                + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        });
+        QTemporaryDir dir;
+        const QString destination = dir.path() + "/Models/tiny/" + kFile;
+        platform::ModelDownloader downloader(tls.url("/models/"));
+
+        const Result result = QCoro::waitFor(downloader.download(kFile, destination));
+
+        QCOMPARE(result.error, error);
+        QCOMPARE(contents(destination), error.isEmpty() ? QByteArray("model bytes") : QByteArray());
+        QVERIFY(plain.requests.isEmpty());
+    }
+
+    // A cancel while a redirected request waits for its answer ends the download.
+    void cancelDuringARedirect()
+    {
+        Fixture f;
+        f.serve({ 302, {}, { { "Location", "/storage/blob" } } });
+        f.server.route("GET", "/storage/blob", [](const auto&) {
+            return Response { 200, {}, {}, Response::Behaviour::neverAnswer };
+        });
+        auto token = std::make_shared<platform::CancelToken>();
+        auto task = f.downloader->download(kFile, f.destination, token);
+        QTRY_COMPARE(f.server.requests.size(), 2);
+        token->cancel();
+        const Result result = QCoro::waitFor(task);
+        QVERIFY(result.cancelled && !result.ok);
+        QVERIFY(f.leftNothing());
+    }
+
     void failuresLeaveNothingBehind_data()
     {
         QTest::addColumn<Response>("response");
@@ -385,10 +515,15 @@ private slots:
     }
 
     // The transfer goes no faster than the writes: the reply holds at most its read buffer, not
-    // the file. Unbounded, up to the whole file sat in memory before it was written.
+    // the file. Unbounded, up to the whole file sat in memory before it was written. What the
+    // server has sent and we have not written also sits in the kernel's socket buffers, which
+    // grow up to their limits while the app is slow to read (on a busy machine, 38 MB here):
+    // those are allowed for, the process's own share is a few MB.
     void transferWaitsForTheWrites()
     {
-        constexpr qint64 size = qint64(256) << 20;
+        QVERIFY(socketBuffersLimit() > 0);
+        const qint64 bound = socketBuffersLimit() + (qint64(8) << 20);
+        const qint64 size = std::max(qint64(256) << 20, 4 * bound);
         ThreadedFileServer server(size);
         QTemporaryDir dir;
         const QString destination = dir.path() + "/Models/tiny/" + kFile;
@@ -400,7 +535,9 @@ private slots:
         const Result result = QCoro::waitFor(downloader.download(kFile, destination));
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(QFileInfo(destination).size(), size);
-        QVERIFY2(ahead < (qint64(32) << 20), qPrintable(QString::number(ahead)));
+        qInfo("at most %lld bytes ahead of the writes, bound %lld", ahead, bound);
+        QVERIFY2(ahead < bound,
+            qPrintable(QStringLiteral("%1 bytes ahead, bound %2").arg(ahead).arg(bound)));
     }
 
     // A server that keeps the connection alive with a trickle never trips the stall time-out;

@@ -100,6 +100,45 @@ private slots:
         if (r && key == "improvedText") QVERIFY(!r->toJson()->contains("improvedText"));
     }
 
+    // Every stored address reads back the same after a save, and a recording's address as
+    // earlier versions wrote it still names the same file. A "#" inside the fragment was held
+    // as given and written encoded, and the two forms compared unequal: the record changed at
+    // every save.
+    void audioAddressesReadBackTheSame_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("localFile"); // empty: not a local file
+        QTest::newRow("two hashes") << "##" << QString();
+        QTest::newRow("a hash in a file's fragment") << "file:///r/x.wav#y#z" << QString();
+        QTest::newRow("encoded hash in the fragment") << "#%23" << QString();
+        const QString folder = QStringLiteral("/home/u/.local/share/Quillmar/Recordings/");
+        for (const QString& name : { QStringLiteral("recording_1.wav"), QStringLiteral("a b.wav"),
+                 QStringLiteral("#1.wav"), QStringLiteral("100%.wav"), QStringLiteral("why?.wav"),
+                 QStringLiteral("[1] é 日本.wav") }) {
+            const QString path = folder + name;
+            QTest::addRow("recording %s", qPrintable(name))
+                << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) << path;
+        }
+    }
+    void audioAddressesReadBackTheSame()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, localFile);
+        QJsonObject object = requiredOnly();
+        object.insert("audioFileURL", stored);
+        const auto read
+            = TranscriptionResult::decodeList(QJsonDocument(QJsonArray { object }).toJson());
+        QVERIFY(read && read->size() == 1);
+        const auto saved = TranscriptionResult::encodeList(*read);
+        QVERIFY(saved);
+        QCOMPARE(TranscriptionResult::decodeList(*saved), read);
+        QCOMPARE(TranscriptionResult::encodeList(*TranscriptionResult::decodeList(*saved)), saved);
+        if (!localFile.isEmpty()) {
+            QCOMPARE(read->at(0).audioFileURL->toLocalFile(), localFile);
+            QCOMPARE(read->at(0).audioFileURL->toString(QUrl::FullyEncoded), stored);
+        }
+    }
+
     // A stored history is walked, not parsed, so that a long record costs its bytes only: the
     // walk must accept and decode exactly what the parser does, and keep the same newest
     // entries, whatever the text's shape.

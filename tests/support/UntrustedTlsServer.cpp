@@ -36,6 +36,11 @@ UntrustedTlsServer::UntrustedTlsServer(QObject* parent)
     : QTcpServer(parent)
 { }
 
+QSslCertificate UntrustedTlsServer::certificate()
+{
+    return QSslCertificate(QByteArray(kTestOnlyCertificate));
+}
+
 bool UntrustedTlsServer::listen()
 {
     return QTcpServer::listen(QHostAddress::LocalHost, 0);
@@ -57,5 +62,14 @@ void UntrustedTlsServer::incomingConnection(qintptr descriptor)
     socket->setPrivateKey(QSslKey(QByteArray(kTestOnlyKey), QSsl::Ec));
     socket->setLocalCertificate(QSslCertificate(QByteArray(kTestOnlyCertificate)));
     connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+    if (m_answer) {
+        connect(socket, &QSslSocket::readyRead, socket, [this, socket] {
+            QByteArray head = socket->property("head").toByteArray() + socket->readAll();
+            socket->setProperty("head", head);
+            if (!head.contains("\r\n\r\n")) return;
+            socket->write(m_answer(head.split(' ').value(1)));
+            socket->disconnectFromHost();
+        });
+    }
     socket->startServerEncryption();
 }
