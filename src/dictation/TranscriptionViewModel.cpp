@@ -214,6 +214,10 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
     out(QStringLiteral("[TranscriptionViewModel] Hotkey callbacks set up"));
 
     loadHistory();
+    // A recording still running at the quit keeps its audio file.
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this,
+            &TranscriptionViewModel::keepRecordingBeforeQuit);
     // Every way out of the event loop passes here; the history's last changes are stored.
     if (auto* app = QCoreApplication::instance())
         connect(
@@ -838,6 +842,23 @@ void TranscriptionViewModel::saveHistoryLater()
         if (auto array = TranscriptionResult::toJsonList(history)) return QJsonValue(*array);
         return std::nullopt;
     });
+}
+
+// No time is left to transcribe it, but what the user said is not thrown away: the audio is
+// saved as a stopped recording's is.
+void TranscriptionViewModel::keepRecordingBeforeQuit()
+{
+    if (!m_state.isRecording()) return;
+    const std::optional<QList<float>> samples = m_recorder->stopRecording();
+    if (!samples) return;
+    QString saveError;
+    const std::optional<QUrl> url = m_recorder->saveAudioFile(*samples, &saveError);
+    platform::logBoth(url
+            ? QStringLiteral("[TranscriptionViewModel] Recording kept at the quit: ")
+                + url->toLocalFile()
+            : QStringLiteral("[TranscriptionViewModel] The recording could not be kept at the "
+                             "quit: ")
+                + saveError);
 }
 
 void TranscriptionViewModel::finishBeforeQuit()

@@ -130,6 +130,8 @@ public:
     // Encodes and writes the history on the store's writer thread; a failure is reported
     // through the store's writeFailed, like every other save.
     void saveHistoryLater();
+    // At quit, after the event loop: a recording still running is stopped and its audio saved.
+    void keepRecordingBeforeQuit();
     // At quit, after the event loop: takes the history workers' last answers, gives a held
     // history with unsaved changes one more try at its copy, and waits for the writes.
     void finishBeforeQuit();
