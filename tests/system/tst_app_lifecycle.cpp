@@ -10,11 +10,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUuid>
 
 #include "dictation/DictionaryService.h"
 #include "dictation/QuickPhrasesService.h"
-#include "history/TranscriptionResult.h"
 #include "settings/UserSettings.h"
 #include "platform/UserDefaults.h"
 #include "support/AppHome.h"
@@ -488,8 +486,7 @@ private slots:
             QVERIFY2(leaves(app, output), qPrintable(output));
             const qint64 exitMs = clock.elapsed();
             const QString times
-                = QStringLiteral("signal %1 at %2 ms of a %3 ms warm-up: gone %4 ms later
-")
+                = QStringLiteral("signal %1 at %2 ms of a %3 ms warm-up: gone %4 ms later\n")
                       .arg(kSignals[round])
                       .arg(wholeMs * round / 4)
                       .arg(wholeMs)
@@ -501,34 +498,27 @@ private slots:
         }
     }
 
-    // A model load waiting for a worker when the quit comes never starts: the quit does not
-    // wait for a load nobody will use. On one processor the workers' pool has one thread, and
-    // a stored history of thousands of entries is read on it while the model's load waits.
-    void aLoadQueuedAtTheQuitNeverStarts()
+    // A model load under way or still waiting for a worker when the quit comes is stopped
+    // before the model is read whole: the quit does not wait for a load nobody will use. A
+    // model of the real base size on one processor, so that its reading takes a while; the
+    // signal comes as the load is requested.
+    void aLoadAtTheQuitIsStoppedBeforeItEnds()
     {
         QUILLMAR_REQUIRE_ENV("x11");
         AppHome home;
-        prepare(home);
-        if (QTest::currentTestFailed()) return;
-        QList<TranscriptionResult> history;
-        for (int i = 0; i < 10000; ++i) {
-            TranscriptionResult entry;
-            entry.id = QUuid::createUuid();
-            entry.text = QStringLiteral("Entry %1 of a long history, with a few more words to "
-                                        "read in each of them.")
-                             .arg(i);
-            entry.timestamp = 700000000.0 + i;
-            entry.duration = 3.5;
-            entry.processingTime = 0.4;
-            entry.modelUsed = WhisperModelVariant::tiny;
-            history.append(entry);
-        }
-        home.defaults().setJson(
-            QStringLiteral("transcriptionHistory"), *TranscriptionResult::toJsonList(history));
+        QVERIFY(home.isValid());
+        const QString why
+            = home.placeTestModel(WhisperModelVariant::base, testenv::buildDir(), "base");
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        home.editSettings(
+            [](UserSettings& settings) { settings.setSelectedModel(WhisperModelVariant::base); });
+        home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
         home.defaults().waitForWrites();
+        // whisper.cpp sets up its state once the whole file is read.
+        const QString read = "whisper_init_state:";
 
-        int queued = 0;
-        for (int round = 0; round < 6 && queued < 2; ++round) {
+        int telling = 0;
+        for (int round = 0; round < 6 && telling < 3; ++round) {
             QProcess app;
             onOneProcessor(app);
             launch(app, home.environment());
@@ -536,21 +526,20 @@ private slots:
             QString output;
             QVERIFY2(readUntil(app, output, "[AppDelegate] isModelLoading changed to: true") >= 0,
                 qPrintable(output));
-            output += QString::fromUtf8(app.readAll());
             app.terminate();
             QVERIFY2(leaves(app, output), qPrintable(output));
             QCOMPARE(app.exitStatus(), QProcess::NormalExit);
             QCOMPARE(app.exitCode(), 0);
             const qsizetype exiting = output.indexOf("[Quillmar] Exiting");
             QVERIFY2(exiting >= 0, qPrintable(output));
-            // Only rounds whose load had not begun when the quit came tell anything.
-            const QString loadBegins = "whisper_model_load: loading model";
-            const qsizetype began = output.indexOf(loadBegins);
-            if (began >= 0 && began < exiting) continue;
-            ++queued;
-            QVERIFY2(began < 0, qPrintable(output));
+            // A round whose model was read before the quit came tells nothing.
+            const qsizetype wasRead = output.indexOf(read);
+            if (wasRead >= 0 && wasRead < exiting) continue;
+            ++telling;
+            QVERIFY2(wasRead < 0, qPrintable(output.mid(exiting)));
+            QVERIFY2(!output.contains("[WhisperRecognizer] Warming up"), qPrintable(output));
         }
-        QVERIFY2(queued > 0, "the load always began before the quit came");
+        QVERIFY2(telling > 0, "the model was always read before the quit came");
     }
 
     // A model file the engine cannot run (f32 weights: its convolution takes only f16) is
