@@ -191,9 +191,11 @@ int main(int argc, char* argv[])
 
     const int code = platform::runEventLoop();
     platform::logOut(QStringLiteral("[Quillmar] Exiting"));
-    // A quit may come at any moment of the start-up: the workers it began (pattern compiles,
-    // the model's load and warm-up, the machine reading, the history) end before anything they
-    // touch is destroyed, here and in the static destructors after main.
+    // A quit may come at any moment: the workers (pattern compiles, the model's load and
+    // warm-up, a transcription, the machine reading, the history) end before anything they
+    // touch is destroyed, here and in the static destructors after main. The speech engine's
+    // work was stopped as the loop ended (it ends at the engine's next step, and a load still
+    // queued does not start), so this waits for no computation.
     CompiledReplacements::pool().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
     return code;

@@ -228,6 +228,10 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
     connect(&m_historyKeeper, &HistoryKeeper::released, &m_saveFailures,
         &SaveFailureNotice::historySaved);
     loadHistory();
+    // A recording still running at the quit keeps its audio file.
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this,
+            &TranscriptionViewModel::keepRecordingBeforeQuit);
     out(QStringLiteral("[TranscriptionViewModel] init() complete - isReady: %1, modelLoaded: %2")
             .arg(boolText(isReady()), boolText(isModelLoaded())));
 }
@@ -684,4 +688,21 @@ QCoro::Task<> TranscriptionViewModel::deliverText(
         co_await m_pasteboard.copyAndPaste(text, pasteTarget);
     else if (m_settings.autoCopyToClipboard())
         m_pasteboard.copyToClipboard(text);
+}
+
+// No time is left to transcribe it, but what the user said is not thrown away: the audio is
+// saved as a stopped recording's is.
+void TranscriptionViewModel::keepRecordingBeforeQuit()
+{
+    if (!m_state.isRecording()) return;
+    const std::optional<QList<float>> samples = m_recorder->stopRecording();
+    if (!samples) return;
+    QString saveError;
+    const std::optional<QUrl> url = m_recorder->saveAudioFile(*samples, &saveError);
+    platform::logBoth(url
+            ? QStringLiteral("[TranscriptionViewModel] Recording kept at the quit: ")
+                + url->toLocalFile()
+            : QStringLiteral("[TranscriptionViewModel] The recording could not be kept at the "
+                             "quit: ")
+                + saveError);
 }

@@ -125,6 +125,8 @@ public:
     void saveHistoryLater() { m_historyKeeper.saveLater(); }
     void finishBeforeQuit() { m_historyKeeper.finishBeforeQuit(); }
     HistoryKeeper& historyKeeper() { return m_historyKeeper; }
+    // At quit, after the event loop: a recording still running is stopped and its audio saved.
+    void keepRecordingBeforeQuit();
 
 signals:
     void stateChanged(const TranscriptionState& state);

@@ -43,9 +43,12 @@ WhisperService::WhisperService(platform::SpeechRecognizerFactory& recognizers,
         &WhisperService::keepStoredChoice, Qt::DirectConnection);
     connect(this, &WhisperService::loadedModelChanged, this, &WhisperService::keepStoredChoice,
         Qt::DirectConnection);
-    // Quitting does not wait for a load: the warm-up ends at whisper.cpp's next abort check.
+    // Quitting waits for no computation: a load, a warm-up or a transcription ends at the
+    // engine's next step (its result would be dropped), and a load still queued never starts.
+    // Before the other quit work, which then has the processor to itself.
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            m_recognizers.stopAll();
             if (m_loadRunning) cancelModelLoad();
         });
 }

@@ -41,6 +41,9 @@ public:
     virtual QCoro::Task<RecognizerCreation> create(
         RecognizerOptions options, std::shared_ptr<CancelToken> token)
         = 0;
+    // The process is quitting: every creation and recogniser of this kind ends its work at its
+    // next step rather than be waited for, and none starts again.
+    virtual void stopAll() { }
 };
 
 } // namespace platform

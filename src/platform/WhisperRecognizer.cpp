@@ -1,7 +1,9 @@
 #include "platform/WhisperRecognizer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <mutex>
 
@@ -11,6 +13,8 @@
 #include <QtConcurrent>
 
 #include <QCoroFuture>
+#include <ggml-backend.h>
+#include <ggml-cpu.h>
 #include <whisper.h>
 
 #include "platform/CpuCompetition.h"
@@ -36,14 +40,90 @@ void installLog()
     std::call_once(once, [] { whisper_log_set(logFromWhisper, nullptr); });
 }
 
-bool abortRequested(void* token)
-{
-    return static_cast<const CancelToken*>(token)->isCancelled();
-}
-
 constexpr int kSampleRate = 16000;
 
+const QString kCancelled = QStringLiteral("cancelled");
+
 } // namespace
+
+struct WhisperRecognizer::AbortSlot
+{
+    std::shared_ptr<const CancelToken> stop;
+    // The running call's token, null between calls; set and cleared inside the call, so the
+    // token outlives every poll.
+    std::atomic<const CancelToken*> token { nullptr };
+
+    bool stopped() const { return stop && stop->isCancelled(); }
+    bool shouldStop() const
+    {
+        if (stopped()) return true;
+        const CancelToken* current = token.load(std::memory_order_acquire);
+        return current && current->isCancelled();
+    }
+};
+
+namespace {
+
+// The slot of the recogniser whose model this thread is setting up: its CPU backend is
+// made in that step and polls the slot from then on.
+thread_local WhisperRecognizer::AbortSlot* t_settingUp = nullptr;
+
+// Polled by the engine between two nodes of a graph (on its first compute thread) and
+// between its graphs.
+bool computeShouldStop(void* data)
+{
+    const auto* slot = static_cast<const WhisperRecognizer::AbortSlot*>(data);
+    return slot && slot->shouldStop();
+}
+
+// The model file, read for whisper.cpp: a stop or a cancel ends the read at the next tensor
+// as if the file ended there, and the engine refuses the incomplete model.
+struct ModelReader
+{
+    std::FILE* file = nullptr;
+    const WhisperRecognizer::AbortSlot* abort = nullptr;
+    int tensorChecks = 0;
+
+    static size_t read(void* context, void* output, size_t size)
+    {
+        return std::fread(output, 1, size, static_cast<ModelReader*>(context)->file);
+    }
+    static bool eof(void* context)
+    {
+        auto* reader = static_cast<ModelReader*>(context);
+        if (std::feof(reader->file)) return true;
+        // Asked once before each tensor. Not before the first: a file that ends there is
+        // taken for an empty test model, which would load.
+        return ++reader->tensorChecks > 1 && reader->abort->shouldStop();
+    }
+    static void close(void* context) { std::fclose(static_cast<ModelReader*>(context)->file); }
+};
+
+} // namespace
+
+} // namespace platform
+
+// whisper.cpp 1.9.1 polls its abort callback only between its graphs: the encoder's one graph
+// runs for seconds without a look. Its CPU backend can poll between nodes, but whisper.cpp
+// keeps that backend to itself; it makes it through this function, which the link hands to
+// the one below (src/CMakeLists.txt), and the backend is given the poll as it is made.
+extern "C" {
+ggml_backend_t __real_ggml_backend_init_by_type(
+    enum ggml_backend_dev_type type, const char* params);
+ggml_backend_t __wrap_ggml_backend_init_by_type(
+    enum ggml_backend_dev_type type, const char* params);
+}
+
+ggml_backend_t __wrap_ggml_backend_init_by_type(enum ggml_backend_dev_type type, const char* params)
+{
+    ggml_backend_t backend = __real_ggml_backend_init_by_type(type, params);
+    if (backend && type == GGML_BACKEND_DEVICE_TYPE_CPU && ggml_backend_is_cpu(backend))
+        ggml_backend_cpu_set_abort_callback(
+            backend, platform::computeShouldStop, platform::t_settingUp);
+    return backend;
+}
+
+namespace platform {
 
 int WhisperRecognizer::threadsForThisCall()
 {
@@ -79,9 +159,18 @@ CpuCompetition WhisperRecognizer::competitionForThisCall()
 }
 
 std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(
-    const QString& path, const LoadOptions& options, QString* error)
+    const QString& path, const LoadOptions& options, QString* error, const CancelToken* token)
 {
     installLog();
+    auto abort = std::make_unique<AbortSlot>();
+    abort->stop = options.stop;
+    // The load's own token is polled while the file is read and the engine set up.
+    abort->token = token;
+    const auto cancelled = [&abort] { return abort->shouldStop(); };
+    if (cancelled()) {
+        *error = kCancelled;
+        return {};
+    }
     if (const QString problem = WhisperModelFile::check(path); !problem.isEmpty()) {
         *error = problem;
         return {};
@@ -91,11 +180,28 @@ std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(
     // Measured: 1.2-1.5x faster and ~70 MB less memory on CPU.
     params.flash_attn = true;
     t_lastError.clear();
+    ModelReader reader { std::fopen(QFile::encodeName(path).constData(), "rbe"), abort.get() };
+    if (!reader.file) {
+        *error = QStringLiteral("cannot open %1: %2")
+                     .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return {};
+    }
+    whisper_model_loader loader { &reader, ModelReader::read, ModelReader::eof,
+        ModelReader::close };
     whisper_context* context = nullptr;
+    t_settingUp = abort.get();
     try {
-        context = whisper_init_from_file_with_params(QFile::encodeName(path).constData(), params);
+        context = whisper_init_with_params(&loader, params);
     } catch (const std::exception& exception) {
         t_lastError = exception.what();
+    }
+    t_settingUp = nullptr;
+    const bool wasCancelled = cancelled();
+    abort->token = nullptr;
+    if (wasCancelled) {
+        if (context) whisper_free(context);
+        *error = kCancelled;
+        return {};
     }
     if (!context) {
         *error = QStringLiteral("whisper.cpp could not load the model")
@@ -103,24 +209,45 @@ std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(
                                      : QStringLiteral(" (%1)").arg(QString::fromUtf8(t_lastError)));
         return {};
     }
-    return std::shared_ptr<WhisperRecognizer>(new WhisperRecognizer(context, options));
+    return std::shared_ptr<WhisperRecognizer>(
+        new WhisperRecognizer(context, std::move(abort), options));
 }
 
-WhisperRecognizer::WhisperRecognizer(whisper_context* context, const LoadOptions& options)
-    : m_context(context)
+WhisperRecognizer::WhisperRecognizer(
+    whisper_context* context, std::unique_ptr<AbortSlot> abort, const LoadOptions& options)
+    : m_abort(std::move(abort))
+    , m_context(context)
     , m_threads(std::max(0, options.threads))
     , m_readCompetition(options.readCompetition ? options.readCompetition : readCpuCompetition)
 { }
 
 WhisperRecognizer::~WhisperRecognizer()
 {
-    // The reading holds nothing of this object; it ends on its own.
+    // The reading holds nothing of this object; it ends on its own. The context goes before
+    // the slot its backend polls.
     whisper_free(m_context);
+}
+
+int WhisperRecognizer::runFull(
+    whisper_full_params& params, const float* samples, int count, const CancelToken* token)
+{
+    params.abort_callback = computeShouldStop;
+    params.abort_callback_user_data = m_abort.get();
+    m_abort->token.store(token, std::memory_order_release);
+    const int status = whisper_full(m_context, params, samples, count);
+    m_abort->token.store(nullptr, std::memory_order_release);
+    return status;
 }
 
 bool WhisperRecognizer::warmUp(const CancelToken* token, QString* error)
 {
     std::lock_guard lock(m_mutex);
+    const auto cancelled
+        = [this, token] { return m_abort->stopped() || (token && token->isCancelled()); };
+    if (cancelled()) {
+        *error = kCancelled;
+        return false;
+    }
     const std::vector<float> silence(kSampleRate, 0.0f);
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
     params.n_threads = threadsForThisCall();
@@ -145,13 +272,9 @@ bool WhisperRecognizer::warmUp(const CancelToken* token, QString* error)
               for (int i = 0, n = whisper_n_vocab(context); i < n; ++i)
                   if (i != eot) logits[i] = -INFINITY;
           };
-    if (token) {
-        params.abort_callback = abortRequested;
-        params.abort_callback_user_data = const_cast<CancelToken*>(token);
-    }
-    const int status = whisper_full(m_context, params, silence.data(), int(silence.size()));
-    if (token && token->isCancelled()) {
-        *error = QStringLiteral("cancelled");
+    const int status = runFull(params, silence.data(), int(silence.size()), token);
+    if (cancelled()) {
+        *error = kCancelled;
         return false;
     }
     if (status != 0) {
@@ -178,6 +301,13 @@ RecognitionOutcome WhisperRecognizer::transcribeNow(
     const QList<float>& samples, const DecodingOptions& options, const CancelToken* token)
 {
     std::lock_guard lock(m_mutex);
+    RecognitionOutcome outcome;
+    const auto cancelled
+        = [this, token] { return m_abort->stopped() || (token && token->isCancelled()); };
+    if (cancelled()) {
+        outcome.error = kCancelled;
+        return outcome;
+    }
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
     params.n_threads = threadsForThisCall();
     params.print_progress = options.verbose;
@@ -216,15 +346,10 @@ RecognitionOutcome WhisperRecognizer::transcribeNow(
     params.logprob_thold = float(options.logProbThreshold.value_or(-1e9));
     params.no_speech_thold = float(options.noSpeechThreshold.value_or(1.0));
     params.vad = false;
-    if (token) {
-        params.abort_callback = abortRequested;
-        params.abort_callback_user_data = const_cast<CancelToken*>(token);
-    }
 
-    RecognitionOutcome outcome;
-    const int status = whisper_full(m_context, params, samples.constData(), int(samples.size()));
-    if (token && token->isCancelled()) {
-        outcome.error = QStringLiteral("cancelled");
+    const int status = runFull(params, samples.constData(), int(samples.size()), token);
+    if (cancelled()) {
+        outcome.error = kCancelled;
         return outcome;
     }
     if (status != 0) {

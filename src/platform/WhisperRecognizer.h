@@ -14,6 +14,7 @@
 #include "platform/SpeechRecognizer.h"
 
 struct whisper_context;
+struct whisper_full_params;
 
 namespace platform {
 
@@ -31,22 +32,27 @@ public:
         int threads = 0;
         // How the machine's other work is read (tests give their own).
         std::function<CpuCompetition()> readCompetition = readCpuCompetition;
+        // Once cancelled (the process is quitting), the load, when still running, and every
+        // running and later call end at the engine's next step (between two nodes of a graph,
+        // or two tensors of the file) as if cancelled.
+        std::shared_ptr<const CancelToken> stop;
     };
 
     // Blocking; call on a worker thread. Checks the file first (see WhisperModelFile::check).
-    // Returns null and sets `error` when the file cannot be used.
-    static std::shared_ptr<WhisperRecognizer> load(
-        const QString& path, const LoadOptions& options, QString* error);
+    // Returns null and sets `error` when the file cannot be used, or to "cancelled" when
+    // `token` (may be null) or the options' stop is cancelled before the file is read whole.
+    static std::shared_ptr<WhisperRecognizer> load(const QString& path, const LoadOptions& options,
+        QString* error, const CancelToken* token = nullptr);
     ~WhisperRecognizer() override;
     WhisperRecognizer(const WhisperRecognizer&) = delete;
     WhisperRecognizer& operator=(const WhisperRecognizer&) = delete;
 
     // One short inference, so that the first dictation does not pay for cold memory. Blocking.
-    // whisper.cpp polls a cancelled token after the encoder pass and after each decoder step.
+    // A cancelled token ends it between two nodes of the engine's graphs.
     // Returns false when cancelled or failed.
     bool warmUp(const CancelToken* token, QString* error);
 
-    // Blocking; `token` may be null.
+    // Blocking; `token` may be null. A cancelled token ends it as the warm-up.
     RecognitionOutcome transcribeNow(const QList<float>& samples, const DecodingOptions& options,
         const CancelToken* token = nullptr);
     QCoro::Task<RecognitionOutcome> transcribe(
@@ -74,11 +80,20 @@ public:
     // probability is the mean of its tokens'.
     static QList<RecognizedWord> mergeWords(const std::vector<Token>& tokens);
 
+    // What the engine's compute threads poll: the stop and the running call's token. It
+    // outlives the context.
+    struct AbortSlot;
+
 private:
-    WhisperRecognizer(whisper_context* context, const LoadOptions& options);
+    WhisperRecognizer(
+        whisper_context* context, std::unique_ptr<AbortSlot> abort, const LoadOptions& options);
+    // Runs whisper.cpp on this context, ended early by `token` or the stop; its status.
+    int runFull(
+        whisper_full_params& params, const float* samples, int count, const CancelToken* token);
     int threadsForThisCall();
     CpuCompetition competitionForThisCall();
 
+    std::unique_ptr<AbortSlot> m_abort;
     whisper_context* m_context;
     int m_threads;
     std::function<CpuCompetition()> m_readCompetition;

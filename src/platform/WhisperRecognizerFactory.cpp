@@ -42,12 +42,18 @@ QString WhisperRecognizerFactory::modelPath(const QString& modelName) const
     return m_modelsFolder + u'/' + modelName + u'/' + WhisperModelFile::fileNameFor(modelName);
 }
 
+void WhisperRecognizerFactory::stopAll()
+{
+    m_stop->cancel();
+}
+
 QCoro::Task<RecognizerCreation> WhisperRecognizerFactory::create(
     RecognizerOptions options, std::shared_ptr<CancelToken> token)
 {
     if (!token) token = std::make_shared<CancelToken>();
     const QString path = modelPath(options.modelName);
-    const WhisperRecognizer::LoadOptions loadOptions { options.useGPU, m_threads };
+    const WhisperRecognizer::LoadOptions loadOptions { options.useGPU, m_threads,
+        readCpuCompetition, m_stop };
     // A download is checked by loading it; that load is kept rather than done twice.
     auto loaded = std::make_shared<Loaded>();
 
@@ -55,10 +61,12 @@ QCoro::Task<RecognizerCreation> WhisperRecognizerFactory::create(
         if (!options.download)
             co_return RecognizerCreation { nullptr,
                 QStringLiteral("The model file %1 is missing").arg(path) };
-        const ModelDownloader::Verifier verify = [loaded, loadOptions](const QString& partPath) {
-            loaded->recognizer = WhisperRecognizer::load(partPath, loadOptions, &loaded->error);
-            return loaded->recognizer ? QString() : loaded->error;
-        };
+        const ModelDownloader::Verifier verify
+            = [loaded, loadOptions, token](const QString& partPath) {
+                  loaded->recognizer
+                      = WhisperRecognizer::load(partPath, loadOptions, &loaded->error, token.get());
+                  return loaded->recognizer ? QString() : loaded->error;
+              };
         const auto download
             = co_await m_downloader.download(WhisperModelFile::fileNameFor(options.modelName), path,
                 token, verify, options.maxDownloadBytes);
@@ -71,9 +79,13 @@ QCoro::Task<RecognizerCreation> WhisperRecognizerFactory::create(
     // g++ 12 destroys the captures twice when a capturing lambda sits in a co_await
     // expression: the work is started first and awaited on its own line.
     auto work = QtConcurrent::run([path, loadOptions, loaded, token, prewarm] {
+        // Queued behind other work, this may start after a cancel or after the quit began.
+        if (token->isCancelled() || loadOptions.stop->isCancelled())
+            return Loaded { nullptr, kCancelled };
         Loaded out = *loaded;
         if (!out.recognizer) {
-            out.recognizer = WhisperRecognizer::load(path, loadOptions, &out.error);
+            out.recognizer = WhisperRecognizer::load(path, loadOptions, &out.error, token.get());
+            if (out.error == kCancelled) return out;
             if (!out.recognizer) {
                 out.error
                     = QStringLiteral("The model file %1 cannot be used: %2").arg(path, out.error);
@@ -81,7 +93,10 @@ QCoro::Task<RecognizerCreation> WhisperRecognizerFactory::create(
             }
         }
         if (token->isCancelled()) return Loaded { nullptr, kCancelled };
-        if (prewarm && !out.recognizer->warmUp(token.get(), &out.error)) out.recognizer.reset();
+        if (prewarm) {
+            logOut(QStringLiteral("[WhisperRecognizer] Warming up %1").arg(path));
+            if (!out.recognizer->warmUp(token.get(), &out.error)) out.recognizer.reset();
+        }
         return out;
     });
     const Loaded result = co_await work;

@@ -21,8 +21,11 @@ public:
 
     QCoro::Task<RecognizerCreation> create(
         RecognizerOptions options, std::shared_ptr<CancelToken> token) override;
+    void stopAll() override;
 
 private:
+    // Cancelled when the process quits; every load and recogniser of this factory polls it.
+    std::shared_ptr<CancelToken> m_stop = std::make_shared<CancelToken>();
     ModelDownloader& m_downloader;
     QString m_modelsFolder;
     int m_threads;

@@ -1,10 +1,14 @@
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <QCoroTask>
@@ -269,6 +273,87 @@ private slots:
         const auto outcome = recognizer->transcribeNow(m_speech, {});
         QVERIFY(!outcome.error);
         QCOMPARE(outcome.results.value(0).text.trimmed(), speechclip::kMiniModelText);
+    }
+
+    // A cancel reaches the engine inside its graphs, not only between them: a warm-up or a
+    // transcription cancelled while the encoder runs ends long before the encoder would, and
+    // the model works as before afterwards. A model of the real base size on one thread, so
+    // that one encoder pass takes seconds; the times are compared with an uncancelled pass on
+    // the same machine at the same moment, never with a fixed figure.
+    void aCancelEndsTheComputationInsideTheEncoder()
+    {
+        const QString path = m_dir.path() + "/base.bin";
+        const std::string written = testmodel::write(testmodel::base(), path.toStdString());
+        QVERIFY2(written.empty(), written.c_str());
+        QString error;
+        platform::WhisperRecognizer::LoadOptions options;
+        options.threads = 1;
+        const auto recognizer = platform::WhisperRecognizer::load(path, options, &error);
+        QVERIFY2(recognizer, qPrintable(error));
+
+        // Cancelled while the work runs on a thread of its own, as the app's workers do.
+        const auto cancelledAfter = [](std::function<bool(const platform::CancelToken&)> work) {
+            platform::CancelToken token;
+            QElapsedTimer clock;
+            clock.start();
+            bool ended = false;
+            std::thread worker([&] { ended = work(token); });
+            QThread::msleep(150);
+            token.cancel();
+            worker.join();
+            return std::make_pair(ended, clock.elapsed());
+        };
+        const auto [warmedUp, warmUpMs] = cancelledAfter([&](const platform::CancelToken& token) {
+            QString why;
+            return recognizer->warmUp(&token, &why) || why != "cancelled";
+        });
+        QVERIFY(!warmedUp);
+        const auto [transcribed, transcriptionMs]
+            = cancelledAfter([&](const platform::CancelToken& token) {
+                  return recognizer->transcribeNow(m_speech, {}, &token).error
+                      != QString("cancelled");
+              });
+        QVERIFY(!transcribed);
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY2(recognizer->warmUp(nullptr, &error), qPrintable(error));
+        const qint64 wholeMs = clock.elapsed();
+        const QString times = QStringLiteral("cancelled warm-up %1 ms, cancelled transcription "
+                                             "%2 ms, whole warm-up %3 ms")
+                                  .arg(warmUpMs)
+                                  .arg(transcriptionMs)
+                                  .arg(wholeMs);
+        qInfo().noquote() << times;
+        QVERIFY2(warmUpMs < wholeMs / 2, qPrintable(times));
+        QVERIFY2(transcriptionMs < wholeMs / 2, qPrintable(times));
+    }
+
+    // A load whose recogniser factory is already stopped (the quit began while it waited in
+    // the workers' queue) reads nothing and ends as cancelled; the same with the load's own
+    // token.
+    void aStoppedLoadNeverStarts()
+    {
+        const QString path = m_dir.path() + "/mini.bin";
+        for (const bool byStop : { true, false }) {
+            auto stop = std::make_shared<platform::CancelToken>();
+            platform::CancelToken token;
+            (byStop ? *stop : token).cancel();
+            platform::WhisperRecognizer::LoadOptions options;
+            options.stop = stop;
+            QString error;
+            QVERIFY(!platform::WhisperRecognizer::load(path, options, &error, &token));
+            QCOMPARE(error, QString("cancelled"));
+        }
+        Fixture f;
+        QVERIFY(save(f.path("tiny"), m_model));
+        f.recognizers->stopAll();
+        platform::RecognizerOptions options;
+        options.modelName = "tiny";
+        const auto creation = QCoro::waitFor(
+            f.recognizers->create(options, std::make_shared<platform::CancelToken>()));
+        QVERIFY(!creation.recognizer);
+        QCOMPARE(creation.error, QString("cancelled"));
     }
 
     void downloadsAnAbsentModel()

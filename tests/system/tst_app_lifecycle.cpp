@@ -1,3 +1,5 @@
+#include <sched.h>
+
 #include <csignal>
 
 #include <QElapsedTimer>
@@ -77,6 +79,39 @@ int visibleWindowsNamed(qint64 pid, const QString& display, const QString& name)
     for (const QString& size : visibleWindowSizes(pid, display, name))
         if (size.section('x', 0, 0).toInt() > 64) ++count;
     return count;
+}
+
+// Runs a child on one processor of those this test may use: the speech engine's work then
+// takes seconds, as on a slow or busy machine, and the workers' pool has one thread.
+void onOneProcessor(QProcess& app)
+{
+    app.setChildProcessModifier([] {
+        cpu_set_t allowed;
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+        for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
+            if (!CPU_ISSET(cpu, &allowed)) continue;
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            sched_setaffinity(0, sizeof one, &one);
+            return;
+        }
+    });
+}
+
+// Reads a process's output until `text` has come after `from`; where it begins, or -1.
+qsizetype readUntil(
+    QProcess& app, QString& output, const QString& text, qsizetype from = 0, int timeoutMs = 120000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (output.indexOf(text, from) < 0 && waited.elapsed() < timeoutMs
+        && app.state() == QProcess::Running) {
+        app.waitForReadyRead(5);
+        output += QString::fromUtf8(app.readAll());
+    }
+    output += QString::fromUtf8(app.readAll());
+    return output.indexOf(text, from);
 }
 
 bool hasMainWindow(const QStringList& sizes)
@@ -272,6 +307,114 @@ private slots:
                 qPrintable(QStringLiteral("attempt %1 died by a signal\n").arg(attempt) + output));
             QCOMPARE(app.exitCode(), 0);
         }
+    }
+
+    // A quit during the model's warm-up does not wait for it: the engine stops inside its
+    // graphs and the app leaves with status 0 long before the warm-up would have ended. A model
+    // of the real base size on one processor, so that the warm-up takes seconds; "long before"
+    // is measured against a whole warm-up of this machine at this moment.
+    void aQuitDuringTheWarmUpDoesNotWaitForIt()
+    {
+        QUILLMAR_REQUIRE_ENV("x11");
+        AppHome home;
+        QVERIFY(home.isValid());
+        const QString why
+            = home.placeTestModel(WhisperModelVariant::base, testenv::buildDir(), "base");
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        home.editSettings(
+            [](UserSettings& settings) { settings.setSelectedModel(WhisperModelVariant::base); });
+        home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
+        home.defaults().waitForWrites();
+        const QString warming = "[WhisperRecognizer] Warming up";
+        const QString loaded = "[WhisperRecognizer] Loaded";
+
+        qint64 wholeMs = 0;
+        {
+            QProcess app;
+            onOneProcessor(app);
+            launch(app, home.environment());
+            QVERIFY(app.waitForStarted());
+            QString output;
+            const qsizetype began = readUntil(app, output, warming);
+            QVERIFY2(began >= 0, qPrintable(output));
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY2(readUntil(app, output, loaded, began) >= 0, qPrintable(output));
+            wholeMs = clock.elapsed();
+            stop(app);
+        }
+
+        constexpr int kSignals[] = { SIGTERM, SIGINT, SIGHUP };
+        for (int round = 0; round < 3; ++round) {
+            QProcess app;
+            onOneProcessor(app);
+            launch(app, home.environment());
+            QVERIFY(app.waitForStarted());
+            QString output;
+            QVERIFY2(readUntil(app, output, warming) >= 0, qPrintable(output));
+            // At its start, a quarter and half-way through.
+            QThread::msleep(ulong(wholeMs * round / 4));
+            output += QString::fromUtf8(app.readAll());
+            QElapsedTimer clock;
+            clock.start();
+            ::kill(pid_t(app.processId()), kSignals[round]);
+            QVERIFY2(leaves(app, output), qPrintable(output));
+            const qint64 exitMs = clock.elapsed();
+            const QString times
+                = QStringLiteral("signal %1 at %2 ms of a %3 ms warm-up: gone %4 ms later\n")
+                      .arg(kSignals[round])
+                      .arg(wholeMs * round / 4)
+                      .arg(wholeMs)
+                      .arg(exitMs);
+            QVERIFY2(app.exitStatus() == QProcess::NormalExit, qPrintable(times + output));
+            QVERIFY2(app.exitCode() == 0, qPrintable(times + output));
+            QVERIFY2(!output.contains(loaded), qPrintable(times + output));
+            QVERIFY2(exitMs < wholeMs / 3, qPrintable(times + output));
+        }
+    }
+
+    // A model load under way or still waiting for a worker when the quit comes is stopped
+    // before the model is read whole: the quit does not wait for a load nobody will use. A
+    // model of the real base size on one processor, so that its reading takes a while; the
+    // signal comes as the load is requested.
+    void aLoadAtTheQuitIsStoppedBeforeItEnds()
+    {
+        QUILLMAR_REQUIRE_ENV("x11");
+        AppHome home;
+        QVERIFY(home.isValid());
+        const QString why
+            = home.placeTestModel(WhisperModelVariant::base, testenv::buildDir(), "base");
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        home.editSettings(
+            [](UserSettings& settings) { settings.setSelectedModel(WhisperModelVariant::base); });
+        home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
+        home.defaults().waitForWrites();
+        // whisper.cpp sets up its state once the whole file is read.
+        const QString read = "whisper_init_state:";
+
+        int telling = 0;
+        for (int round = 0; round < 6 && telling < 3; ++round) {
+            QProcess app;
+            onOneProcessor(app);
+            launch(app, home.environment());
+            QVERIFY(app.waitForStarted());
+            QString output;
+            QVERIFY2(readUntil(app, output, "[AppDelegate] isModelLoading changed to: true") >= 0,
+                qPrintable(output));
+            app.terminate();
+            QVERIFY2(leaves(app, output), qPrintable(output));
+            QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(app.exitCode(), 0);
+            const qsizetype exiting = output.indexOf("[Quillmar] Exiting");
+            QVERIFY2(exiting >= 0, qPrintable(output));
+            // A round whose model was read before the quit came tells nothing.
+            const qsizetype wasRead = output.indexOf(read);
+            if (wasRead >= 0 && wasRead < exiting) continue;
+            ++telling;
+            QVERIFY2(wasRead < 0, qPrintable(output.mid(exiting)));
+            QVERIFY2(!output.contains("[WhisperRecognizer] Warming up"), qPrintable(output));
+        }
+        QVERIFY2(telling > 0, "the model was always read before the quit came");
     }
 
     // A model file the engine cannot run (f32 weights: its convolution takes only f16) is

@@ -1,11 +1,15 @@
+#include <sched.h>
+
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <QCoroTask>
@@ -191,10 +195,11 @@ private:
     }
     // The pipe source hands on whatever is written at once and drops it while nobody
     // records: speak only once the capture runs, after half a second of silence.
-    void speak(qsizetype from)
+    void speak(qsizetype from) { speakTo(m_app, from); }
+    void speakTo(Child& app, qsizetype from)
     {
-        QVERIFY2(m_app.waitFor("[AudioRecorder] Recording started successfully!", from) >= 0,
-            qPrintable(m_app.output()));
+        QVERIFY2(app.waitFor("[AudioRecorder] Recording started successfully!", from) >= 0,
+            qPrintable(app.output()));
         const QString fifo = qEnvironmentVariable("QUILLMAR_TEST_MIC_FIFO");
         QVERIFY(run("sox",
             { m_speech, "-t", "f32", "-r", "16000", "-c", "1", fifo, "pad", "0.5", "0" }, 30000));
@@ -495,6 +500,95 @@ private slots:
             before = m_window.lastText();
         }
         m_app.stop();
+    }
+
+    // A quit in the middle of a dictation keeps the recording's audio file: while it records
+    // (the recording is stopped and saved), and while it is transcribed (saved before the
+    // transcription began). Neither waits for the speech engine, whose text could no longer be
+    // delivered: the app leaves with status 0 long before the engine would have finished. A
+    // model of the real base size on one processor, so that the engine takes seconds; "long
+    // before" is measured against the model's warm-up in the same run.
+    void aQuitDuringADictationKeepsItsRecording_data()
+    {
+        QTest::addColumn<bool>("transcribing");
+        QTest::newRow("while recording") << false;
+        QTest::newRow("while transcribing") << true;
+    }
+    void aQuitDuringADictationKeepsItsRecording()
+    {
+        QFETCH(bool, transcribing);
+        AppHome home;
+        QVERIFY(home.isValid());
+        const QString why
+            = home.placeTestModel(WhisperModelVariant::base, testenv::buildDir(), "base");
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        home.editSettings([](UserSettings& settings) {
+            settings.setSelectedModel(WhisperModelVariant::base);
+            settings.setRecordingMode(RecordingMode::toggle);
+            settings.setPlayCompletionSound(false);
+            settings.setEnableSoundEffects(false);
+        });
+        home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
+        home.defaults().waitForWrites();
+
+        Child app(QStringLiteral("quit during a dictation"));
+        app.process().setChildProcessModifier([] {
+            cpu_set_t allowed;
+            if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+            for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
+                if (!CPU_ISSET(cpu, &allowed)) continue;
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                sched_setaffinity(0, sizeof one, &one);
+                return;
+            }
+        });
+        QVERIFY(app.start(testenv::buildDir() + "/src/quillmar", {}, home.environment()));
+        const qsizetype warming = app.waitFor("[WhisperRecognizer] Warming up", 0, 120000);
+        QVERIFY2(warming >= 0, qPrintable(app.output()));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY2(app.waitFor("[WhisperRecognizer] Loaded", warming, 120000) >= 0,
+            qPrintable(app.output()));
+        const qint64 warmUpMs = clock.elapsed();
+        QVERIFY2(app.waitFor("[AppDelegate] isModelLoading changed to: false", warming) >= 0,
+            qPrintable(app.output()));
+
+        const qsizetype from = app.mark();
+        QVERIFY(run("xdotool", { "key", "ctrl+shift+space" }));
+        speakTo(app, from);
+        if (QTest::currentTestFailed()) return;
+        if (transcribing) {
+            QVERIFY(run("xdotool", { "key", "ctrl+shift+space" }));
+            QVERIFY2(
+                app.waitFor("[TranscriptionViewModel] Calling whisperService.transcribe()", from)
+                    >= 0,
+                qPrintable(app.output()));
+        }
+        clock.restart();
+        QVERIFY(app.process().state() == QProcess::Running);
+        app.process().terminate();
+        const bool left = app.process().waitForFinished(60000);
+        const qint64 exitMs = clock.elapsed();
+        const QString output = app.output();
+        const QString times
+            = QStringLiteral("gone %1 ms after the signal; the warm-up took %2 ms\n")
+                  .arg(exitMs)
+                  .arg(warmUpMs);
+        QVERIFY2(left, qPrintable(times + output));
+        QVERIFY2(app.process().exitStatus() == QProcess::NormalExit, qPrintable(times + output));
+        QVERIFY2(app.process().exitCode() == 0, qPrintable(times + output));
+        QVERIFY2(!output.contains("Transcription result"), qPrintable(times + output));
+        QVERIFY2(exitMs < warmUpMs / 2, qPrintable(times + output));
+
+        const auto saved = QRegularExpression(
+            transcribing ? "Audio file saved: (\\S+)" : "Recording kept at the quit: (\\S+)")
+                               .match(output);
+        QVERIFY2(saved.hasMatch(), qPrintable(output));
+        // The whole recording: the clip's second and more of speech after half a second of
+        // silence.
+        QVERIFY2(speechclip::readWav(saved.captured(1)).size() > 16000, qPrintable(output));
     }
 
     // The application's and the window's output stay beside the screenshot for a look.
