@@ -318,6 +318,15 @@ QCoro::Task<std::optional<AudioDiagnosticIssue>> AudioRecorder::runPreflightChec
         co_return permissionDeniedIssue();
 
     m_devices.refreshDevices();
+    if (m_devices.availableDevices().isEmpty() && !m_deviceBackend.isConnected()) {
+        // An empty list from a lost connection says nothing about the microphones: the
+        // server may be back already and the list only waiting for its next retry.
+        const bool connected = co_await m_deviceBackend.reconnectNow();
+        if (!self) co_return std::nullopt;
+        logRecorder(QStringLiteral("Sound server asked again: ")
+            + (connected ? QStringLiteral("connected") : QStringLiteral("not reached")));
+        m_devices.refreshDevices();
+    }
     logRecorder(QStringLiteral("Available devices: ")
         + QString::number(m_devices.availableDevices().size()));
     if (m_devices.availableDevices().isEmpty()) {

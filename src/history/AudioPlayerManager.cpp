@@ -2,27 +2,24 @@
 
 #include <algorithm>
 
-#include <QAudioFormat>
-#include <QAudioSink>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaDevices>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <sndfile.h>
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/PulsePlayback.h"
 
 namespace {
 
+// How long a finished playback's stream stays open for the output to sound its end.
+constexpr int kTailMs = 2000;
 // A recording longer than this is not one of ours (the recorder stops long before).
 constexpr sf_count_t kMaxSamples = sf_count_t(48000) * 2 * 60 * 60 * 4;
-// How long past the sink's buffer the end may take to come before the file counts as played.
-constexpr qint64 kDrainGraceMs = 1000;
-// The sink counts whole microseconds: the file's length, rounded down.
-constexpr double kEndToleranceSeconds = 1e-3;
 
 struct Decoded
 {
@@ -114,41 +111,18 @@ void AudioPlayerManager::play(const QUrl& url)
         return;
     }
 
-    QAudioFormat format;
-    format.setSampleRate(decoded->sampleRate);
-    format.setChannelCount(decoded->channels);
-    format.setSampleFormat(QAudioFormat::Float);
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) {
-        failed(QStringLiteral("No audio output device is available"));
-        return;
-    }
-    m_samples = std::move(decoded->samples);
     m_duration = decoded->seconds;
-    m_buffer.setData(m_samples);
-    m_buffer.open(QIODevice::ReadOnly);
-    m_sink = std::make_unique<QAudioSink>(device, format);
-    ++m_generation;
-    connect(m_sink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        if (!m_sink) return;
-        if (state == QAudio::IdleState && m_buffer.atEnd()) {
-            // Everything is handed to the sound server, which still has its buffer to play:
-            // stopping now would cut the end off. The progress ticks finish the file once the
-            // server has played it.
-            if (!m_drainDeadlineMs) {
-                const double buffered = double(m_sink->bufferSize())
-                    / std::max(1, m_sink->format().bytesForDuration(1'000'000)) * 1000.0;
-                m_drainDeadlineMs = m_clock.monotonicMs() + qint64(buffered) + kDrainGraceMs;
-            }
-        } else if (state == QAudio::StoppedState && m_sink->error() != QAudio::NoError
-            && m_isPlaying) {
-            QMetaObject::invokeMethod(
-                this, [this] { failed(QStringLiteral("The audio output stopped")); },
-                Qt::QueuedConnection);
-        }
-    });
-    m_sink->start(&m_buffer);
-    if (m_sink->error() != QAudio::NoError || m_sink->state() == QAudio::StoppedState) {
+    m_playback = std::make_unique<platform::PulsePlayback>(
+        std::move(decoded->samples), decoded->sampleRate, decoded->channels);
+    const quint64 generation = ++m_generation;
+    // The playback's end arrives as a posted event; one of an older file never ends a newer.
+    connect(m_playback.get(), &platform::PulsePlayback::finished, this,
+        [this, generation] { finishPlayback(generation); });
+    connect(m_playback.get(), &platform::PulsePlayback::failed, this,
+        [this, generation](const QString& reason) {
+            if (generation == m_generation && m_playback) failed(reason);
+        });
+    if (!m_playback->start()) {
         failed(QStringLiteral("The audio output could not be opened"));
         return;
     }
@@ -165,15 +139,13 @@ void AudioPlayerManager::stop()
         m_timer->stop();
         m_timer.reset();
     }
-    if (m_sink) {
-        auto sink = std::move(m_sink);
-        sink->disconnect(this);
-        sink->stop();
+    if (m_playback) {
+        auto playback = std::move(m_playback);
+        playback->disconnect(this);
+        // Silent at once; the object goes after the signal that may have called this.
+        playback->stop();
+        playback.release()->deleteLater();
     }
-    m_buffer.close();
-    m_drainDeadlineMs.reset();
-    m_finishing = false;
-    m_samples.clear();
     m_duration = 0;
     setIsPlaying(false);
     setCurrentTime(0);
@@ -182,27 +154,20 @@ void AudioPlayerManager::stop()
 
 void AudioPlayerManager::updateProgress()
 {
-    if (!m_sink) return;
-    const double played = std::min(double(m_sink->processedUSecs()) / 1e6, m_duration);
+    if (!m_playback) return;
+    const double played = std::min(m_playback->playedSeconds(), m_duration);
     setCurrentTime(played);
     setProgress(m_duration > 0 ? played / m_duration : 0);
-    // The sink's clock runs until the server has played the last sample; a server that stops
-    // reporting its timing still ends the file once its buffer must have run out.
-    if (m_drainDeadlineMs && !m_finishing
-        && (played >= m_duration - kEndToleranceSeconds
-            || m_clock.monotonicMs() >= *m_drainDeadlineMs)) {
-        // Stopping deletes the ticker whose signal runs this: finish on the next turn, unless
-        // another file has started meanwhile.
-        m_finishing = true;
-        QMetaObject::invokeMethod(
-            this, [this, generation = m_generation] { finishPlayback(generation); },
-            Qt::QueuedConnection);
-    }
 }
 
 void AudioPlayerManager::finishPlayback(quint64 generation)
 {
-    if (!m_sink || generation != m_generation) return;
+    if (!m_playback || generation != m_generation) return;
+    // The output may still be sounding the last moment: closing its stream now would cut it
+    // off, so the finished playback is left to end by itself.
+    auto playback = std::move(m_playback);
+    playback->disconnect(this);
+    QTimer::singleShot(kTailMs, playback.release(), &QObject::deleteLater);
     setCurrentTime(m_duration);
     setProgress(1);
     stop();

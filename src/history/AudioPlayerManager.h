@@ -4,16 +4,13 @@
 #include <memory>
 #include <optional>
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
-class QAudioSink;
-
 namespace platform {
 class Clock;
+class PulsePlayback;
 class Ticker;
 } // namespace platform
 
@@ -62,18 +59,13 @@ private:
 
     platform::Clock& m_clock;
     QString m_recordingsFolder;
-    std::unique_ptr<QAudioSink> m_sink;
+    // A playback of its own per file: a sound server that restarted plays the next one.
+    std::unique_ptr<platform::PulsePlayback> m_playback;
     std::unique_ptr<platform::Ticker> m_timer;
-    QByteArray m_samples;
-    QBuffer m_buffer;
     bool m_isPlaying = false;
     double m_currentTime = 0;
     double m_progress = 0;
     double m_duration = 0;
-    // Set once the whole file is handed to the sink: when the file counts as played at the
-    // latest, while the sound server plays what it holds.
-    std::optional<qint64> m_drainDeadlineMs;
-    bool m_finishing = false;
     // Counts started files, so that the end of an older one never stops a newer one.
     quint64 m_generation = 0;
 };

@@ -39,6 +39,7 @@ public:
     using QObject::QObject;
 
     static constexpr int kSetDefaultTimeoutMs = 1000;
+    static constexpr int kReconnectWaitMs = 1500;
 
     virtual bool isConnected() const = 0;
     // Why the server cannot be reached; empty while connected.
@@ -52,6 +53,10 @@ public:
     // server's answer, the reason it could not be asked, or after kSetDefaultTimeout when a
     // stalled server does not answer.
     virtual QFuture<SetDefaultOutcome> setDefaultSource(const QString& name) = 0;
+    // While not connected, asks the server now instead of at the next retry. Finishes, on the
+    // calling thread's turn, once the list above is the server's answer again (true) or the
+    // server is still not reached (false), within kReconnectWaitMs. Connected: at once.
+    virtual QFuture<bool> reconnectNow() { return QtFuture::makeReadyFuture(isConnected()); }
 
     // libpulse (PulseAudio, or PipeWire's pulse server).
     static AudioDeviceBackend& system();

@@ -2,16 +2,16 @@
 
 #include <cmath>
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QBuffer>
-#include <QMediaDevices>
+#include <QCoreApplication>
 
 #include "platform/Beep.h"
+#include "platform/Log.h"
+#include "platform/PulsePlayback.h"
 
 namespace platform {
 namespace {
+
+constexpr int kPopSampleRate = 44100;
 
 // A short, soft pop: a 1.1 kHz tone with a fast decay, made here so that no sound file
 // needs to be installed.
@@ -27,6 +27,7 @@ QByteArray popSamples(int sampleRate)
     return bytes;
 }
 
+// Each sound is a playback of its own, so a sound server that restarted plays the next one.
 class DesktopSystemSounds : public SystemSounds
 {
 public:
@@ -35,21 +36,17 @@ public:
     void play(const QString& name) override
     {
         if (name != QStringLiteral("Pop")) return;
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull()) return;
-        QAudioFormat format;
-        format.setSampleRate(44100);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Float);
-        if (!device.isFormatSupported(format)) return;
-        auto* sink = new QAudioSink(device, format);
-        auto* buffer = new QBuffer(sink);
-        buffer->setData(popSamples(format.sampleRate()));
-        buffer->open(QIODevice::ReadOnly);
-        QObject::connect(sink, &QAudioSink::stateChanged, sink, [sink](QAudio::State state) {
-            if (state == QAudio::IdleState || state == QAudio::StoppedState) sink->deleteLater();
-        });
-        sink->start(buffer);
+        // Owned by the application, so a sound still playing at quit is closed with it
+        // rather than left to a thread of its own.
+        auto* playback = new PulsePlayback(
+            popSamples(kPopSampleRate), kPopSampleRate, 1, QCoreApplication::instance());
+        QObject::connect(playback, &PulsePlayback::finished, playback, &QObject::deleteLater);
+        QObject::connect(
+            playback, &PulsePlayback::failed, playback, [playback](const QString& why) {
+                logOut(QStringLiteral("[SystemSounds] Cannot play a sound: ") + why);
+                playback->deleteLater();
+            });
+        playback->start();
     }
 };
 

@@ -1,5 +1,6 @@
 #include "platform/PulseDeviceBackend.h"
 
+#include <algorithm>
 #include <chrono>
 #include <list>
 #include <utility>
@@ -18,7 +19,6 @@ namespace platform {
 
 namespace {
 constexpr auto kFirstSnapshotWait = std::chrono::seconds(2);
-constexpr pa_usec_t kReconnectDelay = 2 * PA_USEC_PER_SEC;
 } // namespace
 
 struct PulseDeviceBackend::PendingSet
@@ -42,7 +42,11 @@ struct PulseDeviceBackend::Loop
     pa_threaded_mainloop* mainloop = nullptr;
     pa_context* context = nullptr;
     bool ready = false;
-    bool reconnectPending = false;
+    pa_time_event* retry = nullptr;
+    int retryDelayMs = kFirstRetryMs;
+    // Callers of reconnectNow(), answered by the next published list or by the deadline.
+    std::list<std::shared_ptr<QPromise<bool>>> reconnectWaiters;
+    pa_time_event* reconnectDeadline = nullptr;
 
     // One query at a time; notices during a query ask for another one after it.
     bool querying = false;
@@ -57,7 +61,10 @@ struct PulseDeviceBackend::Loop
     bool hasSnapshot = false;
     Snapshot latest;
 
-    void connect(bool waitForServer)
+    // Never waits inside libpulse for a server that is not there (PA_CONTEXT_NOFAIL waits for
+    // a name on D-Bus that a restarted server or PipeWire may never announce): a failed
+    // connection is retried on our own schedule instead.
+    void connect()
     {
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop);
         context = pa_context_new(api, "Quillmar");
@@ -67,9 +74,7 @@ struct PulseDeviceBackend::Loop
             return;
         }
         pa_context_set_state_callback(context, &Loop::stateChanged, this);
-        const auto flags
-            = pa_context_flags_t(PA_CONTEXT_NOAUTOSPAWN | (waitForServer ? PA_CONTEXT_NOFAIL : 0));
-        if (pa_context_connect(context, nullptr, flags, nullptr) < 0) lost();
+        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) lost();
     }
 
     void dropContext()
@@ -88,8 +93,7 @@ struct PulseDeviceBackend::Loop
                        : QStringLiteral("Not connected");
     }
 
-    // The server went away or never answered: report no devices and try again later,
-    // waiting for a server to appear.
+    // The server went away or never answered: report no devices and try again later.
     void lost()
     {
         ready = false;
@@ -100,21 +104,63 @@ struct PulseDeviceBackend::Loop
             settle(pendingSets.front(), false, error);
         publish(Snapshot { false, error, {}, {} });
         // A failing connect reports both through its result and its state.
-        if (reconnectPending) return;
-        reconnectPending = true;
+        if (retry) return;
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop);
         timeval when;
-        pa_timeval_add(pa_gettimeofday(&when), kReconnectDelay);
-        api->time_new(api, &when, &Loop::reconnect, this);
+        pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(retryDelayMs) * PA_USEC_PER_MSEC);
+        retry = api->time_new(api, &when, &Loop::retryNow, this);
+        retryDelayMs = std::min(retryDelayMs * 2, kLongestRetryMs);
     }
 
-    static void reconnect(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* data)
+    static void retryNow(pa_mainloop_api*, pa_time_event*, const timeval*, void* data)
+    {
+        static_cast<Loop*>(data)->reconnect();
+    }
+
+    void reconnect()
+    {
+        if (retry) {
+            pa_threaded_mainloop_get_api(mainloop)->time_free(retry);
+            retry = nullptr;
+        }
+        dropContext();
+        connect();
+    }
+
+    // A caller waits for the server's answer: a retry that is only scheduled runs now.
+    void addReconnectWaiter(std::shared_ptr<QPromise<bool>> waiter)
+    {
+        reconnectWaiters.push_back(std::move(waiter));
+        // Connected with the list already published: only its notice is still on its way.
+        if (ready && !querying) {
+            answerReconnectWaiters(true);
+            return;
+        }
+        if (!reconnectDeadline) {
+            pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop);
+            timeval when;
+            pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(kReconnectWaitMs) * PA_USEC_PER_MSEC);
+            reconnectDeadline = api->time_new(api, &when, &Loop::reconnectTimedOut, this);
+        }
+        if (retry) reconnect();
+    }
+
+    void answerReconnectWaiters(bool connected)
+    {
+        if (reconnectDeadline) {
+            pa_threaded_mainloop_get_api(mainloop)->time_free(reconnectDeadline);
+            reconnectDeadline = nullptr;
+        }
+        for (const auto& waiter : std::exchange(reconnectWaiters, {})) {
+            waiter->addResult(connected);
+            waiter->finish();
+        }
+    }
+
+    static void reconnectTimedOut(pa_mainloop_api*, pa_time_event*, const timeval*, void* data)
     {
         auto* self = static_cast<Loop*>(data);
-        api->time_free(event);
-        self->reconnectPending = false;
-        self->dropContext();
-        self->connect(true);
+        self->answerReconnectWaiters(self->ready);
     }
 
     static void stateChanged(pa_context* context, void* data)
@@ -123,6 +169,7 @@ struct PulseDeviceBackend::Loop
         switch (pa_context_get_state(context)) {
         case PA_CONTEXT_READY:
             self->ready = true;
+            self->retryDelayMs = kFirstRetryMs;
             pa_context_set_subscribe_callback(context, &Loop::notice, self);
             pa_operation_unref(pa_context_subscribe(context,
                 pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
@@ -213,6 +260,7 @@ struct PulseDeviceBackend::Loop
         firstSnapshot.notify_all();
         QMetaObject::invokeMethod(
             owner, [owner = owner] { owner->applySnapshot(true); }, Qt::QueuedConnection);
+        if (!reconnectWaiters.empty()) answerReconnectWaiters(snapshot.connected);
     }
 
     // Ends a pending change once, whoever comes first: the server, the deadline, a lost
@@ -258,7 +306,7 @@ PulseDeviceBackend::PulseDeviceBackend(QObject* parent)
         return;
     }
     pa_threaded_mainloop_lock(m_loop->mainloop);
-    m_loop->connect(false);
+    m_loop->connect();
     pa_threaded_mainloop_start(m_loop->mainloop);
     pa_threaded_mainloop_unlock(m_loop->mainloop);
 
@@ -276,6 +324,7 @@ PulseDeviceBackend::~PulseDeviceBackend()
     pa_threaded_mainloop_stop(m_loop->mainloop);
     while (!m_loop->pendingSets.empty())
         m_loop->settle(m_loop->pendingSets.front(), false, QStringLiteral("Not connected"));
+    m_loop->answerReconnectWaiters(false);
     m_loop->dropContext();
     pa_threaded_mainloop_free(m_loop->mainloop);
 }
@@ -321,6 +370,23 @@ QFuture<SetDefaultOutcome> PulseDeviceBackend::setDefaultSource(const QString& n
     }
     pa_threaded_mainloop_unlock(m_loop->mainloop);
     return future;
+}
+
+QFuture<bool> PulseDeviceBackend::reconnectNow()
+{
+    if (m_current.connected || !m_loop->mainloop)
+        return QtFuture::makeReadyFuture(m_current.connected);
+    auto waiter = std::make_shared<QPromise<bool>>();
+    waiter->start();
+    QFuture<bool> answered = waiter->future();
+    pa_threaded_mainloop_lock(m_loop->mainloop);
+    m_loop->addReconnectWaiter(std::move(waiter));
+    pa_threaded_mainloop_unlock(m_loop->mainloop);
+    // The list the caller reads next is the one that answered.
+    return answered.then(this, [this](bool) {
+        applySnapshot(true);
+        return m_current.connected;
+    });
 }
 
 } // namespace platform

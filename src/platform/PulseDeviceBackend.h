@@ -26,6 +26,13 @@ public:
     QList<AudioSourceInfo> sources() const override { return m_current.sources; }
     std::optional<QString> defaultSource() const override { return m_current.defaultSource; }
     QFuture<SetDefaultOutcome> setDefaultSource(const QString& name) override;
+    QFuture<bool> reconnectNow() override;
+
+    // After a lost connection the server is asked again this soon, then less often, up to
+    // the longest delay: a server that is back is found promptly without polling a missing
+    // one many times a second.
+    static constexpr int kFirstRetryMs = 200;
+    static constexpr int kLongestRetryMs = 2000;
 
     struct Snapshot
     {

@@ -391,6 +391,54 @@ private slots:
         QCOMPARE(recorder.stopRecording(), std::optional(m_spoken));
     }
 
+    // Presses after the server went away and came back, from the moment it answers again:
+    // while it is gone the start names the server, and once it is back every press records,
+    // whether or not the device list has found it yet.
+    void aPressAfterTheServerReturnsRecords()
+    {
+        platform::UserDefaults store(m_dir.path() + QStringLiteral("/defaults"));
+        MemorySecretStore secrets;
+        UserSettings settings(store, secrets);
+        platform::AudioDeviceBackend& backend = platform::AudioDeviceBackend::system();
+        AudioDeviceService devices(backend);
+        devices.selectDevice(QStringLiteral("mic"));
+        Permissions permissions(platform::PermissionsBackend::system());
+        AudioRecorder recorder(devices, backend, platform::AudioCaptureFactory::system(), settings,
+            permissions, platform::Clock::system(), m_dir.path() + QStringLiteral("/Recordings"));
+
+        QStringList refused;
+        int presses = 0;
+        for (int restart = 0; restart < 6; ++restart) {
+            // Ended as a crash ends it, then as `pulseaudio -k` does.
+            if (restart % 2 == 0)
+                m_server.kill();
+            else
+                m_server.exit();
+            QTRY_VERIFY_WITH_TIMEOUT(!backend.isConnected(), 5000);
+            auto error = QCoro::waitFor(recorder.startRecording());
+            QVERIFY(error);
+            QVERIFY2(error->errorDescription().contains(QStringLiteral("Sound Server Not Running")),
+                qPrintable(error->errorDescription()));
+
+            QCOMPARE(m_server.start(), QString());
+            for (const int afterMs : { 0, 50, 300, 1000, 2500 }) {
+                QTest::qWait(afterMs);
+                ++presses;
+                error = QCoro::waitFor(recorder.startRecording());
+                if (error)
+                    refused.append(QStringLiteral("%1 ms after restart %2: %3")
+                                       .arg(afterMs)
+                                       .arg(restart)
+                                       .arg(error->errorDescription()));
+                else
+                    recorder.stopRecording();
+            }
+        }
+        QVERIFY2(refused.isEmpty(),
+            qPrintable(QStringLiteral("%1 of %2 refused:\n").arg(refused.size()).arg(presses)
+                + refused.join(u'\n')));
+    }
+
 private:
     qsizetype almostAll() const { return m_spoken.size() - platform::AudioCapture::kBufferFrames; }
 

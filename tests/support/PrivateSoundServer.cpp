@@ -74,6 +74,17 @@ void PrivateSoundServer::kill()
     QFile::remove(m_dir.path() + QStringLiteral("/pid"));
 }
 
+void PrivateSoundServer::exit()
+{
+    if (m_pid <= 0) return;
+    ::kill(pid_t(m_pid), SIGCONT);
+    pactl({ "exit" });
+    for (int i = 0; i < 200 && ::kill(pid_t(m_pid), 0) == 0; ++i)
+        QThread::msleep(25);
+    // One that would not leave is ended as a crash would end it.
+    kill();
+}
+
 void PrivateSoundServer::pause()
 {
     if (m_pid > 0) ::kill(pid_t(m_pid), SIGSTOP);

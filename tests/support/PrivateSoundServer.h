@@ -17,6 +17,8 @@ public:
     QString start();
     // Ends it as `pactl exit` or a crash would; waits until its process is gone.
     void kill();
+    // Asks it to end (`pactl exit`, as `pulseaudio -k` does); waits until its process is gone.
+    void exit();
     void pause(); // SIGSTOP: a hung server
     void resume(); // SIGCONT
     void use() const;
