@@ -209,7 +209,8 @@ private:
     bool m_clearedWhileLoading = false;
     // While the stored history is held, its copy is tried again now and then.
     std::unique_ptr<platform::Ticker> m_heldRetry;
-    float m_audioLevel = 0;
+    // No sound yet: the recorder's kNoSoundLevel (0 dBFS would be full scale).
+    float m_audioLevel = -160.0f;
     double m_recordingDuration = 0;
     bool m_isModelLoading = false;
     // What the running load was asked to bring in, before the speech service names it.

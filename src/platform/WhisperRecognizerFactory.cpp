@@ -75,8 +75,11 @@ QCoro::Task<RecognizerCreation> WhisperRecognizerFactory::create(
         if (!out.recognizer) {
             out.recognizer = WhisperRecognizer::load(path, loadOptions, &out.error);
             if (!out.recognizer) {
-                out.error
-                    = QStringLiteral("The model file %1 cannot be used: %2").arg(path, out.error);
+                // The path and the engine's reason are for the log; the user reads what to do.
+                logBoth(QStringLiteral("[WhisperRecognizer] The model file %1 cannot be used: %2")
+                            .arg(path, out.error));
+                out.error = QStringLiteral("The model file cannot be used. Choose or download "
+                                           "another model on the Models page.");
                 return out;
             }
         }
