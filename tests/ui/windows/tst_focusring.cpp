@@ -225,6 +225,14 @@ private slots:
         QVERIFY(tabTo(&window, first));
         QTest::keyClick(first, Qt::Key_Space);
         QVERIFY(first->isSelected());
+        QTest::qWait(30);
+        screenshot::save(
+            &window, QStringLiteral("history-keyboard-row-") + QTest::currentDataTag());
+        QVERIFY(tabTo(&window, page->searchField()));
+        QTest::qWait(30);
+        screenshot::save(
+            &window, QStringLiteral("history-keyboard-search-") + QTest::currentDataTag());
+        QVERIFY(tabTo(&window, first));
         stops.clear();
         faint = faintStops(page, &stops);
         QVERIFY2(faint.isEmpty(), qPrintable(faint.join(" | ")));
