@@ -131,7 +131,7 @@ QString AudioRecorder::defaultRecordingsFolder()
 
 float AudioRecorder::level(const float* samples, qsizetype count)
 {
-    if (count <= 0) return -160.0f;
+    if (count <= 0) return kNoSoundLevel;
     double sum = 0;
     for (qsizetype i = 0; i < count; ++i)
         sum += double(samples[i]) * double(samples[i]);
@@ -196,7 +196,7 @@ QCoro::Task<std::optional<TranscriptionError>> AudioRecorder::startRecording()
     m_hasChunk = false;
     m_limitReached = false;
     m_inputLost = false;
-    setCurrentLevel(0);
+    setCurrentLevel(kNoSoundLevel);
     setPeakLevel(0);
     setRecordingDuration(0);
     setIsSilent(false);

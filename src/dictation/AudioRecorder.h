@@ -46,6 +46,8 @@ public:
     static constexpr unsigned kChannelCount = 1;
     static constexpr int kBufferSize = 4096;
     static constexpr qsizetype kReservedSamples = 960000; // 60 s
+    // The level while no sound has arrived (levels are dBFS: 0 would be full scale).
+    static constexpr float kNoSoundLevel = -160.0f;
 
     AudioRecorder(AudioDeviceService& devices, platform::AudioDeviceBackend& deviceBackend,
         platform::AudioCaptureFactory& captureFactory, UserSettings& settings,
@@ -141,7 +143,7 @@ private:
     QString m_recordingsFolder;
 
     bool m_isRecording = false;
-    float m_currentLevel = 0;
+    float m_currentLevel = kNoSoundLevel;
     float m_peakLevel = 0;
     double m_recordingDuration = 0;
     bool m_isSilent = false;

@@ -151,7 +151,9 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
                 self->m_notifications.showNotification(
                     QStringLiteral("Quillmar - Microphone Disconnected"),
                     QStringLiteral("The microphone was disconnected, so the recording stopped. "
-                                   "What you said until then will be transcribed."),
+                                   "What you said until then will be transcribed. To go on, "
+                                   "reconnect it or choose another microphone on the Sound "
+                                   "page."),
                     true);
             }
             launch([self] { return self->stopRecording(); });

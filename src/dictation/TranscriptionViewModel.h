@@ -179,7 +179,8 @@ private:
     TranscriptionState m_state;
     QString m_currentTranscription;
     HistoryKeeper m_historyKeeper;
-    float m_audioLevel = 0;
+    // No sound yet: the recorder's kNoSoundLevel (0 dBFS would be full scale).
+    float m_audioLevel = -160.0f;
     double m_recordingDuration = 0;
     bool m_isModelLoading = false;
     // What the running load was asked to bring in, before the speech service names it.

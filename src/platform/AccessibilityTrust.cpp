@@ -6,10 +6,15 @@
 
 namespace platform {
 
+bool isWaylandSession()
+{
+    return qEnvironmentVariable("XDG_SESSION_TYPE") == QStringLiteral("wayland");
+}
+
 bool isAccessibilityTrusted()
 {
     // Under Wayland, XTEST of an XWayland server reaches X clients only.
-    if (qEnvironmentVariable("XDG_SESSION_TYPE") == QStringLiteral("wayland")) return false;
+    if (isWaylandSession()) return false;
     const auto* connection = X11Connection::forProcess();
     return connection && connection->hasXTest();
 }

@@ -12,10 +12,13 @@ QCoro::Task<> explainMissingTrust(Prompter& prompter)
     Alert alert;
     alert.style = Alert::Style::warning;
     alert.messageText = QStringLiteral("Automatic Pasting Is Not Available");
-    alert.informativeText = QStringLiteral(
-        "Quillmar pastes by sending Ctrl+V to the window you were using, which needs an X11 "
-        "session with the XTEST extension. Your text is copied to the clipboard: paste it "
-        "with Ctrl+V.");
+    alert.informativeText = isWaylandSession()
+        ? QStringLiteral("Quillmar cannot paste into other windows in a Wayland session. Your "
+                         "text is copied to the clipboard: paste it with Ctrl+V. To have it "
+                         "pasted for you, log into an X11 session (for example \"GNOME on "
+                         "Xorg\").")
+        : QStringLiteral("This display does not let Quillmar type into other windows. Your "
+                         "text is copied to the clipboard: paste it with Ctrl+V.");
     alert.buttons = { QStringLiteral("OK") };
     co_await prompter.showAlert(alert);
 }

@@ -87,8 +87,11 @@ QCoro::Task<RecognizerCreation> WhisperRecognizerFactory::create(
             out.recognizer = WhisperRecognizer::load(path, loadOptions, &out.error, token.get());
             if (out.error == kCancelled) return out;
             if (!out.recognizer) {
-                out.error
-                    = QStringLiteral("The model file %1 cannot be used: %2").arg(path, out.error);
+                // The path and the engine's reason are for the log; the user reads what to do.
+                logBoth(QStringLiteral("[WhisperRecognizer] The model file %1 cannot be used: %2")
+                            .arg(path, out.error));
+                out.error = QStringLiteral("The model file cannot be used. Choose or download "
+                                           "another model on the Models page.");
                 return out;
             }
         }

@@ -9,9 +9,11 @@
 
 #include "platform/PermissionsBackend.h"
 #include "platform/SettingsLauncher.h"
+#include "platform/SystemAccessibilityQuery.h"
 #include "desktop/Permissions.h"
 #include "support/FakeAccessibilityQuery.h"
 #include "support/FakePermissionsBackend.h"
+#include "support/FakePrompter.h"
 
 using Status = Permissions::MicrophoneStatus;
 
@@ -168,6 +170,29 @@ private slots:
         platform.trusted = true;
         QCOMPARE(permissions.isAccessibilityTrusted(true), true);
         QCOMPARE(explainer.prompts, 1);
+    }
+
+    // In a Wayland session the explanation says what still works and how to get pasting
+    // back, in words a user knows: no X extension names.
+    void theWaylandExplanationSaysWhatToDo()
+    {
+        const bool wasSet = qEnvironmentVariableIsSet("XDG_SESSION_TYPE");
+        const QByteArray saved = qgetenv("XDG_SESSION_TYPE");
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        FakePrompter prompter;
+        platform::SystemAccessibilityQuery explainer(prompter);
+        const bool trusted = explainer.isTrusted(true);
+        if (wasSet)
+            qputenv("XDG_SESSION_TYPE", saved);
+        else
+            qunsetenv("XDG_SESSION_TYPE");
+        QVERIFY(!trusted);
+        QCOMPARE(prompter.alerts.size(), 1);
+        QCOMPARE(prompter.alerts.first().messageText, "Automatic Pasting Is Not Available");
+        QCOMPARE(prompter.alerts.first().informativeText,
+            "Quillmar cannot paste into other windows in a Wayland session. Your text is copied "
+            "to the clipboard: paste it with Ctrl+V. To have it pasted for you, log into an X11 "
+            "session (for example \"GNOME on Xorg\").");
     }
 
     void settingsOpenTheirPane()

@@ -605,7 +605,8 @@ private slots:
         Rig rig;
         QSignalSpy durationSpy(rig.recorder.get(), &AudioRecorder::recordingDurationChanged);
         rig.start();
-        QCOMPARE(rig.recorder->currentLevel(), 0.0f);
+        // No sound yet: the floor, not 0 dBFS (full scale drew full bars).
+        QCOMPARE(rig.recorder->currentLevel(), AudioRecorder::kNoSoundLevel);
         QCOMPARE(rig.recorder->peakLevel(), 0.0f);
 
         rig.feed(4096, 0.1f); // -20 dB
@@ -628,7 +629,8 @@ private slots:
         // The next start begins afresh.
         rig.recorder->stopRecording();
         rig.start();
-        QCOMPARE(rig.recorder->currentLevel(), 0.0f);
+        // No sound yet: the floor, not 0 dBFS (full scale drew full bars).
+        QCOMPARE(rig.recorder->currentLevel(), AudioRecorder::kNoSoundLevel);
         QCOMPARE(rig.recorder->peakLevel(), 0.0f);
         QCOMPARE(rig.recorder->recordingDuration(), 0.0);
         rig.feed(4096, 0.001f);

@@ -940,7 +940,8 @@ private slots:
         QTest::newRow("microphone unplugged")
             << false << "Quillmar - Microphone Disconnected"
             << "The microphone was disconnected, so the recording stopped. What you said until "
-               "then will be transcribed.";
+               "then will be transcribed. To go on, reconnect it or choose another microphone on "
+               "the Sound page.";
         QTest::newRow("sound server stopped")
             << true << "Quillmar - Sound Server Stopped"
             << "The sound server stopped, so the recording stopped. What you said until then "

@@ -21,6 +21,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/WhisperRecognizer.h"
 #include "platform/WhisperRecognizerFactory.h"
+#include "support/LogCapture.h"
 #include "support/LocalHttpServer.h"
 #include "support/MemorySecretStore.h"
 #include "support/SpeechClip.h"
@@ -209,11 +210,19 @@ private slots:
 
         Fixture f;
         QVERIFY(save(f.path("tiny"), bytes));
+        LogCapture log;
         const auto error = QCoro::waitFor(f.service->loadModel(WhisperModelVariant::tiny));
         QVERIFY(error);
         QCOMPARE(error->kind(), TranscriptionError::Kind::modelLoadFailed);
-        QVERIFY2(error->detail().contains(reason), qPrintable(error->detail()));
-        QVERIFY(error->detail().contains(f.path("tiny")));
+        // The user reads what to do; the file and the engine's reason go to the log alone.
+        QCOMPARE(error->errorDescription(),
+            QStringLiteral("Failed to load model: The model file cannot be used. Choose or "
+                           "download another model on the Models page."));
+        const QString logged
+            = "[WhisperRecognizer] The model file " + f.path("tiny") + " cannot be used: ";
+        QVERIFY2(log.text().contains(logged) && log.systemLines().join('\n').contains(logged),
+            qPrintable(log.text()));
+        QVERIFY2(log.text().contains(reason), qPrintable(log.text()));
         QCOMPARE(f.service->loadingStatusMessage(), "Failed: " + error->detail());
         QVERIFY(!f.service->speechPipeline());
         QCOMPARE(contents(f.path("tiny")), bytes);

@@ -203,7 +203,9 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
     case PE_IndicatorCheckBox:
     case PE_IndicatorRadioButton:
         QProxyStyle::drawPrimitive(element, option, painter, widget);
-        if (!(option->state & State_On))
+        // A selected radio button is outlined too: its own ring is as faint as the rest, and
+        // in dark only its dot was left.
+        if (!(option->state & State_On) || element == PE_IndicatorRadioButton)
             strokeOutline(painter, QRectF(option->rect), Theme::outline(option->palette),
                 element == PE_IndicatorRadioButton);
         return;
@@ -224,8 +226,9 @@ void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
         if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option))
             return drawScrollBar(bar, painter, widget);
     QProxyStyle::drawComplexControl(control, option, painter, widget);
-    // A flat tool button (a row's copy button) otherwise shows no sign of the focus.
-    if (control == CC_ToolButton && (option->state & State_HasFocus)
+    // A flat tool button (a row's copy button) otherwise shows no sign of the focus, and a
+    // drop-down list only a faint tint of its frame.
+    if ((control == CC_ToolButton || control == CC_ComboBox) && (option->state & State_HasFocus)
         && (option->state & State_KeyboardFocusChange)) {
         const QColor behind = option->palette.color(QPalette::Window);
         strokeOutline(

@@ -37,7 +37,16 @@ SearchField::SearchField(const QString& placeholder, QWidget* parent)
         emit textChanged(text);
     });
     connect(m_clear, &QToolButton::clicked, m_edit, &QLineEdit::clear);
+    m_edit->installEventFilter(this);
     applyColours();
+}
+
+bool SearchField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_edit
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 QString SearchField::text() const
@@ -55,8 +64,14 @@ void SearchField::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::color(NamedColor::controlBackground, kitBasePalette(this)));
+    const QColor fill = Theme::color(NamedColor::controlBackground, kitBasePalette(this));
+    painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    // Only for focus moved by the keyboard, as the style does for other controls.
+    if (!m_edit->hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Theme::focusRing(palette(), fill), 2));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
 }
 
 void SearchField::changeEvent(QEvent* event)

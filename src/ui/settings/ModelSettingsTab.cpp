@@ -79,8 +79,7 @@ ModelSettingsTab::ModelSettingsTab(SettingsViewModel& viewModel, QWidget* parent
 
     connect(m_model, &QComboBox::activated, this, [this, &settings](int index) {
         const auto variant = m_model->itemData(index).value<WhisperModelVariant>();
-        // The list shows the model in use: picking a chosen model that has not loaded yet
-        // loads it.
+        // Picking the chosen model that has not loaded yet loads it.
         const bool changed
             = variant != settings.selectedModel() || variant != settings.storedModel();
         settings.setSelectedModel(variant);
@@ -103,14 +102,15 @@ void ModelSettingsTab::showEvent(QShowEvent* event)
 void ModelSettingsTab::refresh()
 {
     const UserSettings& settings = m_viewModel.settings();
-    // The current model is the one in use (the stored one); a choice that has not loaded yet
-    // shows as pending beneath it.
-    const WhisperModelVariant variant = settings.storedModel();
-    const WhisperModelVariant chosen = settings.selectedModel();
-    m_pending->setText(chosen == variant
+    // The list keeps the user's pick (it jumped back to the model in use right after a pick);
+    // while the pick has not loaded, the line beneath says so. A pick that fails to load is
+    // taken back by the speech service, and the list follows.
+    const WhisperModelVariant inUse = settings.storedModel();
+    const WhisperModelVariant variant = settings.selectedModel();
+    m_pending->setText(variant == inUse
             ? QString()
-            : QStringLiteral("%1 is chosen but not loaded yet.").arg(displayName(chosen)));
-    m_pending->setVisible(chosen != variant);
+            : QStringLiteral("%1 is chosen but not loaded yet.").arg(displayName(variant)));
+    m_pending->setVisible(variant != inUse);
     const QSignalBlocker modelBlock(m_model);
     m_model->setCurrentIndex(m_model->findData(QVariant::fromValue(variant)));
     m_speed->setText(modelSpeedLabel(variant));

@@ -90,9 +90,13 @@ private slots:
         middle.setRgbF(float(g * 62 / 255.0), float(g * 207 / 255.0), 160 / 255.0f, 1.0f);
         QTest::newRow("silent: gray line 2 high") << 0.0 << 2.0 << gray;
         QTest::newRow("just under the threshold") << 0.0499 << 2.0 << gray;
-        QTest::newRow("-47 dB") << 3.0 / 45.0 << 70 * 0.85 * std::sqrt(3.0 / 45.0) << middle;
+        // The height is linear in the level, itself linear in decibels: a word half as loud
+        // in decibels draws half as high, and room noise stays near the line.
+        QTest::newRow("-47 dB: a coloured bar, at least 6 high") << 3.0 / 45.0 << 6.0 << middle;
+        QTest::newRow("-27.5 dB: half of 0.85 H") << 0.5 << 70 * 0.85 * 0.5 << QColor();
+        QTest::newRow("-14 dB") << 0.8 << 70 * 0.85 * 0.8 << QColor();
         QTest::newRow("full level: primary colour at 0.85 H") << 1.0 << 70 * 0.85 << full;
-        QTest::newRow("tiny bar is at least 6 high") << 0.05 << 13.3 << QColor();
+        QTest::newRow("tiny bar is at least 6 high") << 0.05 << 6.0 << QColor();
     }
     void barColourAndHeight()
     {
@@ -137,7 +141,7 @@ private slots:
         view.resize(500, 70);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        view.setLevels(QList<double>(60, 0.5));
+        view.setLevels(QList<double>(60, 0.8));
         QTRY_VERIFY(!view.shownHeights().isEmpty() && view.shownHeights().first() > 40);
         view.setLevels(QList<double>(60, 0.01));
         QTRY_VERIFY(!view.isAnimating());

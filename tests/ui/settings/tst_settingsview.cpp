@@ -157,6 +157,55 @@ private slots:
         QCOMPARE(rig.loads.size(), 1);
     }
 
+    // A pick stays in the list while its load runs (the list jumped back to the model in use),
+    // with the line saying it has not loaded yet; once it has, the line goes. A pick that did
+    // not load is taken back, and the list shows the model in use again.
+    void aPickStaysShownWhileItLoads()
+    {
+        PageFixture page;
+        SettingsWindowRig rig(page);
+        rig.loadFailure = QStringLiteral("Failed to load model: Host not found. Still using Tiny.");
+        page.settings.setSelectedModel(WhisperModelVariant::tiny);
+        SettingsView view(rig.services());
+        view.show();
+        showTab(view, "Model");
+        auto* model = find<QComboBox>(view, "selectedModel");
+        auto* pending = find<QLabel>(view, "pendingModel");
+        const auto shown = [model] { return model->currentData().value<WhisperModelVariant>(); };
+        QCOMPARE(shown(), WhisperModelVariant::tiny);
+        QVERIFY(!pending->isVisible());
+
+        // As the speech service does while a pick loads: the record keeps the model in use.
+        page.settings.setStoredModelOverride(WhisperModelVariant::tiny);
+        const int small = model->findData(QVariant::fromValue(WhisperModelVariant::small));
+        model->setCurrentIndex(small);
+        emit model->activated(small);
+        QCOMPARE(rig.loads, QList<WhisperModelVariant> { WhisperModelVariant::small });
+        QCOMPARE(shown(), WhisperModelVariant::small);
+        QVERIFY(pending->isVisible());
+        QCOMPARE(pending->text(), QString("Small (Multilingual) is chosen but not loaded yet."));
+        QCOMPARE(
+            find<QLabel>(view, "modelSize")->text(), modelSizeLabel(WhisperModelVariant::small));
+
+        // It failed: the service takes the pick back.
+        page.clock.advance(1s);
+        page.settings.setSelectedModel(WhisperModelVariant::tiny);
+        page.settings.setStoredModelOverride(std::nullopt);
+        QCOMPARE(shown(), WhisperModelVariant::tiny);
+        QVERIFY(!pending->isVisible());
+
+        // Another pick loads: the line goes, the pick stays.
+        rig.loadFailure.reset();
+        page.settings.setStoredModelOverride(WhisperModelVariant::tiny);
+        const int base = model->findData(QVariant::fromValue(WhisperModelVariant::base));
+        model->setCurrentIndex(base);
+        emit model->activated(base);
+        QCOMPARE(shown(), WhisperModelVariant::base);
+        page.settings.setStoredModelOverride(std::nullopt);
+        QCOMPARE(shown(), WhisperModelVariant::base);
+        QVERIFY(!pending->isVisible());
+    }
+
     // The Model tab says why a change failed, once the load has ended; a new change clears it.
     void failedModelChangeIsSaid()
     {

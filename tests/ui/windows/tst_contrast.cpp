@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -222,6 +224,38 @@ private slots:
             if (box->isVisible() && box->isEnabled() && !box->isChecked())
                 QVERIFY2(outlineContrast(box, indicator(box)) >= 3.0,
                     qPrintable("settings check box " + box->text()));
+    }
+
+    void selectedRadioKeepsItsOutline_data() { controls_data(); }
+
+    // The selected radio button's ring, apart from its dot: in dark only the dot was left.
+    void selectedRadioKeepsItsOutline()
+    {
+        QFETCH(bool, dark);
+        QApplication::setPalette(dark ? screenshot::darkPalette() : screenshot::lightPalette());
+        PageFixture fixture;
+        FakeFileRevealer revealer;
+        TranscriptionResult result;
+        result.text = QStringLiteral("Hello there");
+        ExportOptionsSheet exportSheet(result, fixture.prompter, revealer);
+        showAndSettle(&exportSheet);
+        QRadioButton* selected = nullptr;
+        for (auto* radio : exportSheet.findChildren<QRadioButton*>())
+            if (radio->isChecked()) selected = radio;
+        QVERIFY(selected);
+        const QColor around = behind(selected);
+        const QImage image = rendered(selected);
+        const QRectF circle = indicator(selected);
+        const QPointF centre = circle.center();
+        const double radius = std::min(circle.width(), circle.height()) / 2.0;
+        double ring = 1;
+        for (int y = int(circle.top()); y <= int(circle.bottom()); ++y)
+            for (int x = int(circle.left()); x <= int(circle.right()); ++x) {
+                const double distance = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
+                if (distance >= radius - 1.5 && distance <= radius)
+                    ring = std::max(ring, pixels::contrast(image.pixelColor(x, y), around));
+            }
+        QVERIFY2(ring >= 3.0, qPrintable(QString::number(ring)));
     }
 
     void placeholdersAndIcons_data()

@@ -1,6 +1,8 @@
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -8,7 +10,10 @@
 #include "support/Screenshot.h"
 #include "support/RenderedPixels.h"
 #include "support/WidgetTestMain.h"
+#include "ui/kit/SearchField.h"
 #include "ui/pages/history/ExportOptionsSheet.h"
+#include "ui/pages/history/HistoryRowView.h"
+#include "ui/pages/history/HistoryView.h"
 #include "ui/pages/history/TranscriptionDetailsSheet.h"
 #include "support/FakeFileRevealer.h"
 #include "ui/pages/sound/AudioDiagnosticsSection.h"
@@ -50,6 +55,40 @@ QImage around(QWidget* widget, int margin)
     QWidget* holder = widget->parentWidget();
     const QRect at = widget->geometry().adjusted(-margin, -margin, margin, margin);
     return holder->grab(at.intersected(holder->rect())).toImage();
+}
+
+// Where a stop's ring shows: a search bar's text field wears it on the whole bar.
+QWidget* ringHolder(QWidget* stop)
+{
+    if (auto* bar = qobject_cast<SearchField*>(stop->parentWidget())) return bar;
+    return stop;
+}
+
+// Tabs from the stop that has the focus through every stop inside page, and names each whose
+// look changes less than 3:1 when the focus leaves it. `visited` gets "Class objectName" of
+// each stop, in order.
+QStringList faintStops(QWidget* page, QStringList* visited)
+{
+    QStringList faint;
+    for (QWidget* stop = QApplication::focusWidget(); stop && page->isAncestorOf(stop);) {
+        QTest::qWait(30);
+        QWidget* holder = ringHolder(stop);
+        const QImage focused = around(holder, 3);
+        visited->append(
+            QStringLiteral("%1 %2").arg(stop->metaObject()->className(), stop->objectName()));
+        QTest::keyClick(stop, Qt::Key_Tab);
+        QTest::qWait(30);
+        const QImage plain = around(holder, 3);
+        const double ring = ringContrast(focused, plain, focused.rect(), focused.width());
+        if (ring < 3.0)
+            faint << QStringLiteral("stop %1 (%2): %3")
+                         .arg(visited->size())
+                         .arg(visited->last())
+                         .arg(ring, 0, 'f', 2);
+        if (QApplication::focusWidget() == stop || visited->size() > 60) break;
+        stop = QApplication::focusWidget();
+    }
+    return faint;
 }
 
 TranscriptionResult record()
@@ -146,26 +185,133 @@ private slots:
         QWidget* page = window.mainAppView()->currentPage();
         QVERIFY(tabTo(&window, window.findChild<QListWidget*>("sidebar")));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QStringList faint;
-        int stops = 0;
-        for (QWidget* stop = QApplication::focusWidget(); stop && page->isAncestorOf(stop);
-             ++stops) {
-            QTest::qWait(30);
-            const QImage focused = around(stop, 3);
-            QTest::keyClick(stop, Qt::Key_Tab);
-            QTest::qWait(30);
-            const QImage plain = around(stop, 3);
-            const double ring = ringContrast(focused, plain, focused.rect(), focused.width());
-            if (ring < 3.0)
-                faint << QStringLiteral("stop %1 (%2 %3): %4")
-                             .arg(stops + 1)
-                             .arg(stop->metaObject()->className(), stop->objectName())
-                             .arg(ring, 0, 'f', 2);
-            if (QApplication::focusWidget() == stop || stops > 60) break;
-            stop = QApplication::focusWidget();
-        }
-        QVERIFY(stops >= 5);
+        QStringList stops;
+        const QStringList faint = faintStops(page, &stops);
+        QVERIFY(stops.size() >= 5);
         QVERIFY2(faint.isEmpty(), qPrintable(faint.join(" | ")));
+    }
+
+    void everyStopOnHistoryShowsARing_data() { everyStopOnSoundShowsARing_data(); }
+
+    // Each control Tab reaches on the History page shows a ring of at least 3:1: the search
+    // bar, the sort and clear controls, one row of the list, and once a row is opened from the
+    // keyboard, its own controls.
+    void everyStopOnHistoryShowsARing()
+    {
+        QFETCH(QPalette, palette);
+        QApplication::setPalette(palette);
+        PageFixture fixture;
+        TranscriptionResult withAudio = record();
+        withAudio.improvedText = QStringLiteral("Hello from the history.");
+        fixture.dictation.setTranscriptionHistory({ withAudio, record(), record() });
+        MainAppWindow window(fixture.services(), fixture.dictation);
+        window.mainAppView()->setSelectedSection(NavigationSection::history);
+        window.resize(900, 700);
+        window.makeKeyAndOrderFront();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* page = qobject_cast<HistoryView*>(window.mainAppView()->currentPage());
+        QVERIFY(page);
+
+        QVERIFY(tabTo(&window, window.findChild<QListWidget*>("sidebar")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QStringList stops;
+        QStringList faint = faintStops(page, &stops);
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(" | ")));
+        // One stop for the whole list, not one per row.
+        QCOMPARE(stops.filter("HistoryRowView").size(), 1);
+        QVERIFY2(stops.size() >= 4, qPrintable(stops.join(" | ")));
+
+        // The row opened from the keyboard: its controls follow it.
+        HistoryRowView* first = page->rows().first();
+        QVERIFY(tabTo(&window, first));
+        QTest::keyClick(first, Qt::Key_Space);
+        QVERIFY(first->isSelected());
+        QTest::qWait(30);
+        screenshot::save(
+            &window, QStringLiteral("history-keyboard-row-") + QTest::currentDataTag());
+        QVERIFY(tabTo(&window, page->searchField()));
+        QTest::qWait(30);
+        screenshot::save(
+            &window, QStringLiteral("history-keyboard-search-") + QTest::currentDataTag());
+        QVERIFY(tabTo(&window, first));
+        stops.clear();
+        faint = faintStops(page, &stops);
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(" | ")));
+        QVERIFY2(stops.join(" | ").contains("copyButton"), qPrintable(stops.join(" | ")));
+    }
+
+    // A row is reached with Tab, the arrows move between rows (also to ones not built yet),
+    // the row in focus is scrolled into view, and Space or Return opens it.
+    void rowsByKeyboard()
+    {
+        PageFixture fixture;
+        QList<TranscriptionResult> history;
+        for (int i = 0; i < 40; ++i) {
+            TranscriptionResult entry = record();
+            entry.text = QStringLiteral("Entry %1").arg(i);
+            entry.timestamp -= i * 60;
+            history << entry;
+        }
+        fixture.dictation.setTranscriptionHistory(history);
+        MainAppWindow window(fixture.services(), fixture.dictation);
+        window.mainAppView()->setSelectedSection(NavigationSection::history);
+        window.resize(800, 600);
+        window.makeKeyAndOrderFront();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* page = qobject_cast<HistoryView*>(window.mainAppView()->currentPage());
+        QVERIFY(page);
+        const auto focusedText = [] {
+            auto* row = qobject_cast<HistoryRowView*>(QApplication::focusWidget());
+            return row ? row->result().text : QString();
+        };
+        const auto inView = [page](HistoryRowView* row) {
+            QWidget* viewport = page->findChild<QScrollArea*>("historyList")->viewport();
+            const QRect at(row->mapTo(viewport, QPoint()), row->size());
+            return viewport->rect().contains(at);
+        };
+
+        QVERIFY(tabTo(&window, page->clearHistoryButton()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(focusedText(), QString("Entry 0"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(focusedText(), QString("Entry 1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(focusedText(), QString("Entry 1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QCOMPARE(focusedText(), QString("Entry 39"));
+        QTRY_VERIFY(inView(qobject_cast<HistoryRowView*>(QApplication::focusWidget())));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(focusedText(), QString("Entry 39"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QCOMPARE(focusedText(), QString("Entry 0"));
+        QTRY_VERIFY(inView(qobject_cast<HistoryRowView*>(QApplication::focusWidget())));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        QVERIFY(focusedText() != "Entry 0" && !focusedText().isEmpty());
+
+        // Opened by Space, then another by Return: one row is open at a time.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        auto* first = qobject_cast<HistoryRowView*>(QApplication::focusWidget());
+        QTest::keyClick(first, Qt::Key_Space);
+        QVERIFY(first->isSelected());
+        QVERIFY(first->actionBar() && first->actionBar()->isVisible());
+        QTest::keyClick(first, Qt::Key_Down);
+        auto* second = qobject_cast<HistoryRowView*>(QApplication::focusWidget());
+        QCOMPARE(second->result().text, QString("Entry 1"));
+        QTest::keyClick(second, Qt::Key_Return);
+        QVERIFY(second->isSelected());
+        QVERIFY(!first->isSelected());
+
+        // The opened row's actions come next in the Tab order, and act on Space.
+        QVERIFY(tabTo(&window, second->actionButton("copyButton")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(fixture.clipboard.text(), QString("Entry 1"));
+
+        // Back from the page's controls, Tab comes to the row last in focus.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(tabTo(&window, page->clearHistoryButton()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(focusedText(), QString("Entry 1"));
     }
 
     // Each sheet offers one control that closes it (both had a close symbol in their header

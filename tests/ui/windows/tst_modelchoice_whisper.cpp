@@ -181,18 +181,21 @@ struct Run
         const auto* widget = window->findChild<QWidget*>(name);
         return widget && widget->isVisibleTo(window.get());
     }
-    // Every view names the model in use as current, with its own labels, and it dictates.
-    void everyViewNames(WhisperModelVariant current)
+    // Every view names the model in use as current, with its own labels, and it dictates; the
+    // settings window's list keeps the user's pick, when one waits.
+    void everyViewNames(
+        WhisperModelVariant current, std::optional<WhisperModelVariant> picked = std::nullopt)
     {
+        const WhisperModelVariant listed = picked.value_or(current);
         QCOMPARE(AppDelegate::shownTitle(delegate->statusMenuItem()), displayName(current));
         QVERIFY(delegate->recordingMenuItem()->isEnabled());
         const auto& card = models->currentModelSection()->currentStatus();
         QCOMPARE(card.headline, displayName(current));
         QCOMPARE(card.speedBadge, modelSpeedLabel(current));
         QCOMPARE(card.accuracyBadge, modelAccuracyLabel(current));
-        QCOMPARE(windowText("selectedModel"), displayName(current));
-        QCOMPARE(windowText("modelSpeed"), modelSpeedLabel(current));
-        QCOMPARE(windowText("modelAccuracy"), modelAccuracyLabel(current));
+        QCOMPARE(windowText("selectedModel"), displayName(listed));
+        QCOMPARE(windowText("modelSpeed"), modelSpeedLabel(listed));
+        QCOMPARE(windowText("modelAccuracy"), modelAccuracyLabel(listed));
         QCOMPARE(homeText("statusTitle"), QString("Ready"));
         QCOMPARE(homeText("modelName"), displayName(current));
         QCOMPARE(toolbar->statusText(), displayName(current));
@@ -387,7 +390,7 @@ private slots:
         QCOMPARE(AppDelegate::shownTitle(load), QString("Download & Load Model"));
         QVERIFY(load->isEnabled());
         if (pick != "not loaded yet") load->trigger();
-        run.everyViewNames(kWorking);
+        run.everyViewNames(kWorking, kOther);
         if (QTest::currentTestFailed()) return;
         // The pick shows as pending.
         QVERIFY(run.windowShows("pendingModel"));
@@ -419,7 +422,7 @@ private slots:
             download ? "Preparing to download " + displayName(kOther) + "..." : doing);
         if (download) {
             QTRY_COMPARE(host.requests.size(), 1);
-            run.everyViewNames(kWorking);
+            run.everyViewNames(kWorking, kOther);
             QCOMPARE(run.homeText("loadingText"), doing);
             run.control->cancelModelLoad();
             QTRY_COMPARE(finished.size(), 1);

@@ -1,7 +1,9 @@
 #include "ui/pages/history/HistoryRowView.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -60,6 +62,16 @@ QWidget* statLabel(const QString& title, const QString& value, QWidget* parent)
     shown->setWeight(QFont::Medium);
     column->addWidget(shown);
     return box;
+}
+
+// The selected row's tint of teal, as it shows on the page: the focus ring is chosen against it.
+QColor selectedFill(const QPalette& colours)
+{
+    const QColor teal = Theme::color(NamedColor::teal, colours);
+    const QColor page = Theme::color(NamedColor::windowBackground, colours);
+    const auto mix = [](int a, int b) { return int(a * 0.1 + b * 0.9); };
+    return QColor(mix(teal.red(), page.red()), mix(teal.green(), page.green()),
+        mix(teal.blue(), page.blue()));
 }
 
 } // namespace
@@ -139,6 +151,8 @@ HistoryRowView::HistoryRowView(
 {
     setObjectName(QStringLiteral("historyRow"));
     setAttribute(Qt::WA_Hover);
+    // The list decides which row Tab reaches (one for the whole list); the arrows move on.
+    setFocusPolicy(Qt::ClickFocus);
     m_column->setContentsMargins(kRowPadding, kRowPadding, kRowPadding, kRowPadding);
     m_column->setSpacing(8);
     if (hasDifferentImprovedText(result))
@@ -354,11 +368,16 @@ void HistoryRowView::updateSelectorLooks()
             button->setIcon(QIcon(ui::symbolPixmap(QStringLiteral("sparkles"), size, text)));
             button->setIconSize(QSize(size, size));
         }
+        // Tab alone brings the focus to these buttons: the ring is a wider border in the focus
+        // colour (the style sheet takes over the style's own ring), the padding keeping the size.
+        const QColor fill = on ? teal : idleFill;
         button->setStyleSheet(
             QStringLiteral("QToolButton { padding: 7px 14px; border-radius: 6px; color: %1;"
-                           " background: %2; border: 1px solid %3; }")
-                .arg(Theme::css(text), Theme::css(on ? teal : idleFill),
-                    Theme::css(on ? QColor(Qt::transparent) : outline)));
+                           " background: %2; border: 1px solid %3; }"
+                           " QToolButton:focus { padding: 6px 13px; border: 2px solid %4; }")
+                .arg(Theme::css(text), Theme::css(fill),
+                    Theme::css(on ? QColor(Qt::transparent) : outline),
+                    Theme::css(Theme::focusRing(palette(), fill))));
     }
 }
 
@@ -481,8 +500,7 @@ void HistoryRowView::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 8, 8);
     painter.fillPath(shape,
-        m_selected ? Theme::withOpacity(Theme::color(NamedColor::teal, colours), 0.1)
-                   : Theme::color(NamedColor::controlBackground, colours));
+        m_selected ? selectedFill(colours) : Theme::color(NamedColor::controlBackground, colours));
 
     if (m_selector) {
         // The selector's card: window background with a soft shadow below.
@@ -513,6 +531,52 @@ void HistoryRowView::paintEvent(QPaintEvent*)
         painter.drawText(badge.adjusted(8 + symbol + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
             QStringLiteral("AI Improved"));
     }
+
+    // Only for focus the keyboard brought, as the style does for controls.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        const QColor behind = m_selected ? selectedFill(colours)
+                                         : Theme::color(NamedColor::controlBackground, colours);
+        painter.setPen(QPen(Theme::focusRing(colours, behind), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+    }
+}
+
+void HistoryRowView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() & ~Qt::KeypadModifier) break;
+        emit clicked(m_result.id);
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (event->modifiers() & ~Qt::KeypadModifier) break;
+        emit moveRequested(m_result.id, event->key());
+        return;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void HistoryRowView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+    emit focused(m_result.id);
+}
+
+void HistoryRowView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void HistoryRowView::mousePressEvent(QMouseEvent* event)

@@ -70,8 +70,13 @@ public:
     static bool hasDifferentImprovedText(const TranscriptionResult& result);
 
 signals:
+    // Pressed with the pointer, or Space or Return while the row has the focus.
     void clicked(const QUuid& id);
     void deleteRequested(const QUuid& id);
+    // A key that moves between rows (Up, Down, Home, End, Page Up, Page Down) while the row
+    // has the focus.
+    void moveRequested(const QUuid& from, int key);
+    void focused(const QUuid& id);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -79,6 +84,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

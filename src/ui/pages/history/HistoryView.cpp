@@ -17,8 +17,8 @@
 #include "dictation/DictationControl.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
-#include "ui/kit/CardFrame.h"
 #include "ui/kit/Divider.h"
+#include "ui/kit/SearchField.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/kit/SymbolLabel.h"
 #include "ui/kit/Symbols.h"
@@ -75,7 +75,10 @@ HistoryView::HistoryView(const HistoryServices& services, QWidget* parent)
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(buildEmptyState());
     auto* scroll = new QScrollArea(m_stack);
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("historyList"));
+    // Tab goes to a row, not to the list around them, which drew no focus: an invisible stop.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -122,38 +125,14 @@ QWidget* HistoryView::buildHeader()
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(12);
 
-    auto* field = new CardFrame(header);
+    auto* field = new SearchField(QStringLiteral("Search transcriptions..."), header);
     field->setObjectName(QStringLiteral("searchBox"));
-    field->setRadius(8);
-    field->body()->setContentsMargins(8, 8, 8, 8);
-    auto* fieldRow = new QHBoxLayout;
-    fieldRow->setSpacing(8);
-    fieldRow->addWidget(
-        new SymbolLabel(QStringLiteral("magnifyingglass"), 13, NamedColor::secondary, field));
-    m_search = new QLineEdit(field);
+    m_search = field->lineEdit();
     m_search->setObjectName(QStringLiteral("searchField"));
-    m_search->setPlaceholderText(QStringLiteral("Search transcriptions..."));
-    m_search->setFrame(false);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
-    fieldRow->addWidget(m_search, 1);
-    m_clearSearch = new QToolButton(field);
-    m_clearSearch->setObjectName(QStringLiteral("clearSearchButton"));
-    m_clearSearch->setAutoRaise(true);
-    const int size = symbolPixels(13);
-    m_clearSearch->setIcon(QIcon(ui::symbolPixmap(QStringLiteral("xmark.circle.fill"), size,
-        Theme::color(NamedColor::secondary, palette()))));
-    m_clearSearch->setIconSize(QSize(size, size));
-    m_clearSearch->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
+    m_clearSearch = field->clearButton();
     m_clearSearch->setCursor(Qt::PointingHandCursor);
-    m_clearSearch->hide();
-    fieldRow->addWidget(m_clearSearch);
-    field->body()->addLayout(fieldRow);
     row->addWidget(field, 1);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_clearSearch->setVisible(!text.isEmpty());
-        refresh();
-    });
-    connect(m_clearSearch, &QToolButton::clicked, this, [this] { m_search->clear(); });
+    connect(field, &SearchField::textChanged, this, &HistoryView::refresh);
 
     m_sort = new QComboBox(header);
     m_sort->setObjectName(QStringLiteral("sortPicker"));
@@ -230,6 +209,64 @@ void HistoryView::select(const QUuid& id)
     m_selected = id;
     for (auto* row : std::as_const(m_order))
         row->setSelected(row->result().id == id);
+    updateTabStop();
+}
+
+void HistoryView::updateTabStop()
+{
+    HistoryRowView* stop = nullptr;
+    for (auto* row : std::as_const(m_order))
+        if (row->hasFocus()) stop = row;
+    if (!stop && m_tabStop) stop = m_rows.value(*m_tabStop);
+    if (stop && !m_order.contains(stop)) stop = nullptr;
+    if (!stop && m_selected) stop = m_rows.value(*m_selected);
+    if (stop && !m_order.contains(stop)) stop = nullptr;
+    if (!stop && !m_order.isEmpty()) stop = m_order.constFirst();
+    m_tabStop = stop ? std::optional(stop->result().id) : std::nullopt;
+    for (auto* row : std::as_const(m_rows))
+        row->setFocusPolicy(row == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void HistoryView::moveFocus(const QUuid& from, int key)
+{
+    HistoryRowView* origin = m_rows.value(from);
+    qsizetype at = origin ? m_order.indexOf(origin) : -1;
+    if (at < 0) return;
+    // Rows further down may not be built yet.
+    if (key == Qt::Key_End || key == Qt::Key_PageDown
+        || (key == Qt::Key_Down && at + 1 >= m_order.size()))
+        buildAllRows();
+    const int page = std::max(1, m_scroll->viewport()->height() / std::max(1, origin->height()));
+    switch (key) {
+    case Qt::Key_Up:
+        --at;
+        break;
+    case Qt::Key_Down:
+        ++at;
+        break;
+    case Qt::Key_Home:
+        at = 0;
+        break;
+    case Qt::Key_End:
+        at = m_order.size() - 1;
+        break;
+    case Qt::Key_PageUp:
+        at -= page;
+        break;
+    case Qt::Key_PageDown:
+        at += page;
+        break;
+    default:
+        return;
+    }
+    at = std::clamp<qsizetype>(at, 0, m_order.size() - 1);
+    HistoryRowView* target = m_order.at(at);
+    m_tabStop = target->result().id;
+    updateTabStop();
+    // A focus the keyboard moved: the row shows the ring, also after a click before.
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    target->setFocus(Qt::OtherFocusReason);
+    m_scroll->ensureWidgetVisible(target, 0, 0);
 }
 
 bool HistoryView::matchesSearch(const TranscriptionResult& result, const QString& searchText)
@@ -342,6 +379,11 @@ void HistoryView::appendRows(int newRows)
             if (built == newRows) break;
             row = new HistoryRowView(result, m_services, m_listContent);
             connect(row, &HistoryRowView::clicked, this, &HistoryView::select);
+            connect(row, &HistoryRowView::moveRequested, this, &HistoryView::moveFocus);
+            connect(row, &HistoryRowView::focused, this, [this](const QUuid& focused) {
+                m_tabStop = focused;
+                updateTabStop();
+            });
             connect(row, &HistoryRowView::deleteRequested, this, &HistoryView::deleteResult);
             m_rows.insert(result.id, row);
             ++built;
@@ -358,6 +400,7 @@ void HistoryView::appendRows(int newRows)
         m_order.append(row);
         m_pending.removeFirst();
     }
+    updateTabStop();
     if (m_pending.isEmpty()) return;
     for (const auto& waiting : std::as_const(m_pending))
         if (auto* row = m_rows.value(waiting.id)) row->hide();

@@ -19,6 +19,7 @@ class Ticker;
 }
 class QComboBox;
 class QLineEdit;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -73,6 +74,10 @@ private:
     void refresh();
     void appendRows(int newRows);
     void checkDay();
+    // Tab reaches one row of the list: the one with the focus, else the selected one, else
+    // the first. The arrows move from row to row.
+    void updateTabStop();
+    void moveFocus(const QUuid& from, int key);
 
     HistoryServices m_services;
     SortOrder m_sortOrder = SortOrder::newest;
@@ -82,6 +87,9 @@ private:
     QComboBox* m_sort = nullptr;
     QToolButton* m_clearAll = nullptr;
     QStackedWidget* m_stack = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    // The row Tab reaches in the list, while it is shown.
+    std::optional<QUuid> m_tabStop;
     SymbolLabel* m_emptySymbol = nullptr;
     StyledLabel* m_emptyTitle = nullptr;
     StyledLabel* m_emptyMessage = nullptr;

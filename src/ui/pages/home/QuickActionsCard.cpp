@@ -1,5 +1,7 @@
 #include "ui/pages/home/QuickActionsCard.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -78,6 +80,23 @@ void QuickActionsCard::refresh()
 {
     const auto shown = tiles({ m_dictation.state(), m_dictation.isModelLoading(),
         m_dictation.isReady(), m_dictation.transcriptionHistory().isEmpty() });
+    const auto usable = [&shown](Action action) {
+        return std::any_of(shown.begin(), shown.end(),
+            [action](const Tile& t) { return t.action == action && !t.isDisabled; });
+    };
+    // A tile that goes while it has the focus (Clear History, once clicked) would hand it on
+    // down the page, and the page would scroll after it: the focus stays among the tiles.
+    for (const Action action : { Action::load, Action::record, Action::clear }) {
+        QuickActionButton* tile = button(action);
+        if (!tile->hasFocus() || usable(action)) continue;
+        QuickActionButton* next = nullptr;
+        for (const Action other : { Action::record, Action::load, Action::clear })
+            if (!next && other != action && usable(other)) next = button(other);
+        if (next)
+            next->setFocus(Qt::OtherFocusReason);
+        else
+            tile->clearFocus();
+    }
     for (const Action action : { Action::load, Action::record, Action::clear }) {
         QuickActionButton* tile = button(action);
         const auto found = std::find_if(

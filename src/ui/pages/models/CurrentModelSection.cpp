@@ -52,7 +52,14 @@ CurrentModelSection::Status CurrentModelSection::status(const Inputs& in)
         out.loadingText = in.statusMessage.isEmpty()
             ? QStringLiteral("Downloading & loading model...")
             : in.statusMessage;
+        // Beside the model in use, the line would otherwise read as that model's.
+        if (in.loadingModel)
+            out.loadingText
+                = displayName(*in.loadingModel) + QStringLiteral(": ") + out.loadingText;
         out.percentText = progressText(in.progress);
+        // A file read from disk loads in seconds; only a download can take minutes.
+        if (in.isFetching)
+            out.patienceText = QStringLiteral("The download may take several minutes");
     }
     if (in.isReady) {
         // The model in use is the current one, with its own labels, until another has loaded.
@@ -172,10 +179,11 @@ CurrentModelSection::CurrentModelSection(
     progressColumn->addLayout(indicator);
     panel->addLayout(progressColumn);
     auto* footer = new QHBoxLayout;
-    auto* patience = new StyledLabel(QStringLiteral("This may take several minutes on first run"),
-        TextStyle::caption, NamedColor::secondary, m_loadingPanel);
-    patience->setOpacity(0.7);
-    footer->addWidget(patience);
+    m_patience
+        = new StyledLabel(QString(), TextStyle::caption, NamedColor::secondary, m_loadingPanel);
+    m_patience->setObjectName(QStringLiteral("loadingPatience"));
+    m_patience->setOpacity(0.7);
+    footer->addWidget(m_patience);
     footer->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), m_loadingPanel);
     m_cancel->setObjectName(QStringLiteral("cancelLoad"));
@@ -208,10 +216,10 @@ CurrentModelSection::CurrentModelSection(
 
 void CurrentModelSection::refresh()
 {
-    m_status = status(
-        { m_dictation.isReady(), m_dictation.isModelLoading(), m_dictation.modelLoadingProgress(),
-            m_dictation.modelLoadingStatusMessage(), m_dictation.loadedModel(),
-            m_settings.selectedModel(), m_dictation.state(), m_dictation.modelLoadError() });
+    m_status = status({ m_dictation.isReady(), m_dictation.isModelLoading(),
+        m_dictation.modelLoadingProgress(), m_dictation.modelLoadingStatusMessage(),
+        m_dictation.loadedModel(), m_settings.selectedModel(), m_dictation.state(),
+        m_dictation.modelLoadError(), m_dictation.loadingModel(), m_dictation.isFetchingModel() });
     const bool ready = m_status.phase == Phase::ready;
     const NamedColor colour = ready ? NamedColor::green : NamedColor::orange;
     m_iconTile->setFill(colour, 0.1);
@@ -234,5 +242,7 @@ void CurrentModelSection::refresh()
     m_percent->setVisible(m_status.percentText.has_value());
     m_percent->setText(m_status.percentText.value_or(QString()));
     m_starting->setVisible(!m_status.percentText.has_value());
+    m_patience->setText(m_status.patienceText);
+    m_patience->setVisible(!m_status.patienceText.isEmpty());
     m_load->setVisible(m_status.phase == Phase::idle);
 }

@@ -38,6 +38,9 @@ public:
         TranscriptionState state;
         // The last load's failure, also when the model before it stays in use.
         std::optional<TranscriptionError> loadError;
+        // What the running load brings in, and whether it downloads it first.
+        std::optional<WhisperModelVariant> loadingModel;
+        bool isFetching = false;
     };
     struct Status
     {
@@ -46,9 +49,12 @@ public:
         // Ready: the labels of the model in use.
         QString speedBadge;
         QString accuracyBadge;
-        // Loading: the status line, and the percent ("45%") or none for the spinner.
+        // Loading: the status line (naming the model it brings in), and the percent ("45%")
+        // or none for the spinner.
         QString loadingText;
         std::optional<QString> percentText;
+        // Loading: how long it may take; said for a download only.
+        QString patienceText;
         // Idle after a failed load: what failed.
         QString errorText;
         // A load runs: its panel shows, also beside the model in use.
@@ -85,6 +91,7 @@ private:
     StyledLabel* m_loadingText;
     QProgressBar* m_progress;
     StyledLabel* m_percent;
+    StyledLabel* m_patience;
     QWidget* m_starting;
     QPushButton* m_cancel;
     ProminentButton* m_load;

@@ -1,4 +1,7 @@
+#include <QApplication>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -328,6 +331,53 @@ private slots:
             QStringLiteral("No transcriptions yet. Press Ctrl+Shift+Space to record."));
         QVERIFY(home->findChildren<QToolButton*>("copyButton").isEmpty());
         QVERIFY(!home->quickActionsCard()->button(Action::clear)->isEnabled());
+    }
+
+    void clearingHistoryKeepsThePageStill_data()
+    {
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("clicked") << false;
+        QTest::newRow("Space on the focused tile") << true;
+    }
+
+    // Clear History disables its own tile: the focus it held went on down the page and the
+    // page scrolled after it, cutting off the status title (76 px here, in the page's area of
+    // an 800x600 window). Nothing moves, and the focus stays among the tiles.
+    void clearingHistoryKeepsThePageStill()
+    {
+        QFETCH(bool, keyboard);
+        PageFixture fixture;
+        fixture.dictation.setLoaded(true, WhisperModelVariant::base);
+        fixture.dictation.setTranscriptionHistory(
+            { result("one", 1, 2), result("two", 2, 3), result("three", 3, 3) });
+        auto home = makeHome(fixture);
+        home->resize(600, 545);
+        home->show();
+        QVERIFY(QTest::qWaitForWindowActive(home.get()));
+        auto* bar = home->findChild<QScrollArea*>()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        auto* title = home->findChild<QWidget*>("statusTitle");
+        QuickActionsCard* card = home->quickActionsCard();
+        QuickActionButton* clear = card->button(Action::clear);
+        const auto top
+            = [&home](QWidget* widget) { return widget->mapTo(home.get(), QPoint()).y(); };
+        const int titleAt = top(title);
+        const int clearAt = top(clear);
+        QVERIFY(titleAt >= 0);
+
+        if (keyboard) {
+            clear->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(clear, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(clear, Qt::LeftButton);
+        }
+        QCOMPARE(fixture.dictation.clearHistoryCalls, 1);
+        QVERIFY(!clear->isEnabled());
+        QTest::qWait(50);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(top(title), titleAt);
+        QCOMPARE(top(clear), clearAt);
+        if (keyboard) QCOMPARE(QApplication::focusWidget(), card->button(Action::record));
     }
 
     void recentTranscriptions()

@@ -103,7 +103,8 @@ private slots:
         for (int tick = 0; tick < 3; ++tick)
             rig.dictation->clock.advance(500ms);
         QCOMPARE(rig.text("progressPercent"), QString("6%"));
-        QCOMPARE(rig.text("loadingText"), QString("Downloading model files..."));
+        QCOMPARE(rig.text("loadingText"), QString("Base (English): Downloading model files..."));
+        QCOMPARE(rig.text("loadingPatience"), QString("The download may take several minutes"));
         QVERIFY(!rig.page->gridSection()->card(WhisperModelVariant::baseEn)->isSelectable());
         QVERIFY(!rig.page->gridSection()->card(WhisperModelVariant::tiny)->isSelectable());
 

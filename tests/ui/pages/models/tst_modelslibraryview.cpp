@@ -65,27 +65,27 @@ private slots:
         const auto turbo = std::optional(V::largev3Turbo);
         // Another variant picked and not loaded yet: the model in use keeps its own badges.
         QTest::newRow("ready: loaded name and badges, another picked")
-            << Inputs { true, false, 1, "", turbo, V::tiny, S::idle(), {} } << Phase::ready
-            << "Large v3 Turbo (Recommended)"
-            << "Fast/Best";
-        QTest::newRow("ready while another loads")
-            << Inputs { true, true, 0.3, "Download in progress...", turbo, V::tiny, S::idle(), {} }
+            << Inputs { true, false, 1, "", turbo, V::tiny, S::idle(), {}, {}, false }
             << Phase::ready << "Large v3 Turbo (Recommended)"
             << "Fast/Best";
+        QTest::newRow("ready while another loads") << Inputs { true, true, 0.3,
+            "Download in progress...", turbo, V::tiny, S::idle(), {}, {}, false }
+                                                   << Phase::ready << "Large v3 Turbo (Recommended)"
+                                                   << "Fast/Best";
         QTest::newRow("ready without a named variant")
-            << Inputs { true, false, 1, "", std::nullopt, V::base, S::idle(), {} } << Phase::ready
-            << "No model loaded"
+            << Inputs { true, false, 1, "", std::nullopt, V::base, S::idle(), {}, {}, false }
+            << Phase::ready << "No model loaded"
             << "Very Fast/Good";
         QTest::newRow("loading, nothing said yet")
-            << Inputs { false, true, 0, "", std::nullopt, V::base, S::idle(), {} } << Phase::loading
-            << "No Model Loaded"
+            << Inputs { false, true, 0, "", std::nullopt, V::base, S::idle(), {}, {}, false }
+            << Phase::loading << "No Model Loaded"
             << "Downloading & loading model...";
         QTest::newRow("loading with the service's words") << Inputs { false, true, 0.3,
-            "Download in progress...", std::nullopt, V::base, S::idle(), {} }
+            "Download in progress...", std::nullopt, V::base, S::idle(), {}, {}, false }
                                                           << Phase::loading << "No Model Loaded"
                                                           << "Download in progress...";
-        QTest::newRow("idle") << Inputs { false, false, 0, "", std::nullopt, V::base, S::idle(),
-            {} } << Phase::idle
+        QTest::newRow("idle") << Inputs { false, false, 0, "", std::nullopt, V::base, S::idle(), {},
+            {}, false } << Phase::idle
                               << "No Model Loaded"
                               << "";
         QTest::newRow("idle after a failed download")
@@ -93,7 +93,7 @@ private slots:
                    S::error(TranscriptionError::modelLoadFailed(
                        "The download of ggml-base-q8_0.bin failed: the server answered HTTP "
                        "404 Not Found")),
-                   {} }
+                   {}, {}, false }
             << Phase::idle << "No Model Loaded"
             << "Failed to load model: The download of ggml-base-q8_0.bin failed: the server "
                "answered HTTP 404 Not Found";
@@ -101,11 +101,11 @@ private slots:
             std::nullopt, V::base,
             S::error(TranscriptionError::modelLoadFailed(
                 TranscriptionError::cancelled().errorDescription())),
-            {} } << Phase::idle << "No Model Loaded"
+            {}, {}, false } << Phase::idle << "No Model Loaded"
                                                                  << "";
         QTest::newRow("idle after a failed recording: not the model's") << Inputs { false, false, 0,
-            "", std::nullopt, V::base, S::error(TranscriptionError::microphoneNotAvailable()),
-            {} } << Phase::idle << "No Model Loaded"
+            "", std::nullopt, V::base, S::error(TranscriptionError::microphoneNotAvailable()), {},
+            {}, false } << Phase::idle << "No Model Loaded"
                                                                         << "";
     }
     void currentModelStatus()
@@ -123,6 +123,44 @@ private slots:
             QCOMPARE(status.loadingText, second);
         else
             QCOMPARE(status.errorText, second);
+    }
+
+    // While a load runs, its line names the model it brings in (beside the model in use it
+    // would read as that one's), and only a download is said to take minutes.
+    void loadingNamesItsModel_data()
+    {
+        QTest::addColumn<Inputs>("inputs");
+        QTest::addColumn<QString>("loadingText");
+        QTest::addColumn<QString>("patienceText");
+        using S = TranscriptionState;
+        const auto turbo = std::optional(V::largev3Turbo);
+        const QString minutes = "The download may take several minutes";
+        QTest::newRow("read from disk beside the model in use") << Inputs { true, true, 0.6,
+            "Loading model into memory...", turbo, V::small, S::idle(), {}, V::small,
+            false } << "Small (Multilingual): Loading model into memory..."
+                                                                << "";
+        QTest::newRow("downloaded beside the model in use")
+            << Inputs { true, true, 0.2, "Downloading model files...", turbo, V::small, S::idle(),
+                   {}, V::small, true }
+            << "Small (Multilingual): Downloading model files..." << minutes;
+        QTest::newRow("read from disk, nothing loaded")
+            << Inputs { false, true, 0, "", std::nullopt, V::tiny, S::idle(), {}, V::tiny, false }
+            << "Tiny (Multilingual): Downloading & loading model..."
+            << "";
+        QTest::newRow("downloaded, nothing loaded")
+            << Inputs { false, true, 0.3, "Download in progress...", std::nullopt, V::tiny,
+                   S::idle(), {}, V::tiny, true }
+            << "Tiny (Multilingual): Download in progress..." << minutes;
+    }
+    void loadingNamesItsModel()
+    {
+        QFETCH(Inputs, inputs);
+        QFETCH(QString, loadingText);
+        QFETCH(QString, patienceText);
+        const auto status = CurrentModelSection::status(inputs);
+        QVERIFY(status.showsLoadingPanel);
+        QCOMPARE(status.loadingText, loadingText);
+        QCOMPARE(status.patienceText, patienceText);
     }
 
     void progressText_data()
