@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(::kill(first.pid(), SIGCONT), 0);
         Holder later(dir.path(), "serve");
         QCOMPARE(later.outcome(), 3);
-        QCOMPARE(first.count("shown"), 1);
+        QTRY_COMPARE(first.count("shown"), 1);
         QCOMPARE(first.process.state(), QProcess::Running);
     }
 
@@ -288,7 +288,7 @@ private slots:
         QVERIFY(QFile::exists(dir.filePath("quillmar.lock")));
         Holder later(dir.path(), "serve");
         QCOMPARE(later.outcome(), 3);
-        QCOMPARE(second.count("shown"), 1);
+        QTRY_COMPARE(second.count("shown"), 1);
 
         // Its own quit takes its socket with it; the lock is free for the next start.
         second.process.terminate();
@@ -440,7 +440,7 @@ private slots:
         QVERIFY2(first.claimed(), first.said.constData());
         Holder second("-", "serve", 0, env);
         QCOMPARE(second.outcome(), 3);
-        QCOMPARE(first.count("shown"), 1);
+        QTRY_COMPARE(first.count("shown"), 1);
         const QString fallback = home.filePath("state/Quillmar/instance");
         QVERIFY(QFile::exists(fallback + "/quillmar.socket"));
         QCOMPARE(QFileInfo(fallback).permissions() & 0x0077, 0);
