@@ -1,5 +1,7 @@
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -302,28 +304,37 @@ private slots:
     // Two starts at the same moment (autostart and a launcher, a double click): exactly one
     // stays up and the other shows it, every time. The one that stays is ended by a quit or
     // killed in turn, so that the next pair also meets what each kind of end leaves behind.
+    // Ten folders take their rounds side by side, to keep the whole short.
     void twoStartsAtOnceLeaveExactlyOne()
     {
-        QTemporaryDir dir;
+        constexpr int kFolders = 10;
+        QTemporaryDir dirs[kFolders];
         int both = 0, none = 0;
         QStringList odd;
-        for (int round = 0; round < 100; ++round) {
-            Holder a(dir.path(), "serve");
-            Holder b(dir.path(), "serve");
-            const int outcomes[] = { a.outcome(), b.outcome() };
-            const int up = int(outcomes[0] == 0) + int(outcomes[1] == 0);
-            if (up == 2) ++both;
-            if (up == 0) ++none;
-            if (up != 1 || outcomes[0] + outcomes[1] != 3)
-                odd << QStringLiteral("round %1: %2 and %3")
-                           .arg(round)
-                           .arg(outcomes[0])
-                           .arg(outcomes[1]);
-            Holder& winner = outcomes[0] == 0 ? a : b;
-            if (round % 2 == 0) {
-                winner.process.terminate();
-                winner.process.waitForFinished(kGuardMs);
+        for (int round = 0; round < 100 / kFolders; ++round) {
+            std::vector<std::unique_ptr<Holder>> pairs;
+            for (const QTemporaryDir& dir : dirs) {
+                pairs.push_back(std::make_unique<Holder>(dir.path(), "serve"));
+                pairs.push_back(std::make_unique<Holder>(dir.path(), "serve"));
             }
+            for (int folder = 0; folder < kFolders; ++folder) {
+                Holder& a = *pairs[2 * folder];
+                Holder& b = *pairs[2 * folder + 1];
+                const int outcomes[] = { a.outcome(), b.outcome() };
+                const int up = int(outcomes[0] == 0) + int(outcomes[1] == 0);
+                if (up == 2) ++both;
+                if (up == 0) ++none;
+                if (up != 1 || outcomes[0] + outcomes[1] != 3)
+                    odd << QStringLiteral("round %1 in folder %2: %3 and %4")
+                               .arg(round)
+                               .arg(folder)
+                               .arg(outcomes[0])
+                               .arg(outcomes[1]);
+                Holder& winner = outcomes[0] == 0 ? a : b;
+                if (round % 2 == 0) winner.process.terminate();
+            }
+            for (auto& holder : pairs)
+                holder->process.waitForFinished(kGuardMs);
         }
         QVERIFY2(odd.isEmpty(),
             qPrintable(QStringLiteral("both up %1, none up %2 in 100 rounds:\n").arg(both).arg(none)

@@ -725,8 +725,8 @@ private slots:
                     "--clearmodifiers", "Return" });
             QVERIFY(key.waitForFinished(10000));
         }
-        QString said;
-        QVERIFY2(leaves(second, said), qPrintable(said));
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, kExitGuardMs);
+        const QString said = QString::fromUtf8(second.readAll());
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 1);
         QVERIFY2(said.contains("but not responding"), qPrintable(said));
