@@ -331,7 +331,10 @@ private slots:
                                .arg(outcomes[0])
                                .arg(outcomes[1]);
                 Holder& winner = outcomes[0] == 0 ? a : b;
-                if (round % 2 == 0) winner.process.terminate();
+                if (round % 2 == 0)
+                    winner.process.terminate();
+                else
+                    winner.process.kill();
             }
             for (auto& holder : pairs)
                 holder->process.waitForFinished(kGuardMs);
