@@ -1,8 +1,11 @@
 #include <cstdio>
+#include <memory>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QThreadPool>
 #include <QTimer>
+#include <QUuid>
 
 #include "account/AdminService.h"
 #include "account/AuthService.h"
@@ -36,6 +39,7 @@
 #include "platform/GlobalShortcuts.h"
 #include "platform/KeyInjector.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/PermissionsBackend.h"
 #include "platform/QtPlatformRequest.h"
 #include "platform/SystemAccessibilityQuery.h"
@@ -70,6 +74,47 @@ QCoro::Task<std::optional<QString>> loadModelFor(
 QCoro::Task<bool> microphoneAuthorized(Permissions& permissions)
 {
     co_return co_await permissions.microphoneStatus() == Permissions::MicrophoneStatus::authorized;
+}
+
+// A copy that holds the lock but does not answer is never replaced: say so where the user
+// looks, and leave with 1, as a start that did neither of the things asked of it. A
+// notification, or a dialog when no notification server answers; a quit meanwhile ends it.
+int tellNotResponding(pid_t holder)
+{
+    const QString title = QStringLiteral("Quillmar - Not Responding");
+    const QString body = holder > 0
+        ? QStringLiteral("Quillmar is already running but not responding. Wait a moment and "
+                         "start it again, or end the running Quillmar (process %1) first.")
+              .arg(holder)
+        : QStringLiteral("Quillmar is already running but not responding. Wait a moment and "
+                         "start it again, or end the running Quillmar first.");
+    platform::Notification notification;
+    notification.identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    notification.title = title;
+    notification.body = body;
+    auto answered = std::make_shared<bool>(false);
+    platform::NotificationCenter::system().add(
+        notification, [answered, title, body](const QString& error) {
+            *answered = true;
+            if (error.isEmpty()) {
+                platform::requestQuit();
+                return;
+            }
+            platform::logOut(QStringLiteral("[Quillmar] No notification shown (%1): showing a "
+                                            "dialog")
+                                 .arg(error));
+            auto* box = new QMessageBox(QMessageBox::Warning, title, body, QMessageBox::Ok);
+            box->setTextFormat(Qt::PlainText);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            QObject::connect(box, &QMessageBox::finished, [] { platform::requestQuit(); });
+            box->open();
+        });
+    // A notification server that never answers does not keep this start.
+    QTimer::singleShot(5000, qApp, [answered] {
+        if (!*answered) platform::requestQuit();
+    });
+    platform::runEventLoop();
+    return 1;
 }
 
 } // namespace
@@ -110,7 +155,21 @@ int main(int argc, char* argv[])
 
     // One instance per session: a second start shows the running one's main window.
     platform::SingleInstance instance(platform::SingleInstance::runtimeFolder());
-    if (!instance.claim()) return 0;
+    switch (instance.claim([] { return platform::quitRequested(); })) {
+    case platform::SingleInstance::Claim::claimed:
+        break;
+    case platform::SingleInstance::Claim::shownRunning:
+    case platform::SingleInstance::Claim::quitRequested:
+        return 0;
+    case platform::SingleInstance::Claim::notResponding:
+        return tellNotResponding(instance.holder());
+    case platform::SingleInstance::Claim::unavailable:
+        std::fprintf(stderr,
+            "Quillmar cannot tell whether it is already running, so it does not start: it "
+            "needs a folder only you can enter for its lock ($XDG_RUNTIME_DIR, or "
+            "$XDG_STATE_HOME/Quillmar/instance), on a file system that supports locks.\n");
+        return 1;
+    }
     WaylandSession::logStartupWarning();
 
     auto& store = platform::UserDefaults::standard();

@@ -83,6 +83,11 @@ void requestQuit()
     if (g_loopRunning) QCoreApplication::exit(0);
 }
 
+bool quitRequested()
+{
+    return g_requested;
+}
+
 int runEventLoop()
 {
     // Posted before the loop starts, so it is among the loop's first events.

@@ -18,6 +18,10 @@ void quitOnTerminationSignals();
 // window can refuse it.
 void requestQuit();
 
+// True once a quit was requested, also while the event loop is not running: a step that waits
+// before the loop starts runs the pending events and then asks this.
+bool quitRequested();
+
 // Runs the main event loop until a quit is requested; returns its exit code.
 int runEventLoop();
 

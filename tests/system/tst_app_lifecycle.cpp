@@ -1,16 +1,22 @@
 #include <sched.h>
 
 #include <csignal>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QThread>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "platform/DBusNotificationCenter.h"
 #include "settings/UserSettings.h"
 #include "platform/UserDefaults.h"
 #include "support/AppHome.h"
@@ -118,6 +124,60 @@ bool hasMainWindow(const QStringList& sizes)
 {
     return sizes.contains("800x600");
 }
+
+// The desktop's notification server, as far as the app talks to it; it answers from this
+// process's event loop.
+class FakeNotifications : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Call
+    {
+        QString summary;
+        QString body;
+    };
+    QList<Call> calls;
+
+public slots:
+    uint Notify(const QString& appName, uint replacesId, const QString& icon,
+        const QString& summary, const QString& body, const QStringList& actions,
+        const QVariantMap& hints, int timeout)
+    {
+        Q_UNUSED(appName);
+        Q_UNUSED(replacesId);
+        Q_UNUSED(icon);
+        Q_UNUSED(actions);
+        Q_UNUSED(hints);
+        Q_UNUSED(timeout);
+        calls.append({ summary, body });
+        return uint(calls.size());
+    }
+    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion)
+    {
+        vendor = "Quillmar tests";
+        version = "1";
+        specVersion = "1.2";
+        return "fake-notifications";
+    }
+};
+
+struct NotificationServer
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-server");
+    FakeNotifications object;
+    NotificationServer()
+    {
+        bus.registerObject(
+            platform::DBusNotificationCenter::path, &object, QDBusConnection::ExportAllSlots);
+        bus.registerService(platform::DBusNotificationCenter::service);
+    }
+    ~NotificationServer()
+    {
+        bus.unregisterService(platform::DBusNotificationCenter::service);
+        bus.unregisterObject(platform::DBusNotificationCenter::path);
+    }
+};
 
 // An X server of the test's own, with nothing else on it (no tray host, no window manager).
 struct BareDisplay
@@ -527,8 +587,175 @@ private slots:
     }
 
     // One instance per session: a second start shows the running one's main window and
-    // leaves with status 0, without a second tray icon.
+    // leaves with status 0, without a second tray icon. Also without a private session folder,
+    // when another user has made the shared temporary one first.
+    void aSecondStartShowsTheFirst_data()
+    {
+        QTest::addColumn<bool>("sessionFolder");
+        QTest::newRow("session folder") << true;
+        QTest::newRow("none, another user's temporary one") << false;
+    }
     void aSecondStartShowsTheFirst()
+    {
+        QUILLMAR_REQUIRE_ENV("x11");
+        QFETCH(bool, sessionFolder);
+        AppHome home;
+        prepare(home);
+        if (QTest::currentTestFailed()) return;
+        QProcessEnvironment env = home.environment();
+        QTemporaryDir tmp;
+        if (!sessionFolder) {
+            if (::geteuid() != 0) QSKIP("needs a folder of another user's");
+            const QString hostile = tmp.filePath(
+                "runtime-" + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name));
+            QVERIFY(QDir().mkpath(hostile));
+            QCOMPARE(::chown(QFile::encodeName(hostile).constData(), 65534, 65534), 0);
+            env.remove("XDG_RUNTIME_DIR");
+            env.insert("TMPDIR", tmp.path());
+        }
+        QProcess first;
+        launch(first, env);
+        QVERIFY(first.waitForStarted());
+        QString output;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += QString::fromUtf8(first.readAll())).contains("Initialization complete"),
+            kStartGuardMs);
+        const QString display = qEnvironmentVariable("DISPLAY");
+        QVERIFY(!hasMainWindow(visibleWindowSizes(first.processId(), display)));
+
+        QProcess second;
+        launch(second, env);
+        QString said;
+        QVERIFY2(leaves(second, said), qPrintable(said));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(said.contains("[Quillmar] Already running, asking it to show its window"),
+            qPrintable(said));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            hasMainWindow(visibleWindowSizes(first.processId(), display)), 10000);
+        if (!sessionFolder)
+            QVERIFY(QFile::exists(home.stateHome() + "/Quillmar/instance/quillmar.socket"));
+        stop(first);
+    }
+
+    // A copy that does not answer (stopped: a suspended job, a debugger) is never replaced: a
+    // start meanwhile says so in a notification and leaves with status 1. Resumed, the copy is
+    // the only one, serves the next start, and does not act on the request of the start that
+    // gave up.
+    void aStoppedCopyIsNeverReplaced()
+    {
+        QUILLMAR_REQUIRE_ENV("x11");
+        QUILLMAR_REQUIRE_ENV("dbus");
+        AppHome home;
+        prepare(home);
+        if (QTest::currentTestFailed()) return;
+        NotificationServer notifications;
+        QProcess first;
+        launch(first, home.environment());
+        QVERIFY(first.waitForStarted());
+        QString output;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += QString::fromUtf8(first.readAll())).contains("Initialization complete"),
+            kStartGuardMs);
+        const pid_t pid = pid_t(first.processId());
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+
+        QProcess second;
+        launch(second, home.environment());
+        // The notification server lives on this thread: the wait must let it answer.
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, kExitGuardMs);
+        const QString said = QString::fromUtf8(second.readAll());
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY2(said.contains(QStringLiteral("[Quillmar] Quillmar is already running (process "
+                                              "%1) but not responding: not starting a second "
+                                              "copy")
+                                   .arg(pid)),
+            qPrintable(said));
+        QVERIFY2(!said.contains("Initialization complete"), qPrintable(said));
+        QCOMPARE(notifications.object.calls.size(), 1);
+        QCOMPARE(notifications.object.calls.first().summary, QString("Quillmar - Not Responding"));
+        QCOMPARE(notifications.object.calls.first().body,
+            QStringLiteral("Quillmar is already running but not responding. Wait a moment and "
+                           "start it again, or end the running Quillmar (process %1) first.")
+                .arg(pid));
+
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        // Once it greets a new caller it has been through what was queued while it stopped.
+        QLocalSocket probe;
+        probe.connectToServer(home.path() + "/runtime/quillmar.socket");
+        QVERIFY(probe.waitForConnected(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(probe.canReadLine(), kExitGuardMs);
+        probe.abort();
+        const QString display = qEnvironmentVariable("DISPLAY");
+        QVERIFY(!hasMainWindow(visibleWindowSizes(first.processId(), display)));
+
+        QProcess third;
+        launch(third, home.environment());
+        QString thirdSaid;
+        QVERIFY2(leaves(third, thirdSaid), qPrintable(thirdSaid));
+        QCOMPARE(third.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            hasMainWindow(visibleWindowSizes(first.processId(), display)), 10000);
+        QCOMPARE(first.state(), QProcess::Running);
+        stop(first);
+    }
+
+    // Without a notification server the start says it in a dialog, which the user closes, or
+    // a quit ends.
+    void withoutNotificationsADialogSaysIt_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("answered") << false;
+        QTest::newRow("quit meanwhile") << true;
+    }
+    void withoutNotificationsADialogSaysIt()
+    {
+        QUILLMAR_REQUIRE_ENV("x11");
+        QFETCH(bool, quit);
+        AppHome home;
+        prepare(home);
+        if (QTest::currentTestFailed()) return;
+        QProcess first;
+        launch(first, home.environment());
+        QVERIFY(first.waitForStarted());
+        QString output;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += QString::fromUtf8(first.readAll())).contains("Initialization complete"),
+            kStartGuardMs);
+        QCOMPARE(::kill(pid_t(first.processId()), SIGSTOP), 0);
+
+        QProcess second;
+        launch(second, home.environment());
+        const QString display = qEnvironmentVariable("DISPLAY");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            visibleWindowsNamed(second.processId(), display, "Quillmar - Not Responding") == 1,
+            kExitGuardMs);
+        if (quit) {
+            second.terminate();
+        } else {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            QProcess key;
+            key.setProcessEnvironment(env);
+            key.start("xdotool",
+                { "search", "--sync", "--onlyvisible", "--pid", QString::number(second.processId()),
+                    "--name", "^Quillmar - Not Responding$", "windowactivate", "--sync", "key",
+                    "--clearmodifiers", "Return" });
+            QVERIFY(key.waitForFinished(10000));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, kExitGuardMs);
+        const QString said = QString::fromUtf8(second.readAll());
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY2(said.contains("but not responding"), qPrintable(said));
+        ::kill(pid_t(first.processId()), SIGCONT);
+        QCOMPARE(first.state(), QProcess::Running);
+        stop(first);
+    }
+
+    // A start right after a quit comes up once the old copy is gone: it never reports the
+    // copy that is quitting as one that does not respond, nor runs beside it.
+    void aStartRightAfterAQuitComesUp()
     {
         QUILLMAR_REQUIRE_ENV("x11");
         AppHome home;
@@ -541,20 +768,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             (output += QString::fromUtf8(first.readAll())).contains("Initialization complete"),
             kStartGuardMs);
-        const QString display = qEnvironmentVariable("DISPLAY");
-        QVERIFY(!hasMainWindow(visibleWindowSizes(first.processId(), display)));
-
+        first.terminate();
         QProcess second;
         launch(second, home.environment());
+        QVERIFY2(leaves(first, output), qPrintable(output));
+        QCOMPARE(first.exitCode(), 0);
         QString said;
-        QVERIFY2(leaves(second, said), qPrintable(said));
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 0);
-        QVERIFY2(said.contains("[Quillmar] Already running, asking it to show its window"),
-            qPrintable(said));
         QTRY_VERIFY_WITH_TIMEOUT(
-            hasMainWindow(visibleWindowSizes(first.processId(), display)), 10000);
-        stop(first);
+            (said += QString::fromUtf8(second.readAll())).contains("Initialization complete"),
+            kStartGuardMs);
+        QVERIFY2(!said.contains("not responding"), qPrintable(said));
+        stop(second);
     }
 
     // From ssh or a pure Wayland session: one line that says what is missing, status 1.
