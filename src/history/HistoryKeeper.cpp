@@ -14,6 +14,16 @@ HistoryKeeper::HistoryKeeper(platform::UserDefaults& store, platform::Clock& clo
     // Every way out of the event loop passes here; the history's last changes are stored.
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &HistoryKeeper::finishBeforeQuit);
+    connect(&m_store, &platform::UserDefaults::valueChanged, this, [this](const QString& changed) {
+        // Stored (or cleared): the entries of an earlier quit are in it now.
+        if (changed != key || !m_addedTaken) return;
+        m_addedTaken = false;
+        m_store.remove(addedKey);
+    });
+    // A save that failed leaves the changes unsaved: the quit keeps them.
+    connect(&m_store, &platform::UserDefaults::writeFailed, this, [this](const QString& failed) {
+        if (failed == key) m_unsavedChanges = true;
+    });
 }
 
 HistoryKeeper::~HistoryKeeper() = default;
@@ -28,6 +38,7 @@ void HistoryKeeper::load()
 {
     // A long record takes seconds to decode: the tray and the windows come up meanwhile.
     m_loaded = false;
+    takeAdded();
     m_loader = std::make_unique<HistoryLoader>(m_store, key, maxCount);
     connect(m_loader.get(), &HistoryLoader::finished, this, &HistoryKeeper::loaded);
     connect(m_loader.get(), &HistoryLoader::keptAside, this, &HistoryKeeper::keptAside);
@@ -43,6 +54,11 @@ void HistoryKeeper::loaded(const HistoryLoader::Result& loaded)
     const bool clearedByUser = m_clearedWhileLoading;
     if (clearedByUser) stored.clear();
     m_clearedWhileLoading = false;
+    // An entry stored after the added record was written is in both.
+    QSet<QUuid> shown;
+    for (const auto& entry : std::as_const(m_history))
+        shown.insert(entry.id);
+    stored.removeIf([&](const TranscriptionResult& r) { return shown.contains(r.id); });
     // Dictations delivered while it loaded are newer than anything stored.
     QList<TranscriptionResult> history = m_history + stored;
     if (history.size() > maxCount) history.resize(maxCount);
@@ -127,8 +143,47 @@ bool HistoryKeeper::removeStored()
     return true;
 }
 
+void HistoryKeeper::takeAdded()
+{
+    const auto added = m_store.loadData(
+        addedKey, [](const QByteArray& bytes) { return TranscriptionResult::decodeList(bytes); });
+    if (!added || added->isEmpty()) return;
+    platform::logBoth(QStringLiteral("[HistoryKeeper] %1 entries not stored at the last quit are "
+                                     "put in front of the history")
+                          .arg(added->size()));
+    for (const auto& entry : *added)
+        m_addedIds.insert(entry.id);
+    m_history = *added + m_history;
+    if (m_history.size() > maxCount) m_history.resize(maxCount);
+    m_addedTaken = true;
+    m_unsavedChanges = true;
+    m_saveWaiting = true;
+    emit changed();
+}
+
+void HistoryKeeper::storeAdded()
+{
+    QList<TranscriptionResult> added;
+    for (const auto& entry : std::as_const(m_history))
+        if (m_addedIds.contains(entry.id)) added.append(entry);
+    if (added.isEmpty()) return;
+    const auto list = TranscriptionResult::toJsonList(added);
+    if (list && m_store.setJson(addedKey, *list)) {
+        platform::logBoth(QStringLiteral("[HistoryKeeper] The history could not be stored "
+                                         "before quitting: %1 new entries are kept for the next "
+                                         "start")
+                              .arg(added.size()));
+        return;
+    }
+    platform::logBoth(QStringLiteral("[HistoryKeeper] The history could not be stored before "
+                                     "quitting: %1 new entries are lost; the stored history is "
+                                     "unchanged")
+                          .arg(added.size()));
+}
+
 void HistoryKeeper::add(const TranscriptionResult& result)
 {
+    m_addedIds.insert(result.id);
     m_history.prepend(result);
     if (m_history.size() > maxCount) m_history.resize(maxCount);
     emit changed();
@@ -201,8 +256,20 @@ void HistoryKeeper::saveLater()
 void HistoryKeeper::finishBeforeQuit()
 {
     if (!m_loader) return;
+    // A read still running only computes: dropped, the record on disk stays as it is.
+    m_loader->abandon();
     // No event loop delivers the workers' answers any more: they are taken now.
     m_loader->finishNow();
+    if (!m_loaded) {
+        platform::logOut(QStringLiteral("[HistoryKeeper] The stored history's read was dropped "
+                                        "at quit"));
+        // A clear meanwhile applies to what is stored, whatever it held.
+        if (m_clearedWhileLoading) loaded(HistoryLoader::Result {});
+    } else if (m_copyPending && m_clearStored) {
+        // The copy of the cleared record was dropped before it began: nothing waits any more.
+        m_copyPending = false;
+        storeWaiting();
+    }
     if (m_heldRetry && m_unsavedChanges) {
         // The user may have made room since the last try: one more, or this run's
         // dictations are lost.
@@ -212,4 +279,7 @@ void HistoryKeeper::finishBeforeQuit()
         keptAside(kept.path, kept.failure);
     }
     m_store.waitForWrites();
+    // The answers of those writes: a failed save counts as unsaved.
+    QCoreApplication::sendPostedEvents(&m_store, QEvent::MetaCall);
+    if (m_unsavedChanges || m_saveWaiting) storeAdded();
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -26,6 +27,9 @@ class HistoryKeeper : public QObject
 public:
     static inline const QString key = QStringLiteral("transcriptionHistory");
     static constexpr int maxCount = 100;
+    // Dictations that a quit could not store in the history (its read or the copy aside of a
+    // longer record unfinished, or the save failing): the next start puts them in front.
+    static inline const QString addedKey = QStringLiteral("transcriptionHistoryAdded");
 
     HistoryKeeper(platform::UserDefaults& store, platform::Clock& clock, QObject* parent = nullptr);
     ~HistoryKeeper() override;
@@ -55,8 +59,9 @@ public:
     // Encodes and writes the history on the store's writer thread; a failure is reported
     // through the store's writeFailed, like every other save.
     void saveLater();
-    // At quit, after the event loop: takes the history workers' last answers, gives a held
-    // history with unsaved changes one more try at its copy, and waits for the writes.
+    // At quit, after the event loop: drops a read still running, takes the history workers'
+    // last answers, gives a held history with unsaved changes one more try at its copy, and
+    // waits for the writes. What still could not be stored goes to the added record.
     void finishBeforeQuit();
 
 signals:
@@ -76,6 +81,10 @@ private:
     void storeWaiting();
     // The user's clear on disk: the record and its copies aside, once no copy is being made.
     bool removeStored();
+    // The added record of an earlier quit, in front of the history.
+    void takeAdded();
+    // At quit: this run's new entries in the added record, the stored history left as it is.
+    void storeAdded();
 
     platform::UserDefaults& m_store;
     platform::Clock& m_clock;
@@ -95,6 +104,10 @@ private:
     // The user cleared the history before it arrived. (A deletion meanwhile needs nothing
     // kept: the views list only dictations made since start-up, which the record cannot hold.)
     bool m_clearedWhileLoading = false;
+    // Entries that may be in no stored history yet: added in this run or taken from the added
+    // record (which goes once the history is stored).
+    QSet<QUuid> m_addedIds;
+    bool m_addedTaken = false;
     // Copies aside that a clear could not delete: tried again at each save.
     QStringList m_copiesLeft;
     // While the stored history is held, its copy is tried again now and then.

@@ -47,7 +47,9 @@ void HistoryLoader::start()
 {
     m_future = QtConcurrent::run([this] {
         QByteArray bytes;
-        const Result result = load(m_store, m_key, m_limit, &bytes);
+        const auto loaded = load(m_store, m_key, m_limit, &bytes, &m_abandoned);
+        if (!loaded) return;
+        const Result result = *loaded;
         // A call queued to a destroyed loader is dropped; the destructor waits for this job.
         QMetaObject::invokeMethod(
             this,
@@ -56,10 +58,11 @@ void HistoryLoader::start()
                 emit finished(result);
             },
             Qt::QueuedConnection);
-        if (!result.copyFollows) return;
+        if (!result.copyFollows || m_abandoned) return;
         // The entries are on screen meanwhile; nothing is stored over the record before this.
         // Hashing a long record takes as long as walking it, so it waits until they are.
         const QByteArray digest = digestOf(bytes);
+        if (m_abandoned) return;
         const auto kept = m_store.keepWholeAside(m_key, bytes);
         bytes.clear();
         platform::returnFreedMemory();
@@ -78,6 +81,7 @@ void HistoryLoader::retryKeepAside()
     if (m_retryPending || m_digest.isEmpty()) return;
     m_retryPending = true;
     m_retry = QtConcurrent::run([this, digest = m_digest] {
+        if (m_abandoned) return;
         const auto kept = keepStoredAside(m_store, m_key, digest);
         QMetaObject::invokeMethod(
             this,
@@ -102,9 +106,10 @@ platform::UserDefaults::KeptAside HistoryLoader::keepAsideNow()
     return keepStoredAside(m_store, m_key, m_digest);
 }
 
-HistoryLoader::Result HistoryLoader::load(
-    platform::UserDefaults& store, const QString& key, qsizetype limit, QByteArray* bytes)
+std::optional<HistoryLoader::Result> HistoryLoader::load(platform::UserDefaults& store,
+    const QString& key, qsizetype limit, QByteArray* bytes, const std::atomic<bool>* abandon)
 {
+    const auto abandoned = [abandon] { return abandon && abandon->load(); };
     Result result;
     const auto keepWholeAside = [&](const QByteArray& whole) {
         result.digest = digestOf(whole);
@@ -116,10 +121,12 @@ HistoryLoader::Result HistoryLoader::load(
         // Walked in place: the file's bytes are the largest thing held while it loads.
         const auto file = store.storedFile(key);
         if (!file) return result;
-        if (file->document) {
+        if (file->document && !abandoned()) {
             result.entries = TranscriptionResult::decodeNewest(
-                file->bytes, *file->document, limit, &result.stored);
+                file->bytes, *file->document, limit, &result.stored, abandon);
         }
+        // Not read to its end: nothing may take it for damaged or empty.
+        if (abandoned()) return std::nullopt;
         if (result.entries && result.stored > result.entries->size()) {
             if (bytes) {
                 result.copyFollows = true;

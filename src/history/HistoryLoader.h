@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <optional>
 
 #include <QByteArray>
@@ -48,6 +49,11 @@ public:
     void retryKeepAside();
     // From the retry's start until keptAside has reported it.
     bool isRetrying() const { return m_retryPending; }
+    // At quit: the read is compute only and the stored record stays as it is, so it is
+    // dropped: it ends at its next step without reporting, and no copy aside starts (one
+    // being written is finished).
+    void abandon() { m_abandoned = true; }
+    bool isAbandoned() const { return m_abandoned; }
     // At quit, when no event loop runs any more: waits for the work still reading the store
     // and reports what it found now, instead of through the event queue.
     void finishNow();
@@ -56,8 +62,9 @@ public:
 
     // Any thread: the newest `limit` entries of the record. When it is longer and walked,
     // copyFollows is set and `bytes` receives what was decoded, for its copy.
-    static Result load(
-        platform::UserDefaults& store, const QString& key, qsizetype limit, QByteArray* bytes);
+    // Nothing, when `abandon` was set meanwhile.
+    static std::optional<Result> load(platform::UserDefaults& store, const QString& key,
+        qsizetype limit, QByteArray* bytes, const std::atomic<bool>* abandon = nullptr);
 
 signals:
     // On this object's thread, as soon as the entries are decoded; a longer record's copy is
@@ -74,4 +81,5 @@ private:
     QFuture<void> m_future;
     QFuture<void> m_retry;
     bool m_retryPending = false;
+    std::atomic<bool> m_abandoned = false;
 };

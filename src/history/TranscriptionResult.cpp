@@ -226,23 +226,29 @@ std::optional<QList<TranscriptionResult>> TranscriptionResult::decodeNewest(
     return decodeNewest(bytes, *whole, limit, total);
 }
 
-std::optional<QList<TranscriptionResult>> TranscriptionResult::decodeNewest(
-    QByteArrayView text, platform::jsonspans::Span list, qsizetype limit, qsizetype* total)
+std::optional<QList<TranscriptionResult>> TranscriptionResult::decodeNewest(QByteArrayView text,
+    platform::jsonspans::Span list, qsizetype limit, qsizetype* total,
+    const std::atomic<bool>* abandon)
 {
+    const auto abandoned = [abandon] { return abandon && abandon->load(); };
     namespace spans = platform::jsonspans;
     // Walked, not parsed: only the kept entries become objects, so a long record costs its
     // bytes and a few numbers per entry instead of a parsed copy many times its size.
     QList<spans::Span> elements;
-    const bool isArray
-        = spans::forEachElement(text, list, [&](spans::Span element) { elements.append(element); });
-    if (!isArray) return std::nullopt;
+    const bool isArray = spans::forEachElementWhile(text, list, [&](spans::Span element) {
+        elements.append(element);
+        return !abandoned();
+    });
+    if (!isArray || abandoned()) return std::nullopt;
     if (total) *total = elements.size();
     const QList<qsizetype> kept = newestIndices(elements.size(), limit, [&](qsizetype i) {
         // A timestamp that is not a number sorts last; decoding refuses it if it is kept. A
         // repeated name counts as the parser reads it: the last one.
+        if (abandoned()) return -qInf();
         const auto stamp = spans::lastMember(text, elements.at(i), QLatin1String("timestamp"));
         return stamp ? spans::numberValue(text, *stamp).value_or(-qInf()) : -qInf();
     });
+    if (abandoned()) return std::nullopt;
     QList<TranscriptionResult> results;
     results.reserve(kept.size());
     for (const qsizetype index : std::as_const(kept)) {

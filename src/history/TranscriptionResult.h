@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <optional>
 
 #include <QByteArray>
@@ -49,8 +50,10 @@ struct TranscriptionResult
     static std::optional<QList<TranscriptionResult>> decodeNewest(
         const QByteArray& bytes, qsizetype limit, qsizetype* total = nullptr);
     // The same for the JSON array at `list` in `text`.
+    // `abandon`, when set meanwhile, ends the walk early with nothing.
     static std::optional<QList<TranscriptionResult>> decodeNewest(QByteArrayView text,
-        platform::jsonspans::Span list, qsizetype limit, qsizetype* total = nullptr);
+        platform::jsonspans::Span list, qsizetype limit, qsizetype* total = nullptr,
+        const std::atomic<bool>* abandon = nullptr);
     static std::optional<QList<TranscriptionResult>> decodeNewest(
         const QJsonValue& list, qsizetype limit, qsizetype* total = nullptr);
 

@@ -326,6 +326,14 @@ std::optional<Span> lastMember(QByteArrayView t, Span object, QLatin1String name
 
 bool forEachElement(QByteArrayView t, Span array, const std::function<void(Span)>& element)
 {
+    return forEachElementWhile(t, array, [&](Span span) {
+        element(span);
+        return true;
+    });
+}
+
+bool forEachElementWhile(QByteArrayView t, Span array, const std::function<bool(Span)>& element)
+{
     const QByteArrayView body = t.first(array.end);
     qsizetype i = skipSpace(body, array.begin);
     if (i >= body.size() || body[i] != '[') return false;
@@ -335,7 +343,7 @@ bool forEachElement(QByteArrayView t, Span array, const std::function<void(Span)
         const qsizetype begin = skipSpace(body, i);
         const auto end = valueEnd(body, begin);
         if (!end) return false;
-        element({ begin, *end });
+        if (!element({ begin, *end })) return false;
         i = skipSpace(body, *end);
         if (i >= body.size()) return false;
         if (body[i] == ']') return true;

@@ -33,6 +33,8 @@ bool forEachMember(QByteArrayView text, Span object,
 std::optional<Span> lastMember(QByteArrayView text, Span object, QLatin1String name);
 // Calls `element` for each element of the array at `array`; false when it is not one.
 bool forEachElement(QByteArrayView text, Span array, const std::function<void(Span)>& element);
+// The same until `element` returns false; then false as well.
+bool forEachElementWhile(QByteArrayView text, Span array, const std::function<bool(Span)>& element);
 // A string value's text, a number's value; nothing for a value of another kind.
 std::optional<QString> stringValue(QByteArrayView text, Span value);
 std::optional<double> numberValue(QByteArrayView text, Span value);

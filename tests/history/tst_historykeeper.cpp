@@ -469,6 +469,97 @@ private slots:
         QCOMPARE(historyFiles(rig.store), QStringList { "transcriptionHistory.json" });
     }
 
+    // A held record, and the user frees room for its copy but not for the save after it, then
+    // quits: the copy took the room, the save failed unseen, and the run's dictations were lost
+    // with no log line. Now the quit says so, leaves the record whole and keeps the new
+    // entries in a small record of their own, which the next start puts in front.
+    void aQuitWhoseSaveDoesNotFitKeepsTheNewEntries()
+    {
+        TinyDisk disk(256 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        KeeperRig rig(disk.path() + "/defaults");
+        QVERIFY(rig.store.setData(key, longHistory()));
+        const QString path = rig.store.pathFor(key);
+        const QByteArray whole = fileBytes(path);
+        disk.fill(32 * 1024);
+        rig.keeper = rig.makeKeeper();
+        QVERIFY(rig.store.isHeld(key));
+        QStringList dictated;
+        for (int i = 0; i < 3; ++i)
+            dictated.prepend(idText(rig.add()));
+        rig.store.waitForWrites();
+
+        disk.release();
+        disk.fill(whole.size() + 12 * 1024); // the copy fits, the shortened record after it not
+        {
+            LogCapture out;
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+            rig.store.waitForWrites();
+            QVERIFY2(out.text().contains("[UserDefaults] Cannot write transcriptionHistory")
+                    && out.text().contains("The history could not be stored before quitting: 3 "
+                                           "new entries are kept for the next start"),
+                qPrintable(out.text()));
+        }
+        QCOMPARE(fileBytes(path), whole);
+
+        rig.keeper.reset();
+        disk.release();
+        rig.keeper = rig.makeKeeper();
+        QStringList shown;
+        for (int i = 0; i < 3; ++i)
+            shown.append(idText(rig.keeper->entries().at(i)));
+        QCOMPARE(shown, dictated);
+        QCOMPARE(rig.keeper->entries().size(), 100);
+        rig.store.waitForWrites();
+        QCoreApplication::processEvents(); // the save's report
+        const QJsonArray stored = rig.storedHistory();
+        QCOMPARE(stored.size(), 100);
+        QCOMPARE(stored.first().toObject().value("id").toString(), dictated.first());
+        QVERIFY(!rig.store.contains(HistoryKeeper::addedKey));
+    }
+
+    // A quit while a long record is read: the quit waited for the whole read and its copy aside
+    // (seconds). The read is dropped now, the record stays as it was, and a dictation made
+    // meanwhile is kept for the next start, which shows it in front of the stored entries.
+    void aQuitDuringTheReadDropsItAndKeepsWhatWasDictated()
+    {
+        KeeperRig rig;
+        const QList<TranscriptionResult> stored = entries(10000, "stored");
+        QVERIFY(rig.store.setData(key, *TranscriptionResult::encodeList(stored)));
+        const QByteArray original = fileBytes(rig.store.pathFor(key));
+        TranscriptionResult dictated;
+        {
+            // The read waits for a worker until the quit.
+            BusyPool busy;
+            rig.keeper = rig.buildKeeper();
+            dictated = rig.add("said during the read");
+            LogCapture out;
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+            QVERIFY2(out.text().contains("The stored history's read was dropped at quit"),
+                qPrintable(out.text()));
+        }
+        rig.store.waitForWrites();
+        QCOMPARE(fileBytes(rig.store.pathFor(key)), original);
+        QCOMPARE(copiesOfTheWhole(rig.store), QStringList());
+        QVERIFY(rig.store.contains(HistoryKeeper::addedKey));
+
+        rig.keeper.reset();
+        rig.keeper = rig.makeKeeper();
+        QCOMPARE(rig.keeper->entries().size(), 100);
+        QCOMPARE(rig.keeper->entries().first().id, dictated.id);
+        QCOMPARE(rig.keeper->entries().at(1).text, QString("stored 0"));
+        rig.store.waitForWrites();
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.storedHistory().size(), 100);
+        QCOMPARE(rig.storedHistory().first().toObject().value("id").toString(), idText(dictated));
+        const QStringList copies = copiesOfTheWhole(rig.store);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(fileBytes(rig.store.folder() + "/" + copies.first()), original);
+        QVERIFY(!rig.store.contains(HistoryKeeper::addedKey));
+    }
+
     // A long record held on a full disk; the user frees space and quits before the next try
     // at its copy, or while that try runs (its answer, queued to the main thread, was dropped):
     // the run's dictations were in no file. The quit now waits for the answer or tries once

@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(stored.write(file), file.size());
         stored.close();
 
-        const HistoryLoader::Result result = HistoryLoader::load(store, kKey, limit, nullptr);
+        const HistoryLoader::Result result = *HistoryLoader::load(store, kKey, limit, nullptr);
         QCOMPARE(result.entries, parsed(file, limit));
         const QStringList corrupt = QDir(dir.path()).entryList({ kKey + ".corrupt-*" });
         if (expected == QStringList { "damaged" }) {

@@ -216,8 +216,9 @@ private slots:
     }
 
     // The quit comes while the long record is still being read, after a dictation: that
-    // dictation waited for the record and went with the process. Now the quit waits for the
-    // read, then stores the dictation in front of the newest stored entries.
+    // dictation waited for the record and went with the process; then the quit waited for the
+    // whole read and its copy. Now the read is dropped, the record stays as it was, and the
+    // dictation is kept for the next start, which shows it in front of the stored entries.
     void aQuitDuringALongLoadKeepsWhatWasDictated()
     {
         DictationRig rig;
@@ -252,7 +253,15 @@ private slots:
         QCoreApplication::exec();
         later.join();
         rig.store.waitForWrites();
+        QCOMPARE(fileBytes(rig.store.pathFor(TranscriptionViewModel::historyKey)), original);
+        QCOMPARE(copiesOfTheWhole(rig.store), QStringList());
 
+        rig.vm = rig.makeViewModel();
+        const QList<TranscriptionResult> shown = rig.vm->transcriptionHistory();
+        QCOMPARE(shown.size(), 100);
+        QCOMPARE(shown.first().id, dictated);
+        rig.store.waitForWrites();
+        QCoreApplication::processEvents(); // the save's report
         const QJsonArray kept = rig.storedHistory();
         QCOMPARE(kept.size(), 100);
         QCOMPARE(QUuid::fromString(kept.first().toObject().value("id").toString()), dictated);
@@ -262,6 +271,7 @@ private slots:
         const QStringList copies = copiesOfTheWhole(rig.store);
         QCOMPARE(copies.size(), 1);
         QCOMPARE(fileBytes(rig.store.folder() + "/" + copies.first()), original);
+        QVERIFY(!rig.store.contains(HistoryKeeper::addedKey));
     }
 };
 
