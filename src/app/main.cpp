@@ -196,5 +196,8 @@ int main(int argc, char* argv[])
     // touch is destroyed, here and in the static destructors after main.
     CompiledReplacements::pool().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
+    // The history's last save ran on the way out, after the store's own try at quitting: a
+    // change that still could not be written is logged now.
+    store.saveUnsavedBeforeQuit();
     return code;
 }
