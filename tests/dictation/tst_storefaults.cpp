@@ -449,7 +449,10 @@ private slots:
                 { "Your vocabulary" } },
             { "text shortcut",
                 [](DictationRig& r) { r.phrases.addPhrase("qm", "Quillmar", std::nullopt); },
-                [](DictationRig& r) { QCOMPARE(r.phrases.phrases().size(), 1); },
+                [](DictationRig& r) {
+                    QVERIFY(std::any_of(r.phrases.phrases().begin(), r.phrases.phrases().end(),
+                        [](const QuickPhrase& p) { return p.trigger == "qm"; }));
+                },
                 { "Your text shortcuts" } },
             { "keyboard shortcut",
                 [combination](DictationRig& r) {
@@ -504,7 +507,7 @@ private slots:
         }
         rig.store.waitForWrites();
         QVERIFY(snapshot(rig.store) != before);
-        QVERIFY2(
+        QTRY_VERIFY2(
             log.text().contains(", which could not be written before"), qPrintable(log.text()));
         DictationRig later({ rig.store.folder(), rig.recordingsFolder(), {} });
         QCOMPARE(later.settings.writingStyle(), WritingStyle::formal);

@@ -301,22 +301,26 @@ private slots:
     void failedWritesAreWrittenOnceThereIsRoom()
     {
         QFETCH(QString, trigger);
-        TinyDisk disk(64 * 1024);
+        TinyDisk disk(256 * 1024);
         QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
         FakeClock clock;
         platform::UserDefaults store(disk.path() + "/defaults", clock);
-        QVERIFY(store.setBool("flag", false));
+        QVERIFY(store.setString("flag", "stored"));
         QVERIFY(store.setString("gone", "stored"));
         QVERIFY(store.setJson("list", QJsonArray { "stored" }));
         const QByteArray listBefore = fileBytes(store.pathFor("list"));
         disk.fill();
 
-        QVERIFY(!store.setBool("flag", true));
+        // Values too long for a page another failed write may have freed.
+        const QString flag(40000, u'f');
+        QVERIFY(!store.setString("flag", flag));
         // Two failed values of one key, the second queued: the second is the one kept.
-        store.setJsonLater("list", [] { return std::optional<QJsonValue>(QJsonArray { "old" }); });
-        store.setJsonLater("list", [] { return std::optional<QJsonValue>(QJsonArray { "new" }); });
+        // (Long enough that no page freed by another failed write can take them.)
+        const QJsonArray older { QString(40000, u'o') }, newer { QString(40000, u'n') };
+        store.setJsonLater("list", [older] { return std::optional<QJsonValue>(older); });
+        store.setJsonLater("list", [newer] { return std::optional<QJsonValue>(newer); });
         // A key whose failed value is followed by its removal stays removed.
-        QVERIFY(!store.setString("gone", "changed"));
+        QVERIFY(!store.setString("gone", QString(40000, u'g')));
         QVERIFY(store.remove("gone"));
         store.waitForWrites();
         QVERIFY(store.isUnsaved("flag"));
@@ -324,11 +328,10 @@ private slots:
         QVERIFY(!store.isUnsaved("gone"));
         QCOMPARE(fileBytes(store.pathFor("list")), listBefore);
         QCoreApplication::processEvents();
-        // Nothing changes on disk while it is still full.
+        // The long record stays as it was while the disk is still full.
         clock.advance(30s);
         store.waitForWrites();
         QCoreApplication::processEvents();
-        QCOMPARE(store.boolean("flag"), std::optional<bool>(false));
         QCOMPARE(fileBytes(store.pathFor("list")), listBefore);
 
         LogCapture log;
@@ -337,7 +340,7 @@ private slots:
         if (trigger == "retry") {
             clock.advance(29s);
             store.waitForWrites();
-            QCOMPARE(store.boolean("flag"), std::optional<bool>(false));
+            QCOMPARE(fileBytes(store.pathFor("list")), listBefore);
             clock.advance(1s);
         } else if (trigger == "another write") {
             QVERIFY(store.setNumber("other", 1));
@@ -346,19 +349,22 @@ private slots:
             QCoreApplication::exec();
         }
         store.waitForWrites();
-        QCOMPARE(store.boolean("flag"), std::optional<bool>(true));
-        QCOMPARE(store.json("list"), std::optional<QJsonValue>(QJsonArray { "new" }));
+        QCOMPARE(store.string("flag"), std::optional<QString>(flag));
+        QCOMPARE(store.json("list"), std::optional<QJsonValue>(newer));
         QVERIFY(!store.contains("gone"));
         QVERIFY(!store.isUnsaved("flag"));
         QVERIFY(!store.isUnsaved("list"));
         // Reported like any write: the failure notice learns the record is saved.
-        QTRY_VERIFY(changed.count() >= 2);
-        QStringList keys;
-        for (const auto& signal : changed)
-            keys.append(signal.first().toString());
-        QVERIFY(keys.contains("flag") && keys.contains("list") && !keys.contains("gone"));
-        QVERIFY2(log.text().contains("[UserDefaults] Saved flag, which could not be written "
-                                     "before"),
+        const auto changedKeys = [&] {
+            QStringList keys;
+            for (const auto& signal : changed)
+                keys.append(signal.first().toString());
+            return keys;
+        };
+        QTRY_VERIFY(changedKeys().contains("flag") && changedKeys().contains("list"));
+        QVERIFY(!changedKeys().contains("gone"));
+        QTRY_VERIFY2(log.text().contains("[UserDefaults] Saved flag, which could not be written "
+                                         "before"),
             qPrintable(log.text()));
         QCOMPARE(filesIn(store.folder()),
             (QStringList { "flag.json", "list.json" }

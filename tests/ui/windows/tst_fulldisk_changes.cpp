@@ -63,9 +63,8 @@ struct FullDisk
 };
 
 // Ticks "Show processing stats" on the settings window's Output tab.
-void tickProcessingStats(PageFixture& page)
+void tickProcessingStats(SettingsWindowRig& rig)
 {
-    SettingsWindowRig rig(page);
     SettingsView view(rig.services());
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -73,7 +72,8 @@ void tickProcessingStats(PageFixture& page)
     auto* box = view.findChild<QCheckBox*>("showProcessingStats");
     QVERIFY(box && box->isVisible());
     QVERIFY(!box->isChecked());
-    QTest::mouseClick(box, Qt::LeftButton);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Space);
     QVERIFY(box->isChecked());
 }
 
@@ -117,13 +117,17 @@ private slots:
         page.statistics.record("one two three", 1.5);
         page.store.waitForWrites();
         QCoreApplication::processEvents();
+        // The app's services are up before the disk fills (the shortcuts' record is written).
+        auto windowRig = std::make_unique<SettingsWindowRig>(page);
+        page.store.waitForWrites();
+        QCoreApplication::processEvents();
         const QByteArray settingsBefore = fileBytes(page.store.pathFor(UserSettings::storageKey));
         full.disk.fill();
 
         // The statistics fail first; each record after it is told all the same.
         page.statistics.record("four five", 1.0);
         QTRY_COMPARE(full.center.posted.size(), 1);
-        tickProcessingStats(page);
+        tickProcessingStats(*windowRig);
         QTRY_COMPARE(full.center.posted.size(), 2);
         addWord(page, "Quillmar");
         QTRY_COMPARE(full.center.posted.size(), 3);
@@ -153,6 +157,7 @@ private slots:
                     .contains(R"("showProcessingStats":true)"));
 
         // The next start has every change.
+        windowRig.reset();
         full.page.reset();
         PageFixture again(full.folder());
         QVERIFY(again.settings.showProcessingStats());
