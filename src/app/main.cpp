@@ -257,5 +257,8 @@ int main(int argc, char* argv[])
     // queued does not start), so this waits for no computation.
     CompiledReplacements::pool().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
+    // The history's last save ran on the way out, after the store's own try at quitting: a
+    // change that still could not be written is logged now.
+    store.saveUnsavedBeforeQuit();
     return code;
 }

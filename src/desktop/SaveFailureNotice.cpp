@@ -1,6 +1,10 @@
 #include "desktop/SaveFailureNotice.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <QHash>
+#include <QMap>
 
 #include "platform/GlobalShortcuts.h"
 #include "platform/Log.h"
@@ -11,6 +15,7 @@
 namespace {
 
 const QString kRecordings = QStringLiteral("recordings");
+const QString kRecordingName = QStringLiteral("The recording");
 
 // What the user lost the change of, by the store's key (other keys: "Your changes").
 QString recordName(const QString& key)
@@ -32,6 +37,23 @@ QString recordName(const QString& key)
     return names.value(key, QStringLiteral("Your changes"));
 }
 
+bool isOutOfSpace(const QString& reason)
+{
+    return reason.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))
+        || reason.contains(QString::fromLocal8Bit(std::strerror(EDQUOT)));
+}
+
+// "Your settings", "Your settings and your statistics", "Your a, your b and your c".
+QString listOfRecords(const QStringList& records)
+{
+    QStringList names;
+    for (const QString& record : records)
+        names.append(names.isEmpty() ? record : record.at(0).toLower() + record.mid(1));
+    if (names.size() == 1) return names.first();
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
 } // namespace
 
 SaveFailureNotice::SaveFailureNotice(NotificationService& notifications, QObject* parent)
@@ -42,10 +64,15 @@ SaveFailureNotice::SaveFailureNotice(NotificationService& notifications, QObject
 void SaveFailureNotice::watch(platform::UserDefaults& store)
 {
     connect(&store, &platform::UserDefaults::writeFailed, this,
-        [this](const QString& key, const QString& reason) {
-            failed(QStringLiteral("defaults/") + key,
-                QStringLiteral("%1 could not be saved: %2. What was saved before is kept.")
-                    .arg(recordName(key), reason));
+        [this, &store](const QString& key, const QString& reason) {
+            const QString record = recordName(key);
+            if (!failed(QStringLiteral("defaults/") + key, record)) return;
+            const bool first = m_untold.isEmpty();
+            m_untold.append(Untold { record, reason, store.isUnsaved(key) });
+            // The other records failing in this turn (reported from the writer thread) join it.
+            if (first)
+                QMetaObject::invokeMethod(
+                    this, &SaveFailureNotice::tellUntold, Qt::QueuedConnection);
         });
     connect(&store, &platform::UserDefaults::valueChanged, this,
         [this](const QString& key) { saved(QStringLiteral("defaults/") + key); });
@@ -53,9 +80,12 @@ void SaveFailureNotice::watch(platform::UserDefaults& store)
 
 void SaveFailureNotice::recordingFailed(const QString& reason)
 {
-    failed(kRecordings,
-        QStringLiteral("The recording could not be saved: %1. The dictation goes on without it.")
-            .arg(reason));
+    if (!failed(kRecordings, kRecordingName)) return;
+    const QString body
+        = QStringLiteral("The recording could not be saved: %1. The dictation goes on without it.")
+              .arg(reason);
+    platform::logOut(QStringLiteral("[SaveFailureNotice] ") + body);
+    m_notifications.showNotification(title, body, false);
 }
 
 void SaveFailureNotice::recordingSaved()
@@ -81,17 +111,55 @@ void SaveFailureNotice::historySaved()
     m_historyHeldNotified = false;
 }
 
-void SaveFailureNotice::failed(const QString& subject, const QString& body)
+bool SaveFailureNotice::failed(const QString& subject, const QString& record)
 {
-    m_failing.insert(subject);
-    if (m_notified) return;
-    m_notified = true;
-    platform::logOut(QStringLiteral("[SaveFailureNotice] ") + body);
-    m_notifications.showNotification(title, body, false);
+    m_failing.insert(subject, record);
+    if (m_told.contains(record)) return false;
+    m_told.insert(record);
+    return true;
 }
 
 void SaveFailureNotice::saved(const QString& subject)
 {
-    if (!m_failing.remove(subject)) return;
-    if (m_failing.isEmpty()) m_notified = false;
+    const auto it = m_failing.constFind(subject);
+    if (it == m_failing.cend()) return;
+    const QString record = it.value();
+    m_failing.erase(it);
+    for (const QString& other : std::as_const(m_failing))
+        if (other == record) return;
+    // Saved again: a later failure of the record is told anew.
+    m_told.remove(record);
+    m_untold.removeIf([&](const Untold& untold) { return untold.record == record; });
+}
+
+void SaveFailureNotice::tellUntold()
+{
+    // One sentence per reason and outlook; most often there is one.
+    QMap<QPair<QString, bool>, QStringList> groups;
+    QList<QPair<QString, bool>> order;
+    for (const Untold& untold : std::as_const(m_untold)) {
+        const QPair<QString, bool> group { untold.reason, untold.retried };
+        if (!groups.contains(group)) order.append(group);
+        groups[group].append(untold.record);
+    }
+    m_untold.clear();
+    QStringList parts;
+    for (const auto& group : std::as_const(order)) {
+        const QStringList& records = groups.value(group);
+        QString part = QStringLiteral("%1 could not be saved: %2. What was saved before is kept.")
+                           .arg(listOfRecords(records), group.first);
+        const QString change = records.size() == 1 ? QStringLiteral("the change is")
+                                                   : QStringLiteral("the changes are");
+        if (group.second && isOutOfSpace(group.first))
+            part += QStringLiteral(" Free some disk space: %1 saved as soon as there is room.")
+                        .arg(change);
+        else if (group.second)
+            part += QStringLiteral(" Quillmar tries again every %1 seconds and when it quits.")
+                        .arg(platform::UserDefaults::retryInterval.count());
+        parts.append(part);
+    }
+    if (parts.isEmpty()) return;
+    const QString body = parts.join(u' ');
+    platform::logOut(QStringLiteral("[SaveFailureNotice] ") + body);
+    m_notifications.showNotification(title, body, false);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -10,9 +12,10 @@ class UserDefaults;
 
 class NotificationService;
 
-// Tells the user when Quillmar cannot save: a store's record or a recording. Once per outage:
-// the first failure posts a notification; the next one only comes after everything that
-// failed has been saved again.
+// Tells the user when Quillmar cannot save: a store's record or a recording. Each record is
+// named once while it fails: a record that starts failing is told even while others are; it is
+// told again only after it has been saved. The records that fail in one turn of the event loop
+// (a dictation's history and statistics) share one notice.
 class SaveFailureNotice : public QObject
 {
     Q_OBJECT
@@ -33,11 +36,24 @@ public:
     void historySaved();
 
 private:
-    void failed(const QString& subject, const QString& body);
+    struct Untold
+    {
+        QString record;
+        QString reason;
+        // The store keeps the change and saves it when it can.
+        bool retried;
+    };
+    // `subject` is one failing thing (a store's key); `record` the name the user knows it by.
+    // True when the record was not told yet.
+    bool failed(const QString& subject, const QString& record);
     void saved(const QString& subject);
+    void tellUntold();
 
     NotificationService& m_notifications;
-    QSet<QString> m_failing;
-    bool m_notified = false;
+    // Failing subjects and their record's name.
+    QHash<QString, QString> m_failing;
+    // Records told while they fail.
+    QSet<QString> m_told;
+    QList<Untold> m_untold;
     bool m_historyHeldNotified = false;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QStorageInfo>
 
 #include "platform/AtomicFileWrite.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 
 namespace platform {
@@ -48,8 +50,13 @@ QString fileNameFor(const QString& key)
 } // namespace
 
 UserDefaults::UserDefaults(const QString& folder, QObject* parent)
+    : UserDefaults(folder, Clock::system(), parent)
+{ }
+
+UserDefaults::UserDefaults(const QString& folder, Clock& clock, QObject* parent)
     : QObject(parent)
     , m_folder(folder)
+    , m_clock(clock)
 {
     QDir().mkpath(m_folder);
     ::chmod(QFile::encodeName(m_folder).constData(), 0700);
@@ -57,6 +64,9 @@ UserDefaults::UserDefaults(const QString& folder, QObject* parent)
     m_writer.setMaxThreadCount(1);
     // The writer thread stays for the next record instead of starting anew each time.
     m_writer.setExpiryTimeout(-1);
+    // A change that could not be saved gets its last try before the process ends.
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &UserDefaults::saveUnsavedBeforeQuit);
 }
 
 UserDefaults::~UserDefaults()
@@ -174,22 +184,153 @@ bool UserDefaults::write(const QString& key, const QString& kind, const QJsonVal
     if (refuseIfHeld(key)) return false;
     waitForWrites(key);
     const auto error = writeRecord(pathFor(key), kind, value);
-    written(key, error);
+    const bool wasUnsaved = settle(key, kind, value, error);
+    written(key, error, wasUnsaved);
     return !error;
 }
 
-void UserDefaults::written(const QString& key, const std::optional<QString>& error)
+bool UserDefaults::settle(const QString& key, const QString& kind, const QJsonValue& value,
+    const std::optional<QString>& error)
+{
+    QMutexLocker lock(&m_unsavedMutex);
+    const bool wasUnsaved = m_unsaved.contains(key);
+    // The newest value of the key wins: it replaces an older one that failed, and a success
+    // leaves nothing older to write again.
+    if (error)
+        m_unsaved.insert(key, Unsaved { kind, value, *error });
+    else
+        m_unsaved.remove(key);
+    return wasUnsaved;
+}
+
+void UserDefaults::written(const QString& key, const std::optional<QString>& error, bool wasUnsaved)
 {
     if (error) {
         logOut(QStringLiteral("[UserDefaults] Cannot write %1: %2").arg(key, *error));
+        if (!m_quitting && !m_retryTicker) {
+            m_retryTicker = m_clock.createTicker(this);
+            connect(m_retryTicker.get(), &Ticker::tick, this, &UserDefaults::retryUnsaved);
+            m_retryTicker->start(retryInterval);
+        }
         emit writeFailed(key, *error);
         return;
     }
+    if (wasUnsaved)
+        logOut(
+            QStringLiteral("[UserDefaults] Saved %1, which could not be written before").arg(key));
     {
         QMutexLocker lock(&m_asideMutex);
         m_keptAside.remove(key);
     }
+    // The disk took this one: it may take the others that failed.
+    if (!m_quitting) retryUnsaved();
+    QMutexLocker lock(&m_unsavedMutex);
+    if (m_unsaved.isEmpty()) m_retryTicker.reset();
+    lock.unlock();
     emit valueChanged(key);
+}
+
+bool UserDefaults::isUnsaved(const QString& key) const
+{
+    QMutexLocker lock(&m_unsavedMutex);
+    return m_unsaved.contains(key);
+}
+
+void UserDefaults::forgetUnsaved(const QString& key)
+{
+    QMutexLocker lock(&m_unsavedMutex);
+    m_unsaved.remove(key);
+}
+
+void UserDefaults::retryUnsaved()
+{
+    QStringList keys;
+    {
+        QMutexLocker lock(&m_unsavedMutex);
+        for (auto it = m_unsaved.begin(); it != m_unsaved.end(); ++it) {
+            if (it->retryQueued) continue;
+            it->retryQueued = true;
+            keys.append(it.key());
+        }
+    }
+    for (const QString& key : keys) {
+        // A held key takes no writes; its owner saves it once the hold ends.
+        if (isHeld(key)) {
+            QMutexLocker lock(&m_unsavedMutex);
+            if (auto it = m_unsaved.find(key); it != m_unsaved.end()) it->retryQueued = false;
+            continue;
+        }
+        {
+            QMutexLocker lock(&m_pendingMutex);
+            ++m_pending[key];
+        }
+        // Queued behind the key's earlier writes and ahead of its later ones; it writes the
+        // value unsaved when it runs, so a newer one that failed meanwhile is the one retried,
+        // and one written meanwhile leaves nothing to do.
+        const QString path = pathFor(key);
+        m_writer.start([this, key, path] {
+            std::optional<Unsaved> entry;
+            {
+                QMutexLocker lock(&m_unsavedMutex);
+                if (auto it = m_unsaved.find(key); it != m_unsaved.end()) {
+                    it->retryQueued = false;
+                    entry = *it;
+                }
+            }
+            std::optional<QString> error;
+            if (entry) {
+                error = writeRecord(path, entry->kind, entry->value);
+                settle(key, entry->kind, entry->value, error);
+            }
+            {
+                QMutexLocker lock(&m_pendingMutex);
+                if (--m_pending[key] == 0) m_pending.remove(key);
+                m_pendingDone.wakeAll();
+            }
+            if (!entry) return;
+            QMetaObject::invokeMethod(
+                this, [this, key, error] { written(key, error, true); }, Qt::QueuedConnection);
+        });
+    }
+}
+
+void UserDefaults::saveUnsavedBeforeQuit()
+{
+    m_quitting = true;
+    m_retryTicker.reset();
+    // The reports of the queued writes will not be delivered: what failed is in m_unsaved.
+    m_writer.waitForDone();
+    QStringList keys;
+    {
+        QMutexLocker lock(&m_unsavedMutex);
+        keys = m_unsaved.keys();
+    }
+    keys.sort();
+    for (const QString& key : keys) {
+        std::optional<Unsaved> entry;
+        {
+            QMutexLocker lock(&m_unsavedMutex);
+            if (auto it = m_unsaved.find(key); it != m_unsaved.end()) entry = *it;
+        }
+        if (!entry) continue;
+        std::optional<QString> error;
+        if (isHeld(key))
+            error = heldReason(key);
+        else
+            error = writeRecord(pathFor(key), entry->kind, entry->value);
+        if (!error) {
+            settle(key, entry->kind, entry->value, error);
+            written(key, error, true);
+            continue;
+        }
+        QMutexLocker lock(&m_unsavedMutex);
+        auto it = m_unsaved.find(key);
+        if (it == m_unsaved.end() || it->loggedAtQuit) continue;
+        it->loggedAtQuit = true;
+        logOut(QStringLiteral("[UserDefaults] Quitting without saving the last change of %1 (%2); "
+                              "its file keeps what was saved before")
+                   .arg(key, *error));
+    }
 }
 
 std::optional<QString> UserDefaults::writeRecord(
@@ -218,9 +359,11 @@ void UserDefaults::setJsonLater(const QString& key, Encoder encode)
     m_writer.start([this, key, path, encode = std::move(encode)] {
         std::optional<QString> error;
         bool wrote = false;
+        bool wasUnsaved = false;
         if (const auto document = encode();
             document && (document->isObject() || document->isArray())) {
             error = writeRecord(path, QStringLiteral("data"), *document);
+            wasUnsaved = settle(key, QStringLiteral("data"), *document, error);
             wrote = true;
         }
         {
@@ -232,7 +375,8 @@ void UserDefaults::setJsonLater(const QString& key, Encoder encode)
         // Reported on the store's own thread. The destructor waits for this job, and a call
         // queued to a destroyed object is dropped.
         QMetaObject::invokeMethod(
-            this, [this, key, error] { written(key, error); }, Qt::QueuedConnection);
+            this, [this, key, error, wasUnsaved] { written(key, error, wasUnsaved); },
+            Qt::QueuedConnection);
     });
 }
 
@@ -326,6 +470,8 @@ bool UserDefaults::remove(const QString& key)
 {
     if (refuseIfHeld(key)) return false;
     waitForWrites(key);
+    // Removed is the newest value: an older one that failed must not come back.
+    forgetUnsaved(key);
     {
         QMutexLocker lock(&m_asideMutex);
         m_keptAside.remove(key);
@@ -346,6 +492,7 @@ bool UserDefaults::remove(const QString& key)
 bool UserDefaults::removeWithCopies(const QString& key, QStringList* copiesLeft)
 {
     waitForWrites(key);
+    forgetUnsaved(key);
     QFile file(pathFor(key));
     if (file.exists() && !file.remove()) {
         // Nothing else goes: while the record stays, so do its copies and its hold.

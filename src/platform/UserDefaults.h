@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -20,9 +22,14 @@
 
 namespace platform {
 
+class Clock;
+class Ticker;
+
 // The application's key -> value store: one small JSON file per key, written atomically,
 // 0600 files in a 0700 folder. A value of the wrong kind reads as absent. A write that fails
-// leaves the stored value as it was, returns false and emits writeFailed.
+// leaves the stored value as it was, returns false and emits writeFailed; the store keeps the
+// value and writes it again (every 30 s, after a write that succeeds, and at quit) until a
+// newer value or a removal of the key replaces it.
 // Large records can be written on the store's own writer thread (setJsonLater): the writes of
 // a key reach the disk in the order they were asked for, and a read, write or removal of that
 // key first waits for them.
@@ -31,6 +38,8 @@ class UserDefaults : public QObject
     Q_OBJECT
 public:
     explicit UserDefaults(const QString& folder, QObject* parent = nullptr);
+    // `clock` times the retries of failed writes.
+    UserDefaults(const QString& folder, Clock& clock, QObject* parent = nullptr);
     // Finishes the queued writes.
     ~UserDefaults() override;
     // $XDG_CONFIG_HOME/Quillmar/defaults
@@ -55,6 +64,13 @@ public:
     void setJsonLater(const QString& key, Encoder encode);
     // Blocks until every queued write has reached the disk or failed.
     void waitForWrites() const;
+    // A value that could not be written is waiting for its retry.
+    bool isUnsaved(const QString& key) const;
+    // The quit: waits for the queue, then tries every unsaved value once more on this thread;
+    // what still fails is logged and its file keeps what was saved before. Runs on
+    // QCoreApplication::aboutToQuit; no retry is timed after it.
+    void saveUnsavedBeforeQuit();
+    static constexpr std::chrono::seconds retryInterval { 30 };
     std::optional<QString> string(const QString& key) const;
     bool setString(const QString& key, const QString& value);
     std::optional<bool> boolean(const QString& key) const;
@@ -157,7 +173,15 @@ private:
     // Any thread: the record's file, replaced atomically. The error in words, or nothing.
     static std::optional<QString> writeRecord(
         const QString& path, const QString& kind, const QJsonValue& value);
-    void written(const QString& key, const std::optional<QString>& error);
+    // On the writing thread, right after the write: a failed value is kept for its retry, one
+    // written replaces it. Whether the key had an unsaved value before.
+    bool settle(const QString& key, const QString& kind, const QJsonValue& value,
+        const std::optional<QString>& error);
+    // On this object's thread, after the write and settle().
+    void written(const QString& key, const std::optional<QString>& error, bool wasUnsaved);
+    void forgetUnsaved(const QString& key);
+    // Queues a write of each unsaved value on the writer thread.
+    void retryUnsaved();
     void waitForWrites(const QString& key) const;
     bool refuseIfHeld(const QString& key);
     void keepUnreadable(const QString& key) const;
@@ -188,6 +212,22 @@ private:
     QHash<QString, int> m_pending;
     // One thread: writes stay in order.
     mutable QThreadPool m_writer;
+
+    // Values whose write failed, by key, until written or replaced. Settled on the thread
+    // that wrote, in the order of the key's writes.
+    struct Unsaved
+    {
+        QString kind;
+        QJsonValue value;
+        QString reason;
+        bool retryQueued = false;
+        bool loggedAtQuit = false;
+    };
+    mutable QMutex m_unsavedMutex;
+    QHash<QString, Unsaved> m_unsaved;
+    Clock& m_clock;
+    std::unique_ptr<Ticker> m_retryTicker;
+    bool m_quitting = false;
 };
 
 } // namespace platform

@@ -94,6 +94,25 @@ void dictateAndDeliver(DictationRig& r)
     r.advanceUntil([&] { return r.vm->state().isIdle(); });
 }
 
+// How many notices name each record ("Your settings", "The recording"...).
+QMap<QString, int> namedRecords(const DictationRig& r)
+{
+    static const QRegularExpression subject(
+        QStringLiteral("(?:^|\\. )([^.]+?) could not be saved"));
+    static const QRegularExpression separator(QStringLiteral(", | and "));
+    QMap<QString, int> named;
+    for (const auto& posted : r.notificationCenter.posted) {
+        if (posted.title != SaveFailureNotice::title) continue;
+        for (auto it = subject.globalMatch(posted.body); it.hasNext();) {
+            for (QString record : it.next().captured(1).split(separator)) {
+                record[0] = record.at(0).toUpper();
+                ++named[record];
+            }
+        }
+    }
+    return named;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Action)
@@ -211,9 +230,9 @@ private slots:
         rig.settings.setWritingStyle(WritingStyle::formal);
         disk.fill();
         QVERIFY(!rig.settings.save());
+        QTRY_COMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
         disk.release();
         disk.fill(32 * 1024);
-        QCOMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
 
         rig.vm = rig.makeViewModel();
         QCOMPARE(rig.vm->transcriptionHistory().size(), 100);
@@ -320,9 +339,191 @@ private slots:
         QCOMPARE(folder.entryList({ "*.json.*" }, QDir::Files), QStringList());
         if (QTest::currentDataTag() == QByteArray("start-up")) return; // its own rig was told
         // A write on the store's writer thread is reported through the event loop.
-        QTRY_COMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
+        QTRY_VERIFY(!rig.notificationCenter.posted.isEmpty());
         const QString body = rig.notificationCenter.posted.first().body;
         QVERIFY2(body.startsWith(told + ": No space left on device."), qPrintable(body));
+        // Each failing record is named once, however often its save fails.
+        rig.store.waitForWrites();
+        QCoreApplication::processEvents();
+        const QMap<QString, int> named = namedRecords(rig);
+        QVERIFY(!named.isEmpty());
+        for (auto it = named.begin(); it != named.end(); ++it)
+            QVERIFY2(it.value() == 1, qPrintable(it.key()));
+        for (const QString& title : rig.notificationTitles())
+            QCOMPARE(title, SaveFailureNotice::title);
+    }
+
+    // A change made on a full disk lived only in memory: nothing saved it again once there was
+    // room, and the next start read what was saved before (the setting unticked, the
+    // dictation's statistics lost). Now it is saved by the retry 30 s later, or at quit, and
+    // the user is told which record waits and what to do.
+    void changesOnAFullDiskAreSavedOnceThereIsRoom_data()
+    {
+        QTest::addColumn<Action>("change");
+        QTest::addColumn<Action>("kept"); // on a later start
+        QTest::addColumn<QStringList>("told");
+        QTest::addColumn<bool>("atQuit");
+        const platform::KeyCombination combination { 49,
+            platform::KeyCombination::controlKey | platform::KeyCombination::optionKey };
+        struct Row
+        {
+            const char* name;
+            Action change;
+            Action kept;
+            QStringList told;
+        };
+        const QList<Row> rows {
+            { "setting", [](DictationRig& r) { r.settings.setShowProcessingStats(true); },
+                [](DictationRig& r) { QVERIFY(r.settings.showProcessingStats()); },
+                { "Your settings" } },
+            { "dictation", dictateAndDeliver,
+                [](DictationRig& r) {
+                    QCOMPARE(r.vm->transcriptionHistory().size(), 2);
+                    QCOMPARE(r.statistics.totalTranscriptions(), 2);
+                },
+                { "Your history", "Your statistics" } },
+            { "vocabulary word",
+                [](DictationRig& r) {
+                    r.dictionary.addWord("Quillmar", std::nullopt, WordCategory::brand);
+                },
+                [](DictationRig& r) { QCOMPARE(r.dictionary.words().size(), 2); },
+                { "Your vocabulary" } },
+            { "text shortcut",
+                [](DictationRig& r) { r.phrases.addPhrase("qm", "Quillmar", std::nullopt); },
+                [](DictationRig& r) {
+                    QVERIFY(std::any_of(r.phrases.phrases().begin(), r.phrases.phrases().end(),
+                        [](const QuickPhrase& p) { return p.trigger == "qm"; }));
+                },
+                { "Your text shortcuts" } },
+            { "keyboard shortcut",
+                [combination](DictationRig& r) {
+                    r.shortcuts.setCombination(combination, HotkeyService::pushToTalk);
+                },
+                [combination](DictationRig& r) {
+                    QCOMPARE(r.shortcuts.combination(HotkeyService::pushToTalk),
+                        std::optional(combination));
+                },
+                { "Your keyboard shortcut" } },
+        };
+        for (const Row& row : rows) {
+            QTest::addRow("%s, room again before the retry", row.name)
+                << row.change << row.kept << row.told << false;
+            QTest::addRow("%s, room again, then quit", row.name)
+                << row.change << row.kept << row.told << true;
+        }
+    }
+    void changesOnAFullDiskAreSavedOnceThereIsRoom()
+    {
+        QFETCH(Action, change);
+        QFETCH(Action, kept);
+        QFETCH(QStringList, told);
+        QFETCH(bool, atQuit);
+        TinyDisk disk(512 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        DictationRig rig({ disk.path() + "/defaults", {}, {} });
+        rig.settings.setWritingStyle(WritingStyle::formal);
+        dictateAndDeliver(rig);
+        rig.dictionary.addWord("Kubernetes", std::nullopt, WordCategory::technical);
+        const QMap<QString, QByteArray> before = snapshot(rig.store);
+        QCoreApplication::processEvents();
+        rig.notificationCenter.posted.clear();
+
+        disk.fill();
+        change(rig);
+        QTRY_COMPARE(namedRecords(rig).keys(), told);
+        for (const auto& posted : rig.notificationCenter.posted)
+            QVERIFY2(posted.body.endsWith("What was saved before is kept. Free some disk space: "
+                                          "the change is saved as soon as there is room.")
+                    || posted.body.endsWith("the changes are saved as soon as there is room."),
+                qPrintable(posted.body));
+        QCOMPARE(snapshot(rig.store), before);
+
+        LogCapture log;
+        disk.release();
+        if (atQuit) {
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        } else {
+            rig.clock.advance(30s);
+        }
+        rig.store.waitForWrites();
+        QVERIFY(snapshot(rig.store) != before);
+        QTRY_VERIFY2(
+            log.text().contains(", which could not be written before"), qPrintable(log.text()));
+        DictationRig later({ rig.store.folder(), rig.recordingsFolder(), {} });
+        QCOMPARE(later.settings.writingStyle(), WritingStyle::formal);
+        kept(later);
+        QCOMPARE(namedRecords(rig).keys(), told); // no notice more
+    }
+
+    // Each record is told when it starts failing, even while another fails (one notice stood
+    // for all until every record was saved: a setting that failed after the statistics was
+    // never told); not again while it keeps failing; again if it fails after being saved.
+    void eachFailingRecordIsTold()
+    {
+        TinyDisk disk(512 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        DictationRig rig({ disk.path() + "/defaults", {}, {} });
+        const auto settle = [&] {
+            rig.store.waitForWrites();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        };
+        rig.statistics.record("one two three", 1.5);
+        settle();
+        disk.fill();
+
+        rig.statistics.record("four", 1.0);
+        rig.statistics.record("five", 1.0);
+        settle();
+        QCOMPARE(namedRecords(rig), (QMap<QString, int> { { "Your statistics", 1 } }));
+        rig.settings.setShowProcessingStats(true);
+        rig.settings.setWritingStyle(WritingStyle::formal);
+        settle();
+        QCOMPARE(namedRecords(rig),
+            (QMap<QString, int> { { "Your statistics", 1 }, { "Your settings", 1 } }));
+        rig.clock.advance(30s); // the retries fail too, silently
+        settle();
+        QCOMPARE(rig.notificationCenter.posted.size(), 2);
+
+        disk.release();
+        rig.clock.advance(30s);
+        settle();
+        QVERIFY(!rig.store.isUnsaved(UserSettings::storageKey));
+        QVERIFY(!rig.store.isUnsaved(StatisticsService::statsKey));
+        disk.fill();
+        rig.settings.setAutoCopyToClipboard(!rig.settings.autoCopyToClipboard());
+        settle();
+        QCOMPARE(namedRecords(rig),
+            (QMap<QString, int> { { "Your statistics", 1 }, { "Your settings", 2 } }));
+    }
+
+    // What the user removed after a failed save stays removed: the retry must not bring back
+    // the history a clear took away.
+    void aHistoryClearedAfterAFailedSaveStaysCleared()
+    {
+        TinyDisk disk(512 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        DictationRig rig({ disk.path() + "/defaults", {}, {} });
+        dictateAndDeliver(rig);
+        rig.store.waitForWrites();
+        QCOMPARE(rig.storedHistory().size(), 1);
+        disk.fill();
+        dictateAndDeliver(rig);
+        rig.store.waitForWrites();
+        QVERIFY(rig.store.isUnsaved(TranscriptionViewModel::historyKey));
+        rig.vm->clearHistory();
+        rig.store.waitForWrites();
+        QVERIFY(!QFile::exists(rig.store.pathFor(TranscriptionViewModel::historyKey)));
+
+        disk.release();
+        rig.clock.advance(30s);
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        rig.store.waitForWrites();
+        QVERIFY(!QFile::exists(rig.store.pathFor(TranscriptionViewModel::historyKey)));
+        DictationRig later({ rig.store.folder(), rig.recordingsFolder(), {} });
+        QCOMPARE(later.vm->transcriptionHistory().size(), 0);
     }
 
     // Adding a word, a text shortcut, changing a setting or counting a dictation wrote the

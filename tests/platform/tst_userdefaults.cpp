@@ -8,10 +8,16 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QTest>
+#include <QTimer>
 
 #include "platform/UserDefaults.h"
+#include "support/FakeClock.h"
+#include "support/LogCapture.h"
 #include "support/TinyDisk.h"
+
+using namespace std::chrono_literals;
 
 class TestUserDefaults : public QObject
 {
@@ -279,6 +285,167 @@ private slots:
         QTRY_COMPARE(failed.count(), 1);
         QCOMPARE(failed.first().at(1).toString(), QString("No space left on device"));
         QCOMPARE(fileBytes(store.pathFor("history")), before);
+    }
+
+    // A write that failed for want of room was never tried again: the value lived only in the
+    // running app, and the next start read the older one. It is written again by the periodic
+    // retry, by the next write that succeeds, or at quit; each time the key's newest value
+    // wins, and a removal after the failure keeps the key removed.
+    void failedWritesAreWrittenOnceThereIsRoom_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("the retry 30 s later") << "retry";
+        QTest::newRow("another key's write") << "another write";
+        QTest::newRow("the quit") << "quit";
+    }
+    void failedWritesAreWrittenOnceThereIsRoom()
+    {
+        QFETCH(QString, trigger);
+        TinyDisk disk(256 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        FakeClock clock;
+        platform::UserDefaults store(disk.path() + "/defaults", clock);
+        QVERIFY(store.setString("flag", "stored"));
+        QVERIFY(store.setString("gone", "stored"));
+        QVERIFY(store.setJson("list", QJsonArray { "stored" }));
+        const QByteArray listBefore = fileBytes(store.pathFor("list"));
+        disk.fill();
+
+        // Values too long for a page another failed write may have freed.
+        const QString flag(40000, u'f');
+        QVERIFY(!store.setString("flag", flag));
+        // Two failed values of one key, the second queued: the second is the one kept.
+        // (Long enough that no page freed by another failed write can take them.)
+        const QJsonArray older { QString(40000, u'o') }, newer { QString(40000, u'n') };
+        store.setJsonLater("list", [older] { return std::optional<QJsonValue>(older); });
+        store.setJsonLater("list", [newer] { return std::optional<QJsonValue>(newer); });
+        // A key whose failed value is followed by its removal stays removed.
+        QVERIFY(!store.setString("gone", QString(40000, u'g')));
+        QVERIFY(store.remove("gone"));
+        store.waitForWrites();
+        QVERIFY(store.isUnsaved("flag"));
+        QVERIFY(store.isUnsaved("list"));
+        QVERIFY(!store.isUnsaved("gone"));
+        QCOMPARE(fileBytes(store.pathFor("list")), listBefore);
+        QCoreApplication::processEvents();
+        // The long record stays as it was while the disk is still full.
+        clock.advance(30s);
+        store.waitForWrites();
+        QCoreApplication::processEvents();
+        QCOMPARE(fileBytes(store.pathFor("list")), listBefore);
+
+        LogCapture log;
+        QSignalSpy changed(&store, &platform::UserDefaults::valueChanged);
+        disk.release();
+        if (trigger == "retry") {
+            clock.advance(29s);
+            store.waitForWrites();
+            QCOMPARE(fileBytes(store.pathFor("list")), listBefore);
+            clock.advance(1s);
+        } else if (trigger == "another write") {
+            QVERIFY(store.setNumber("other", 1));
+        } else {
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
+        store.waitForWrites();
+        QCOMPARE(store.string("flag"), std::optional<QString>(flag));
+        QCOMPARE(store.json("list"), std::optional<QJsonValue>(newer));
+        QVERIFY(!store.contains("gone"));
+        QVERIFY(!store.isUnsaved("flag"));
+        QVERIFY(!store.isUnsaved("list"));
+        // Reported like any write: the failure notice learns the record is saved.
+        const auto changedKeys = [&] {
+            QStringList keys;
+            for (const auto& signal : changed)
+                keys.append(signal.first().toString());
+            return keys;
+        };
+        QTRY_VERIFY(changedKeys().contains("flag") && changedKeys().contains("list"));
+        QVERIFY(!changedKeys().contains("gone"));
+        QTRY_VERIFY2(log.text().contains("[UserDefaults] Saved flag, which could not be written "
+                                         "before"),
+            qPrintable(log.text()));
+        QCOMPARE(filesIn(store.folder()),
+            (QStringList { "flag.json", "list.json" }
+                + (trigger == "another write" ? QStringList { "other.json" } : QStringList())));
+    }
+
+    // A retry waits on the writer thread like any write of its key: a newer value asked for
+    // before or after it is the one the file keeps, however the two are queued.
+    void aRetryNeverWritesOverANewerValue_data()
+    {
+        QTest::addColumn<bool>("newerFirst");
+        QTest::addColumn<bool>("newerFails");
+        QTest::newRow("retry queued, then a newer value") << false << false;
+        QTest::newRow("newer value queued, then the retry") << true << false;
+        QTest::newRow("newer value fails again, then the retry") << true << true;
+    }
+    void aRetryNeverWritesOverANewerValue()
+    {
+        QFETCH(bool, newerFirst);
+        QFETCH(bool, newerFails);
+        TinyDisk disk(64 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        FakeClock clock;
+        platform::UserDefaults store(disk.path() + "/defaults", clock);
+        QVERIFY(store.setString("key", "stored"));
+        disk.fill();
+        QVERIFY(!store.setString("key", "older"));
+        if (!newerFails) disk.release();
+
+        // The writer is busy: what follows waits in its queue.
+        QSemaphore gate;
+        store.setJsonLater("busy", [&]() -> std::optional<QJsonValue> {
+            gate.acquire();
+            return std::nullopt;
+        });
+        const auto newer = [&] {
+            store.setJsonLater("key", [] {
+                return std::optional<QJsonValue>(QJsonObject { { "newer", true } });
+            });
+            if (!newerFails) return;
+            // Room again only after the newer value failed too.
+            store.setJsonLater("room", [&]() -> std::optional<QJsonValue> {
+                disk.release();
+                return std::nullopt;
+            });
+        };
+        if (newerFirst) newer();
+        clock.advance(30s);
+        if (!newerFirst) newer();
+        gate.release();
+        store.waitForWrites();
+        QVERIFY(!store.isUnsaved("key"));
+        QCOMPARE(store.json("key"), std::optional<QJsonValue>(QJsonObject { { "newer", true } }));
+    }
+
+    // A quit that still cannot save says which change is lost, and the file keeps what was
+    // saved before, whole.
+    void quitOnAFullDiskKeepsTheLastSavedFile()
+    {
+        TinyDisk disk(64 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        FakeClock clock;
+        platform::UserDefaults store(disk.path() + "/defaults", clock);
+        QVERIFY(store.setJson("settings", QJsonObject { { "stats", false } }));
+        const QByteArray before = fileBytes(store.pathFor("settings"));
+        disk.fill();
+        store.setJsonLater("settings", [] {
+            return std::optional<QJsonValue>(QJsonObject { { "stats", true } });
+        });
+        LogCapture log;
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        QCOMPARE(fileBytes(store.pathFor("settings")), before);
+        QCOMPARE(filesIn(store.folder()), QStringList { "settings.json" });
+        QVERIFY2(log.text().contains("[UserDefaults] Quitting without saving the last change of "
+                                     "settings (No space left on device); its file keeps what "
+                                     "was saved before"),
+            qPrintable(log.text()));
+        // Once: the application's own last call after the loop adds no second line.
+        store.saveUnsavedBeforeQuit();
+        QCOMPARE(log.text().count("Quitting without saving"), 1);
     }
 
     // A kill during a write leaves QSaveFile's "<key>.json.XXXXXX"; the next start removes

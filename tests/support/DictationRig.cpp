@@ -22,7 +22,7 @@ DictationRig::~DictationRig()
 
 DictationRig::DictationRig(Options rigOptions)
     : options(std::move(rigOptions))
-    , store(options.storeFolder.isEmpty() ? dir.path() + "/defaults" : options.storeFolder)
+    , store(options.storeFolder.isEmpty() ? dir.path() + "/defaults" : options.storeFolder, clock)
     , seeded([this] {
         if (options.seed) options.seed(store);
         return true;

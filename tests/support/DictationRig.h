@@ -67,6 +67,7 @@ struct DictationRig
 
     QTemporaryDir dir;
     Options options;
+    FakeClock clock { QDateTime(QDate(2026, 3, 9), QTime(10, 0)) };
     platform::UserDefaults store;
     bool seeded;
     FakeNotificationCenter notificationCenter;
@@ -75,7 +76,6 @@ struct DictationRig
     bool watching;
     MemorySecretStore secrets;
     UserSettings settings { store, secrets };
-    FakeClock clock { QDateTime(QDate(2026, 3, 9), QTime(10, 0)) };
     FakePermissionsBackend permissions;
     Permissions permissionChecks { permissions };
     FakeAudioDeviceBackend deviceBackend;

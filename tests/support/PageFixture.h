@@ -35,14 +35,21 @@
 // fakes of the platform and the real services built on them.
 struct PageFixture
 {
+    PageFixture()
+        : PageFixture(QString())
+    { }
+    // The store in `storeFolder` (a full disk's) instead of the temporary folder.
+    explicit PageFixture(const QString& storeFolder)
+        : store(storeFolder.isEmpty() ? dir.path() : storeFolder, clock)
+    { }
     // What a page started and still waits on the clock (a load, a pause) ends first.
     ~PageFixture() { clock.finishSleepers(); }
 
     QTemporaryDir dir;
-    platform::UserDefaults store { dir.path() };
+    FakeClock clock;
+    platform::UserDefaults store;
     MemorySecretStore secrets;
     UserSettings settings { store, secrets };
-    FakeClock clock;
     FakePrompter prompter;
     FakeClipboard clipboard;
     FakeAudioDeviceBackend deviceBackend;

@@ -255,7 +255,8 @@ private slots:
         ::umount2(folder, MNT_DETACH);
         QVERIFY(readOnly);
 
-        QCOMPARE(center.posted.size(), 1);
+        // Told in the turn after the failure, with whatever else failed in it.
+        QTRY_COMPARE(center.posted.size(), 1);
         QCOMPARE(center.posted.first().title, SaveFailureNotice::title);
         QVERIFY2(center.posted.first().body.contains("Read-only file system"),
             qPrintable(center.posted.first().body));
