@@ -196,8 +196,10 @@ private slots:
         QVERIFY(*samples == spoken.mid(0, samples->size()));
     }
 
-    // No sound server when the app starts (the connection goes nowhere): the start names the
-    // server, not a missing microphone. Once the server answers, the next start records.
+    // No sound server when the app starts (the connection goes nowhere), but it answers by the
+    // time the user presses: the start asks the server itself rather than reading the empty
+    // list of a backend still waiting to reconnect, and records. (A press while the server is
+    // really down is told about the server: tst_capturestart_pulse.)
     void aServerThatReturnsIsRecordedFrom()
     {
         platform::UserDefaults store(m_dir.path() + QStringLiteral("/defaults-noserver"));
@@ -214,18 +216,10 @@ private slots:
         AudioRecorder recorder(devices, backend, platform::AudioCaptureFactory::system(), settings,
             permissions, platform::Clock::system(), m_dir.path() + QStringLiteral("/Recordings"));
 
-        const auto down = QCoro::waitFor(recorder.startRecording());
-        QVERIFY(down);
-        QCOMPARE(down->errorDescription(),
-            QStringLiteral("Audio capture failed: Sound Server Not Running: Start the sound server "
-                           "(PulseAudio or PipeWire), then try again."));
-        QVERIFY(!recorder.isRecording());
-
-        QTRY_VERIFY_WITH_TIMEOUT(
-            backend.isConnected() && !devices.availableDevices().isEmpty(), 10000);
         const auto error = QCoro::waitFor(recorder.startRecording());
         QVERIFY2(!error, error ? qPrintable(error->errorDescription()) : "");
         QVERIFY(recorder.isRecording());
+        QVERIFY(backend.isConnected());
         recorder.stopRecording();
     }
 };

@@ -97,11 +97,16 @@ void AppDelegate::setupStateObservers()
             &AppDelegate::onModelLoadingDelivered));
         // A new subscriber gets the current values first, a turn later.
         const TranscriptionState state = viewModel->state();
-        const bool loading = viewModel->isModelLoading();
         QMetaObject::invokeMethod(
             this, [this, state] { onStateDelivered(state); }, Qt::QueuedConnection);
+        // Unless a change came first: a load begun meanwhile would be told to have ended.
         QMetaObject::invokeMethod(
-            this, [this, loading] { onModelLoadingDelivered(loading); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                if (!m_loadingDelivered && m_viewModel)
+                    onModelLoadingDelivered(m_viewModel->isModelLoading());
+            },
+            Qt::QueuedConnection);
         m_cancellables.append(connect(
             viewModel, &DictationControl::speechServiceChanged, this,
             [this] {
@@ -134,6 +139,7 @@ void AppDelegate::onStateDelivered(const TranscriptionState& state)
 
 void AppDelegate::onModelLoadingDelivered(bool loading)
 {
+    m_loadingDelivered = true;
     log(QStringLiteral("isModelLoading changed to: ") + boolText(loading));
     // The start's delivery of the current value may come after a load has begun.
     if (!loading && !m_viewModel->isModelLoading()) modelLoadEnded();

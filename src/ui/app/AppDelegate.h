@@ -141,6 +141,8 @@ private:
 
     Environment m_env;
     bool m_waitingForModelLoad = false;
+    // A load's start or end has reached the tray (the first value then needs no delivery).
+    bool m_loadingDelivered = false;
     QSystemTrayIcon* m_statusItem = nullptr;
     QMenu* m_menu = nullptr;
     std::unique_ptr<DictationControl> m_viewModel;
