@@ -42,8 +42,6 @@ void installLog()
 
 constexpr int kSampleRate = 16000;
 
-const QString kCancelled = QStringLiteral("cancelled");
-
 } // namespace
 
 struct WhisperRecognizer::AbortSlot
@@ -168,7 +166,7 @@ std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(
     abort->token = token;
     const auto cancelled = [&abort] { return abort->shouldStop(); };
     if (cancelled()) {
-        *error = kCancelled;
+        *error = kWhisperCancelled;
         return {};
     }
     if (const QString problem = WhisperModelFile::check(path); !problem.isEmpty()) {
@@ -200,7 +198,7 @@ std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(
     abort->token = nullptr;
     if (wasCancelled) {
         if (context) whisper_free(context);
-        *error = kCancelled;
+        *error = kWhisperCancelled;
         return {};
     }
     if (!context) {
@@ -245,7 +243,7 @@ bool WhisperRecognizer::warmUp(const CancelToken* token, QString* error)
     const auto cancelled
         = [this, token] { return m_abort->stopped() || (token && token->isCancelled()); };
     if (cancelled()) {
-        *error = kCancelled;
+        *error = kWhisperCancelled;
         return false;
     }
     const std::vector<float> silence(kSampleRate, 0.0f);
@@ -274,7 +272,7 @@ bool WhisperRecognizer::warmUp(const CancelToken* token, QString* error)
           };
     const int status = runFull(params, silence.data(), int(silence.size()), token);
     if (cancelled()) {
-        *error = kCancelled;
+        *error = kWhisperCancelled;
         return false;
     }
     if (status != 0) {
@@ -305,7 +303,7 @@ RecognitionOutcome WhisperRecognizer::transcribeNow(
     const auto cancelled
         = [this, token] { return m_abort->stopped() || (token && token->isCancelled()); };
     if (cancelled()) {
-        outcome.error = kCancelled;
+        outcome.error = kWhisperCancelled;
         return outcome;
     }
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
@@ -349,7 +347,7 @@ RecognitionOutcome WhisperRecognizer::transcribeNow(
 
     const int status = runFull(params, samples.constData(), int(samples.size()), token);
     if (cancelled()) {
-        outcome.error = kCancelled;
+        outcome.error = kWhisperCancelled;
         return outcome;
     }
     if (status != 0) {

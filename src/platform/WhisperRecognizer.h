@@ -18,6 +18,9 @@ struct whisper_full_params;
 
 namespace platform {
 
+// The error of a load, warm-up or transcription that a cancel or the quit stopped.
+inline const QString kWhisperCancelled = QStringLiteral("cancelled");
+
 // A whisper.cpp model in memory. whisper.cpp is not safe for two calls on one context at once,
 // so calls take turns.
 class WhisperRecognizer : public SpeechRecognizer,

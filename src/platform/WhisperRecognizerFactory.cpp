@@ -14,8 +14,6 @@
 namespace platform {
 namespace {
 
-const QString kCancelled = QStringLiteral("cancelled");
-
 struct Loaded
 {
     std::shared_ptr<WhisperRecognizer> recognizer;
@@ -70,10 +68,10 @@ QCoro::Task<RecognizerCreation> WhisperRecognizerFactory::create(
         const auto download
             = co_await m_downloader.download(WhisperModelFile::fileNameFor(options.modelName), path,
                 token, verify, options.maxDownloadBytes);
-        if (download.cancelled) co_return RecognizerCreation { nullptr, kCancelled };
+        if (download.cancelled) co_return RecognizerCreation { nullptr, kWhisperCancelled };
         if (!download.ok) co_return RecognizerCreation { nullptr, download.error };
     }
-    if (token->isCancelled()) co_return RecognizerCreation { nullptr, kCancelled };
+    if (token->isCancelled()) co_return RecognizerCreation { nullptr, kWhisperCancelled };
 
     const bool prewarm = options.prewarm;
     // g++ 12 destroys the captures twice when a capturing lambda sits in a co_await
@@ -81,11 +79,11 @@ QCoro::Task<RecognizerCreation> WhisperRecognizerFactory::create(
     auto work = QtConcurrent::run([path, loadOptions, loaded, token, prewarm] {
         // Queued behind other work, this may start after a cancel or after the quit began.
         if (token->isCancelled() || loadOptions.stop->isCancelled())
-            return Loaded { nullptr, kCancelled };
+            return Loaded { nullptr, kWhisperCancelled };
         Loaded out = *loaded;
         if (!out.recognizer) {
             out.recognizer = WhisperRecognizer::load(path, loadOptions, &out.error, token.get());
-            if (out.error == kCancelled) return out;
+            if (out.error == kWhisperCancelled) return out;
             if (!out.recognizer) {
                 // The path and the engine's reason are for the log; the user reads what to do.
                 logBoth(QStringLiteral("[WhisperRecognizer] The model file %1 cannot be used: %2")
@@ -95,7 +93,7 @@ QCoro::Task<RecognizerCreation> WhisperRecognizerFactory::create(
                 return out;
             }
         }
-        if (token->isCancelled()) return Loaded { nullptr, kCancelled };
+        if (token->isCancelled()) return Loaded { nullptr, kWhisperCancelled };
         if (prewarm) {
             logOut(QStringLiteral("[WhisperRecognizer] Warming up %1").arg(path));
             if (!out.recognizer->warmUp(token.get(), &out.error)) out.recognizer.reset();
