@@ -39,7 +39,7 @@ QString socketPath(const QString& folder)
     return folder + QStringLiteral("/quillmar.socket");
 }
 
-QString errorText(int error)
+QString systemErrorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -51,7 +51,7 @@ QString whyNotPrivate(const QString& folder)
     struct stat info
     {
     };
-    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0) return errorText(errno);
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0) return systemErrorText(errno);
     if (S_ISLNK(info.st_mode)) return QStringLiteral("it is a symbolic link");
     if (!S_ISDIR(info.st_mode)) return QStringLiteral("it is not a folder");
     if (info.st_uid != ::geteuid()) return QStringLiteral("it belongs to another user");
@@ -225,7 +225,7 @@ bool SingleInstance::openLockFile()
         QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_lockFd < 0) {
         logOut(QStringLiteral("[Quillmar] Cannot open the instance lock %1: %2")
-                   .arg(path, errorText(errno)));
+                   .arg(path, systemErrorText(errno)));
         return false;
     }
     struct stat info
@@ -251,7 +251,7 @@ SingleInstance::Lock SingleInstance::tryLock()
     if (::fcntl(m_lockFd, F_SETLK, &lock) == 0) return Lock::ours;
     if (errno == EAGAIN || errno == EACCES) return Lock::held;
     logOut(QStringLiteral("[Quillmar] Cannot lock the instance lock %1: %2")
-               .arg(lockPath(m_folder), errorText(errno)));
+               .arg(lockPath(m_folder), systemErrorText(errno)));
     return Lock::failed;
 }
 
@@ -291,7 +291,7 @@ void SingleInstance::listen()
         || ::bind(m_listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
         || ::listen(m_listenFd, 16) != 0 || ::lstat(path.constData(), &info) != 0) {
         logOut(QStringLiteral("[Quillmar] Cannot listen for later starts on %1: %2")
-                   .arg(name, errorText(errno)));
+                   .arg(name, systemErrorText(errno)));
         if (m_listenFd >= 0) ::close(m_listenFd);
         m_listenFd = -1;
         return;
