@@ -133,6 +133,10 @@ private slots:
         AudioDeviceService devices(backend);
         QTRY_VERIFY(std::any_of(backend.sources().cbegin(), backend.sources().cend(),
             [](const auto& source) { return source.name == "unplugged"; }));
+        // The capture factory reads the process's own device list: it must know the input too.
+        QTRY_VERIFY(std::any_of(platform::AudioDeviceBackend::system().sources().cbegin(),
+            platform::AudioDeviceBackend::system().sources().cend(),
+            [](const auto& source) { return source.name == "unplugged"; }));
         devices.selectDevice(QStringLiteral("unplugged"));
         Permissions permissions(platform::PermissionsBackend::system());
         AudioRecorder recorder(devices, backend, platform::AudioCaptureFactory::system(), settings,
