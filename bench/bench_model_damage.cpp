@@ -111,7 +111,8 @@ Outcome run(const QString& path)
     const pid_t child = fork();
     if (child == 0) {
         QString error;
-        const auto recognizer = platform::WhisperRecognizer::load(path, { false, 2 }, &error);
+        const auto recognizer = platform::WhisperRecognizer::load(
+            path, { false, 2, platform::readCpuCompetition, {} }, &error);
         if (!recognizer) _exit(1);
         recognizer->warmUp(nullptr, &error);
         _exit(0);

@@ -10,7 +10,9 @@
 //   before that, a signal ends the process by its own default action.
 // Prints each quit, then the median and maximum by what the app was doing. Run it once on the
 // quiet machine and once beside busy programs (e.g. 8 x `setsid sh -c 'exec yes >/dev/null'`).
+// With --keep-home DIR it only copies one prepared home to DIR (for a profiler or a debugger).
 // Usage: bench_quit [--moments N] [--span-ms MS] [--transcriptions N] [--history N]
+//   [--keep-home DIR]
 //   (QUILLMAR_BUILD_DIR names the build tree)
 
 #include <algorithm>
@@ -113,7 +115,8 @@ struct Quit
 class Run
 {
 public:
-    Run(const QString& build, const QString& model, const QJsonValue& history, bool toggle)
+    Run(const QString& build, const QString& model, const QJsonValue& history, bool toggle,
+        bool launch = true)
     {
         const QString target = m_home.modelPath(WhisperModelVariant::base);
         QDir().mkpath(QFileInfo(target).path());
@@ -131,6 +134,7 @@ public:
         if (!history.isNull())
             m_home.defaults().setJson(QStringLiteral("transcriptionHistory"), history);
         m_home.defaults().waitForWrites();
+        if (!launch) return;
         m_app.setProcessEnvironment(m_home.environment());
         m_app.setProcessChannelMode(QProcess::MergedChannels);
         m_clock.start();
@@ -240,8 +244,10 @@ int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     int moments = 100, transcriptions = 20, historyEntries = 10000, spanMs = 10000;
+    QString keepHome;
     const QStringList arguments = application.arguments();
     for (int i = 1; i + 1 < arguments.size(); i += 2) {
+        if (arguments[i] == "--keep-home") keepHome = arguments[i + 1];
         const int value = std::max(0, arguments[i + 1].toInt());
         if (arguments[i] == "--moments")
             moments = value;
@@ -288,6 +294,11 @@ int main(int argc, char* argv[])
     std::printf("base-size model, %d history entries, %d quits over %d ms after the launch, %d "
                 "during transcriptions; load average %s\n",
         historyEntries, moments, spanMs, transcriptions, load.constData());
+
+    if (!keepHome.isEmpty()) {
+        Run prepared(build, model, history, false, false);
+        return run("cp", { "-a", prepared.home(), keepHome }) ? 0 : 1;
+    }
 
     QList<double> caught;
     QList<Quit> startUp;

@@ -9,17 +9,28 @@
 
 namespace {
 
-QByteArray digestOf(const QByteArray& bytes)
+// Nothing when `abandon` was set meanwhile: a long record's hash is a quit's wait otherwise.
+QByteArray digestOf(const QByteArray& bytes, const std::atomic<bool>* abandon = nullptr)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    constexpr qsizetype kPiece = 4 << 20;
+    for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
+        if (abandon && abandon->load()) return {};
+        hash.addData(QByteArrayView(bytes).sliced(at, std::min(kPiece, bytes.size() - at)));
+    }
+    return hash.result();
 }
 
 // The stored record again, if it is still the one that was decoded, copied aside whole.
-platform::UserDefaults::KeptAside keepStoredAside(
-    platform::UserDefaults& store, const QString& key, const QByteArray& digest)
+platform::UserDefaults::KeptAside keepStoredAside(platform::UserDefaults& store, const QString& key,
+    const QByteArray& digest, const std::atomic<bool>* abandon = nullptr)
 {
     platform::UserDefaults::KeptAside kept;
-    const auto file = store.storedFile(key);
+    const auto file = store.storedFile(key, abandon);
+    if (abandon && abandon->load()) {
+        kept.failure = QStringLiteral("Quillmar was quitting");
+        return kept;
+    }
     if (file && digestOf(file->bytes) == digest)
         kept = store.keepWholeAside(key, file->bytes);
     else
@@ -61,7 +72,7 @@ void HistoryLoader::start()
         if (!result.copyFollows || m_abandoned) return;
         // The entries are on screen meanwhile; nothing is stored over the record before this.
         // Hashing a long record takes as long as walking it, so it waits until they are.
-        const QByteArray digest = digestOf(bytes);
+        const QByteArray digest = digestOf(bytes, &m_abandoned);
         if (m_abandoned) return;
         const auto kept = m_store.keepWholeAside(m_key, bytes);
         bytes.clear();
@@ -82,7 +93,10 @@ void HistoryLoader::retryKeepAside()
     m_retryPending = true;
     m_retry = QtConcurrent::run([this, digest = m_digest] {
         if (m_abandoned) return;
-        const auto kept = keepStoredAside(m_store, m_key, digest);
+        const auto kept = keepStoredAside(m_store, m_key, digest, &m_abandoned);
+        // Dropped at a quit before its copy: the record stays held, and the quit keeps what
+        // was dictated.
+        if (m_abandoned && kept.path.isEmpty()) return;
         QMetaObject::invokeMethod(
             this,
             [this, kept] {
@@ -119,7 +133,9 @@ std::optional<HistoryLoader::Result> HistoryLoader::load(platform::UserDefaults&
     };
     {
         // Walked in place: the file's bytes are the largest thing held while it loads.
-        const auto file = store.storedFile(key);
+        const auto file = store.storedFile(key, abandon);
+        // Not read to its end: nothing may take it for damaged or empty.
+        if (abandoned()) return std::nullopt;
         if (!file) return result;
         if (file->document && !abandoned()) {
             result.entries = TranscriptionResult::decodeNewest(

@@ -180,11 +180,16 @@ std::optional<qsizetype> memberStart(QByteArrayView t, qsizetype i)
 
 } // namespace
 
-std::optional<qsizetype> valueEnd(QByteArrayView t, qsizetype i)
+std::optional<qsizetype> valueEnd(QByteArrayView t, qsizetype i, const std::atomic<bool>* stop)
 {
     // Iterative: the closers still expected, innermost last.
     QVarLengthArray<char, 32> open;
+    // Looked at every so many values: under a millisecond of walking apart.
+    constexpr unsigned kStopCheckEvery = 1u << 14;
+    unsigned steps = 0;
     for (;;) {
+        if (stop && ++steps % kStopCheckEvery == 0 && stop->load(std::memory_order_relaxed))
+            return std::nullopt;
         i = skipSpace(t, i);
         if (i >= t.size()) return std::nullopt;
         const char c = t[i];
@@ -249,12 +254,12 @@ std::optional<qsizetype> valueEnd(QByteArrayView t, qsizetype i)
     }
 }
 
-std::optional<Span> wholeValue(QByteArrayView text)
+std::optional<Span> wholeValue(QByteArrayView text, const std::atomic<bool>* stop)
 {
     // The parser skips a byte-order mark before the value.
     const qsizetype mark = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     const qsizetype begin = skipSpace(text, mark);
-    const auto end = valueEnd(text, begin);
+    const auto end = valueEnd(text, begin, stop);
     if (!end || skipSpace(text, *end) != text.size()) return std::nullopt;
     return Span { begin, *end };
 }
@@ -274,7 +279,8 @@ std::optional<QString> memberName(QByteArrayView t, Span name)
 } // namespace
 
 bool forEachMember(QByteArrayView t, Span object,
-    const std::function<bool(const QString& name, Span value)>& member)
+    const std::function<bool(const QString& name, Span value)>& member,
+    const std::atomic<bool>* stop)
 {
     const QByteArrayView body = t.first(object.end);
     qsizetype i = skipSpace(body, object.begin);
@@ -287,7 +293,7 @@ bool forEachMember(QByteArrayView t, Span object,
         if (!start) return false;
         const auto name = memberName(body, { nameBegin, stringEnd(body, nameBegin).value() });
         const qsizetype valueBegin = skipSpace(body, *start);
-        const auto end = valueEnd(body, valueBegin);
+        const auto end = valueEnd(body, valueBegin, stop);
         if (!end || !name) return false;
         if (!member(*name, { valueBegin, *end })) return true;
         i = skipSpace(body, *end);

@@ -551,13 +551,29 @@ void UserDefaults::keepUnreadable(const QString& key) const
     }
 }
 
-std::optional<UserDefaults::StoredFile> UserDefaults::storedFile(const QString& key) const
+std::optional<UserDefaults::StoredFile> UserDefaults::storedFile(
+    const QString& key, const std::atomic<bool>* abandon) const
 {
+    const auto abandoned = [abandon] { return abandon && abandon->load(); };
     waitForWrites(key);
     QFile file(pathFor(key));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    StoredFile stored { file.readAll(), std::nullopt };
-    const auto whole = jsonspans::wholeValue(stored.bytes);
+    StoredFile stored;
+    if (abandon) {
+        // A piece at a time, so that a quit is not kept waiting for a long record's read.
+        constexpr qint64 kPiece = 8 << 20;
+        stored.bytes.reserve(file.size());
+        while (!file.atEnd()) {
+            if (abandoned()) return std::nullopt;
+            const QByteArray piece = file.read(kPiece);
+            if (piece.isEmpty()) break;
+            stored.bytes += piece;
+        }
+    } else {
+        stored.bytes = file.readAll();
+    }
+    const auto whole = jsonspans::wholeValue(stored.bytes, abandon);
+    if (abandoned()) return std::nullopt;
     if (!whole) return stored;
     std::optional<QString> kind;
     std::optional<jsonspans::Span> value;
@@ -565,12 +581,15 @@ std::optional<UserDefaults::StoredFile> UserDefaults::storedFile(const QString& 
     // A repeated name counts as the parser reads it (the last one), and bytes kept as base64
     // win over a value beside them, as read() has it.
     const bool isObject = jsonspans::forEachMember(
-        stored.bytes, *whole, [&](const QString& name, jsonspans::Span span) {
+        stored.bytes, *whole,
+        [&](const QString& name, jsonspans::Span span) {
             if (name == kKind) kind = jsonspans::stringValue(stored.bytes, span);
             if (name == kValue) value = span;
             if (name == kBase64) base64 = stored.bytes.at(span.begin) == '"';
             return true;
-        });
+        },
+        abandon);
+    if (abandoned()) return std::nullopt;
     if (isObject && kind == QStringLiteral("data") && value && !base64) {
         const char first = stored.bytes.at(value->begin);
         if (first == '{' || first == '[') stored.document = value;

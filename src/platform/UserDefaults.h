@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -103,7 +105,10 @@ public:
         QByteArray bytes;
         std::optional<jsonspans::Span> document;
     };
-    std::optional<StoredFile> storedFile(const QString& key) const;
+    // With `abandon` set meanwhile (a quit), the read ends early with nothing: the caller tells
+    // that from a missing file by the flag.
+    std::optional<StoredFile> storedFile(
+        const QString& key, const std::atomic<bool>* abandon = nullptr) const;
     // For a caller about to store a shortened form of the record it read as `bytes`: a whole
     // copy of those bytes aside as "<key>.full-<UTC time>" (an existing identical copy counts).
     // When there is no room for it, it cannot be written, or the stored file no longer holds

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "history/HistoryLoader.h"
+#include "platform/JsonSpans.h"
 #include "platform/UserDefaults.h"
 
 // The stored history is walked in place (a long record costs its bytes, not a parsed copy of
@@ -38,6 +39,16 @@ std::optional<QList<TranscriptionResult>> parsed(const QByteArray& file, qsizety
         || object.value("base64").isString())
         return std::nullopt;
     return TranscriptionResult::decodeNewest(object.value("value"), limit);
+}
+
+// Bytes this thread has read through system calls so far.
+qint64 bytesReadByThisThread()
+{
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
 }
 
 QStringList lastDigitsOfIds(const QList<TranscriptionResult>& entries)
@@ -135,6 +146,43 @@ private slots:
             QCOMPARE(lastDigitsOfIds(*result.entries), expected);
             QVERIFY(corrupt.isEmpty());
         }
+    }
+
+    // A quit drops a read still running. The read, the walks and the decoding each stop on it,
+    // so the quit does not wait for a long record to be read and walked to its end; what is
+    // stored stays as it is, and an unfinished read is never taken for damaged or empty.
+    void aDroppedReadStopsBeforeItsEnd()
+    {
+        QByteArrayList entries;
+        for (int i = 0; i < 60000; ++i)
+            entries.append(entry(i % 10, QByteArray::number(i)));
+        const QByteArray file = record(entries);
+        QTemporaryDir dir;
+        platform::UserDefaults store(dir.path());
+        QFile stored(store.pathFor(kKey));
+        QVERIFY(stored.open(QIODevice::WriteOnly));
+        QCOMPARE(stored.write(file), file.size());
+        stored.close();
+
+        const std::atomic<bool> dropped = true;
+        const qint64 before = bytesReadByThisThread();
+        QByteArray bytes;
+        QVERIFY(!HistoryLoader::load(store, kKey, 100, &bytes, &dropped));
+        QVERIFY2(bytesReadByThisThread() - before < file.size() / 4,
+            qPrintable(QString::number(bytesReadByThisThread() - before)));
+        QVERIFY(bytes.isEmpty());
+        QVERIFY(!store.storedFile(kKey, &dropped));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { kKey + ".json" });
+
+        // The walk alone, over text already read.
+        namespace spans = platform::jsonspans;
+        QVERIFY(spans::wholeValue(file));
+        QVERIFY(!spans::wholeValue(file, &dropped));
+        QVERIFY(!spans::forEachMember(
+            file, *spans::wholeValue(file), [](const QString&, spans::Span) { return true; },
+            &dropped));
+        const std::atomic<bool> kept = false;
+        QCOMPARE(HistoryLoader::load(store, kKey, 100, nullptr, &kept)->stored, 60000);
     }
 };
 

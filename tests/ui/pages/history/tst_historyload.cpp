@@ -17,6 +17,7 @@
 #include "support/FakeAudioQuickCheck.h"
 #include "support/FakeFileRevealer.h"
 #include "support/FakePrompter.h"
+#include "support/LogCapture.h"
 #include "support/WidgetTestMain.h"
 #include "ui/kit/StyledLabel.h"
 #include "ui/pages/history/HistoryRowView.h"
@@ -249,12 +250,20 @@ private slots:
             release.dismiss();
             gate.release();
         });
+        LogCapture out;
         QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
         QCoreApplication::exec();
         later.join();
         rig.store.waitForWrites();
-        QCOMPARE(fileBytes(rig.store.pathFor(TranscriptionViewModel::historyKey)), original);
-        QCOMPARE(copiesOfTheWhole(rig.store), QStringList());
+        // The store's own last try runs first and waits for the held write; on a busy machine
+        // the read may end before the history's quit drops it, and is then taken in and saved.
+        // Either way nothing is lost (checked at the next start below).
+        if (out.text().contains("The stored history's read was dropped at quit")) {
+            QCOMPARE(fileBytes(rig.store.pathFor(TranscriptionViewModel::historyKey)), original);
+            QCOMPARE(copiesOfTheWhole(rig.store), QStringList());
+        } else {
+            QVERIFY2(out.text().contains("History loaded: 100 items"), qPrintable(out.text()));
+        }
 
         rig.vm = rig.makeViewModel();
         const QList<TranscriptionResult> shown = rig.vm->transcriptionHistory();
