@@ -161,6 +161,9 @@ QString mainWindowOf(const QString& pid)
     return {};
 }
 
+// What happens between the server's restart and the quit.
+enum class Between { nothing, dictation, playback };
+
 } // namespace
 
 // The real application quit by a signal after the sound server was restarted under it, with
@@ -232,8 +235,8 @@ class TestAppQuitAfterSoundRestart : public QObject
             qPrintable(app.output()));
     }
 
-    // The main window (a second start brings it up), the History page, the newest row opened,
-    // its play control: all by keyboard. The quit comes during the playback or right after it.
+    // The main window (a second start brings it up), the History page, its one row opened, the
+    // row's play control: all by keyboard. The quit comes during the playback or right after it.
     void playFromHistoryAndQuit(AppRun& app, bool afterThePlayback, int signal)
     {
         PlaybackStreams streams(m_server);
@@ -272,10 +275,10 @@ class TestAppQuitAfterSoundRestart : public QObject
     }
 
     // One launch: the model loaded, the server restarted, then the case, then the signal.
-    void oneQuit(int kase, int round)
+    void oneQuit(Between between, int round)
     {
         constexpr int kSignals[] = { SIGTERM, SIGINT, SIGHUP };
-        const int signal = kSignals[(kase + round) % 3];
+        const int signal = kSignals[(int(between) + round) % 3];
         const bool crash = round % 2 == 0;
         // Every pairing of the two ways the server ends with the two moments of the quit.
         const bool late = (round / 2) % 2 == 1;
@@ -288,20 +291,20 @@ class TestAppQuitAfterSoundRestart : public QObject
             qPrintable(app.output()));
         restartServer(crash);
         if (QTest::currentTestFailed()) return;
-        switch (kase) {
-        case 0:
+        switch (between) {
+        case Between::nothing:
             ::kill(pid_t(app.process().processId()), signal);
             break;
-        case 1:
+        case Between::dictation:
             dictateAndQuitAtTheSound(app, late, signal);
             break;
-        default:
+        case Between::playback:
             playFromHistoryAndQuit(app, late, signal);
             break;
         }
         if (QTest::currentTestFailed()) return;
         const QString what = QStringLiteral("case %1, round %2, signal %3, server %4: ")
-                                 .arg(kase)
+                                 .arg(int(between))
                                  .arg(round)
                                  .arg(signal)
                                  .arg(crash ? "killed" : "told to exit");
@@ -377,21 +380,21 @@ private slots:
 
     void aQuitAfterASoundServerRestartExitsCleanly_data()
     {
-        QTest::addColumn<int>("kase");
-        QTest::newRow("nothing played") << 0;
-        QTest::newRow("a dictation and its completion sound") << 1;
-        QTest::newRow("a History playback") << 2;
+        QTest::addColumn<Between>("between");
+        QTest::newRow("nothing played") << Between::nothing;
+        QTest::newRow("a dictation and its completion sound") << Between::dictation;
+        QTest::newRow("a History playback") << Between::playback;
     }
     void aQuitAfterASoundServerRestartExitsCleanly()
     {
-        QFETCH(int, kase);
+        QFETCH(Between, between);
         const int rounds = qEnvironmentVariableIsSet("QUILLMAR_SOUND_QUIT_ROUNDS")
             ? qEnvironmentVariableIntValue("QUILLMAR_SOUND_QUIT_ROUNDS")
             : 3;
         QElapsedTimer clock;
         clock.start();
         for (int round = 0; round < rounds; ++round) {
-            oneQuit(kase, round);
+            oneQuit(between, round);
             if (QTest::currentTestFailed()) return;
         }
         qInfo().noquote() << QStringLiteral("%1 quits, each exit 0, in %2 s")
