@@ -436,11 +436,14 @@ private slots:
         QVERIFY2(stuck.isBound(), "binding a file over the copy needs root");
         rig.keeper = rig.makeKeeper();
         QSignalSpy failed(&rig.store, &platform::UserDefaults::writeFailed);
+        QSignalSpy left(rig.keeper.get(), &HistoryKeeper::copiesLeft);
         LogCapture out;
 
         rig.keeper->clear();
         QVERIFY(!rig.store.contains(key));
         QCOMPARE(failed.size(), 1);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().first().toStringList(), QStringList { copy });
         QVERIFY2(failed.first().at(1).toString().contains("transcriptionHistory.full-20250101T"),
             qPrintable(failed.first().at(1).toString()));
         const TranscriptionResult first = rig.add();
