@@ -1,5 +1,7 @@
 #include "support/AppLaunch.h"
 
+#include <sched.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +37,22 @@ void PreparedHomes::prepare(AppHome& home) const
     home.editSettings(
         [](UserSettings& settings) { settings.setSelectedModel(WhisperModelVariant::tiny); });
     home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
+}
+
+void onOneProcessor(QProcess& app)
+{
+    app.setChildProcessModifier([] {
+        cpu_set_t allowed;
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+        for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
+            if (!CPU_ISSET(cpu, &allowed)) continue;
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            sched_setaffinity(0, sizeof one, &one);
+            return;
+        }
+    });
 }
 
 void launch(QProcess& app, const QProcessEnvironment& env)

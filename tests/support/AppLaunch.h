@@ -29,6 +29,9 @@ private:
     QString m_model;
 };
 
+// Runs the child on one processor of those this test may use: the speech engine's work then
+// takes seconds, as on a slow or busy machine, and the workers' pool has one thread.
+void onOneProcessor(QProcess& app);
 // Starts the app's binary with `env`, its output and errors read together.
 void launch(QProcess& app, const QProcessEnvironment& env);
 // Waits for the process to leave; if it does not, says what it was doing and kills it.

@@ -1,5 +1,3 @@
-#include <sched.h>
-
 #include <csignal>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -21,6 +19,7 @@
 #include "platform/UserDefaults.h"
 #include "support/AppHome.h"
 #include "support/AppLaunch.h"
+#include "support/FakeNotificationServer.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -63,24 +62,6 @@ int visibleWindowsNamed(qint64 pid, const QString& display, const QString& name)
     return count;
 }
 
-// Runs a child on one processor of those this test may use: the speech engine's work then
-// takes seconds, as on a slow or busy machine, and the workers' pool has one thread.
-void onOneProcessor(QProcess& app)
-{
-    app.setChildProcessModifier([] {
-        cpu_set_t allowed;
-        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-        for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
-            if (!CPU_ISSET(cpu, &allowed)) continue;
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(cpu, &one);
-            sched_setaffinity(0, sizeof one, &one);
-            return;
-        }
-    });
-}
-
 // Reads a process's output until `text` has come after `from`; where it begins, or -1.
 qsizetype readUntil(
     QProcess& app, QString& output, const QString& text, qsizetype from = 0, int timeoutMs = 120000)
@@ -100,60 +81,6 @@ bool hasMainWindow(const QStringList& sizes)
 {
     return sizes.contains("800x600");
 }
-
-// The desktop's notification server, as far as the app talks to it; it answers from this
-// process's event loop.
-class FakeNotifications : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Call
-    {
-        QString summary;
-        QString body;
-    };
-    QList<Call> calls;
-
-public slots:
-    uint Notify(const QString& appName, uint replacesId, const QString& icon,
-        const QString& summary, const QString& body, const QStringList& actions,
-        const QVariantMap& hints, int timeout)
-    {
-        Q_UNUSED(appName);
-        Q_UNUSED(replacesId);
-        Q_UNUSED(icon);
-        Q_UNUSED(actions);
-        Q_UNUSED(hints);
-        Q_UNUSED(timeout);
-        calls.append({ summary, body });
-        return uint(calls.size());
-    }
-    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion)
-    {
-        vendor = "Quillmar tests";
-        version = "1";
-        specVersion = "1.2";
-        return "fake-notifications";
-    }
-};
-
-struct NotificationServer
-{
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-server");
-    FakeNotifications object;
-    NotificationServer()
-    {
-        bus.registerObject(
-            platform::DBusNotificationCenter::path, &object, QDBusConnection::ExportAllSlots);
-        bus.registerService(platform::DBusNotificationCenter::service);
-    }
-    ~NotificationServer()
-    {
-        bus.unregisterService(platform::DBusNotificationCenter::service);
-        bus.unregisterObject(platform::DBusNotificationCenter::path);
-    }
-};
 
 // An X server of the test's own, with nothing else on it (no tray host, no window manager).
 struct BareDisplay
