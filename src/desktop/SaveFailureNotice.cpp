@@ -111,6 +111,21 @@ void SaveFailureNotice::historySaved()
     m_historyHeldNotified = false;
 }
 
+void SaveFailureNotice::historyCopiesLeft(const QStringList& paths)
+{
+    if (paths.isEmpty()) return;
+    const bool one = paths.size() == 1;
+    const QString body
+        = QStringLiteral("Your history is cleared, but %1 could not be deleted: %2. Quillmar "
+                         "tries again as it saves new dictations; you can also delete %3 "
+                         "yourself.")
+              .arg(one ? QStringLiteral("an old copy of it") : QStringLiteral("old copies of it"),
+                  paths.join(QStringLiteral(", ")),
+                  one ? QStringLiteral("it") : QStringLiteral("them"));
+    platform::logOut(QStringLiteral("[SaveFailureNotice] ") + body);
+    m_notifications.showNotification(copyLeftTitle, body, false);
+}
+
 bool SaveFailureNotice::failed(const QString& subject, const QString& record)
 {
     m_failing.insert(subject, record);

@@ -22,6 +22,7 @@ class SaveFailureNotice : public QObject
 public:
     static inline const QString title = QStringLiteral("Quillmar - Cannot Save");
     static inline const QString historyTitle = QStringLiteral("Quillmar - History Not Saved");
+    static inline const QString copyLeftTitle = QStringLiteral("Quillmar - Old Copy Not Deleted");
 
     explicit SaveFailureNotice(NotificationService& notifications, QObject* parent = nullptr);
 
@@ -34,6 +35,8 @@ public:
     // only after historySaved.
     void historyHeld(const QString& reason);
     void historySaved();
+    // A clear deleted the history but not these old copies of it; later saves try again.
+    void historyCopiesLeft(const QStringList& paths);
 
 private:
     struct Untold

@@ -229,6 +229,8 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
         &m_historyKeeper, &HistoryKeeper::held, &m_saveFailures, &SaveFailureNotice::historyHeld);
     connect(&m_historyKeeper, &HistoryKeeper::released, &m_saveFailures,
         &SaveFailureNotice::historySaved);
+    connect(&m_historyKeeper, &HistoryKeeper::copiesLeft, &m_saveFailures,
+        &SaveFailureNotice::historyCopiesLeft);
     loadHistory();
     // A recording still running at the quit keeps its audio file.
     if (auto* app = QCoreApplication::instance())

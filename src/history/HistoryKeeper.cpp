@@ -136,6 +136,7 @@ bool HistoryKeeper::removeStored()
     // one is tried again at each save.
     if (!m_store.removeWithCopies(key, &m_copiesLeft)) return false;
     m_clearStored = false;
+    if (!m_copiesLeft.isEmpty()) emit copiesLeft(m_copiesLeft);
     if (m_heldRetry) {
         m_heldRetry.reset();
         emit released();

@@ -72,6 +72,9 @@ signals:
     void held(const QString& reason);
     // The hold ended: the copy was made or the record cleared.
     void released();
+    // A clear removed the record but not these copies of it kept aside; each later save tries
+    // them again.
+    void copiesLeft(const QStringList& paths);
 
 private:
     void loaded(const HistoryLoader::Result& loaded);

@@ -17,6 +17,7 @@
 
 #include "platform/AudioDeviceBackend.h"
 #include "platform/CaptureChunker.h"
+#include "platform/PulseConnection.h"
 
 namespace platform {
 
@@ -60,21 +61,19 @@ struct PulseAudioCapture::Session
     {
         started.start();
         QFuture<Outcome> future = started.future();
-        mainloop = pa_threaded_mainloop_new();
-        if (!mainloop) {
+        // No waiting for a server that is not there: the user hears at once that it is not.
+        switch (openPulseConnection(mainloop, context, &Session::contextChanged, this)) {
+        case PulseOpening::noLoop:
             answer(Failure::other, QStringLiteral("Cannot start the sound server connection"));
             return future;
-        }
-        context = pa_context_new(pa_threaded_mainloop_get_api(mainloop), "Quillmar");
-        if (!context) {
+        case PulseOpening::noContext:
             answer(Failure::other, QStringLiteral("Cannot create a sound server connection"));
             return future;
-        }
-        pa_context_set_state_callback(context, &Session::contextChanged, this);
-        // No waiting for a server that is not there: the user hears at once that it is not.
-        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        case PulseOpening::refused:
             answer(Failure::serverUnreachable, errorText(pa_context_errno(context)));
             return future;
+        case PulseOpening::connecting:
+            break;
         }
         if (pa_threaded_mainloop_start(mainloop) < 0)
             answer(Failure::other, QStringLiteral("Cannot start the sound server connection"));
@@ -145,27 +144,10 @@ struct PulseAudioCapture::Session
     // Never waits for the server: a stalled one keeps nothing of ours.
     void close()
     {
-        if (!mainloop) return;
-        pa_threaded_mainloop_lock(mainloop);
-        owner = nullptr;
-        answer(Failure::other, QStringLiteral("The capture was closed"));
-        if (stream) {
-            pa_stream_set_state_callback(stream, nullptr, nullptr);
-            pa_stream_set_read_callback(stream, nullptr, nullptr);
-            pa_stream_disconnect(stream);
-            pa_stream_unref(stream);
-            stream = nullptr;
-        }
-        if (context) {
-            pa_context_set_state_callback(context, nullptr, nullptr);
-            pa_context_disconnect(context);
-            pa_context_unref(context);
-            context = nullptr;
-        }
-        pa_threaded_mainloop_unlock(mainloop);
-        pa_threaded_mainloop_stop(mainloop);
-        pa_threaded_mainloop_free(mainloop);
-        mainloop = nullptr;
+        closePulseConnection(mainloop, context, stream, [this] {
+            owner = nullptr;
+            answer(Failure::other, QStringLiteral("The capture was closed"));
+        });
     }
 
     static void contextChanged(pa_context* context, void* data)

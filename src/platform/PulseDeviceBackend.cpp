@@ -15,6 +15,8 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include "platform/PulseConnection.h"
+
 namespace platform {
 
 namespace {
@@ -66,25 +68,17 @@ struct PulseDeviceBackend::Loop
     // connection is retried on our own schedule instead.
     void connect()
     {
-        pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop);
-        context = pa_context_new(api, "Quillmar");
-        if (!context) {
+        switch (connectPulseContext(mainloop, context, &Loop::stateChanged, this)) {
+        case PulseOpening::noContext:
             publish(Snapshot {
                 false, QStringLiteral("Cannot create a sound server connection"), {}, {} });
-            return;
+            break;
+        case PulseOpening::refused:
+            lost();
+            break;
+        default:
+            break;
         }
-        pa_context_set_state_callback(context, &Loop::stateChanged, this);
-        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) lost();
-    }
-
-    void dropContext()
-    {
-        if (!context) return;
-        pa_context_set_state_callback(context, nullptr, nullptr);
-        pa_context_set_subscribe_callback(context, nullptr, nullptr);
-        pa_context_disconnect(context);
-        pa_context_unref(context);
-        context = nullptr;
     }
 
     QString contextError() const
@@ -123,7 +117,7 @@ struct PulseDeviceBackend::Loop
             pa_threaded_mainloop_get_api(mainloop)->time_free(retry);
             retry = nullptr;
         }
-        dropContext();
+        dropPulseContext(context);
         connect();
     }
 
@@ -325,7 +319,7 @@ PulseDeviceBackend::~PulseDeviceBackend()
     while (!m_loop->pendingSets.empty())
         m_loop->settle(m_loop->pendingSets.front(), false, QStringLiteral("Not connected"));
     m_loop->answerReconnectWaiters(false);
-    m_loop->dropContext();
+    dropPulseContext(m_loop->context);
     pa_threaded_mainloop_free(m_loop->mainloop);
 }
 

@@ -9,6 +9,8 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include "platform/PulseConnection.h"
+
 namespace platform {
 
 namespace {
@@ -42,13 +44,10 @@ struct PulsePlayback::Session
 
     bool begin()
     {
-        mainloop = pa_threaded_mainloop_new();
-        if (!mainloop) return false;
-        context = pa_context_new(pa_threaded_mainloop_get_api(mainloop), "Quillmar");
-        if (!context) return false;
-        pa_context_set_state_callback(context, &Session::contextChanged, this);
         // No waiting for a server that is not there: a sound that cannot play now is dropped.
-        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+        if (openPulseConnection(mainloop, context, &Session::contextChanged, this)
+            != PulseOpening::connecting)
+            return false;
         setDeadline(pa_usec_t(kStartTimeout.count()) * PA_USEC_PER_MSEC);
         return pa_threaded_mainloop_start(mainloop) >= 0;
     }
@@ -230,30 +229,13 @@ struct PulsePlayback::Session
     // Never waits for the server: a stalled one keeps nothing of ours.
     void close()
     {
-        if (!mainloop) return;
-        pa_threaded_mainloop_lock(mainloop);
-        owner = nullptr;
-        ended = true;
-        pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop);
-        if (deadline) api->time_free(std::exchange(deadline, nullptr));
-        if (playedPoll) api->time_free(std::exchange(playedPoll, nullptr));
-        if (stream) {
-            pa_stream_set_state_callback(stream, nullptr, nullptr);
-            pa_stream_set_write_callback(stream, nullptr, nullptr);
-            pa_stream_disconnect(stream);
-            pa_stream_unref(stream);
-            stream = nullptr;
-        }
-        if (context) {
-            pa_context_set_state_callback(context, nullptr, nullptr);
-            pa_context_disconnect(context);
-            pa_context_unref(context);
-            context = nullptr;
-        }
-        pa_threaded_mainloop_unlock(mainloop);
-        pa_threaded_mainloop_stop(mainloop);
-        pa_threaded_mainloop_free(mainloop);
-        mainloop = nullptr;
+        closePulseConnection(mainloop, context, stream, [this] {
+            owner = nullptr;
+            ended = true;
+            pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop);
+            if (deadline) api->time_free(std::exchange(deadline, nullptr));
+            if (playedPoll) api->time_free(std::exchange(playedPoll, nullptr));
+        });
     }
 };
 

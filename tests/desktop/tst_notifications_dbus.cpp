@@ -4,67 +4,9 @@
 
 #include "platform/DBusNotificationCenter.h"
 #include "desktop/NotificationService.h"
+#include "support/FakeNotificationServer.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
-
-namespace {
-
-// The desktop's notification server, as far as Quillmar talks to it.
-class FakeNotificationServer : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Call
-    {
-        QString appName;
-        uint replacesId;
-        QString summary;
-        QString body;
-        QVariantMap hints;
-        int timeout;
-    };
-    QList<Call> calls;
-
-public slots:
-    uint Notify(const QString& appName, uint replacesId, const QString& icon,
-        const QString& summary, const QString& body, const QStringList& actions,
-        const QVariantMap& hints, int timeout)
-    {
-        Q_UNUSED(icon);
-        Q_UNUSED(actions);
-        calls.append({ appName, replacesId, summary, body, hints, timeout });
-        return uint(calls.size());
-    }
-    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion)
-    {
-        vendor = "Quillmar tests";
-        version = "1";
-        specVersion = "1.2";
-        return "fake-notifications";
-    }
-};
-
-// The server lives on a connection of its own, so calls really cross the bus.
-struct Server
-{
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-server");
-    FakeNotificationServer object;
-
-    Server()
-    {
-        bus.registerObject(
-            platform::DBusNotificationCenter::path, &object, QDBusConnection::ExportAllSlots);
-        bus.registerService(platform::DBusNotificationCenter::service);
-    }
-    ~Server()
-    {
-        bus.unregisterService(platform::DBusNotificationCenter::service);
-        bus.unregisterObject(platform::DBusNotificationCenter::path);
-    }
-};
-
-} // namespace
 
 class TestNotificationsDBus : public QObject
 {
@@ -78,7 +20,7 @@ private slots:
 
     void firstUseAsksOnceWithoutWaiting()
     {
-        Server server;
+        NotificationServer server;
         platform::DBusNotificationCenter center(QDBusConnection::sessionBus());
         LogCapture out;
         NotificationService service(center, [] {});
@@ -91,7 +33,7 @@ private slots:
     // Nothing replaces an earlier notification: the same text twice is two notifications.
     void identicalPostsAreTwoNotifications()
     {
-        Server server;
+        NotificationServer server;
         platform::DBusNotificationCenter center(QDBusConnection::sessionBus());
         NotificationService service(center, [] {});
         const QString title = "Quillmar - Microphone Access Needed";
@@ -113,7 +55,7 @@ private slots:
     // The body is read as markup by the servers, the summary as plain text.
     void bodyArrivesAsText()
     {
-        Server server;
+        NotificationServer server;
         platform::DBusNotificationCenter center(QDBusConnection::sessionBus());
         NotificationService service(center, [] {});
         service.showNotification("Quillmar - <b>Error</b>", "Say <b>bold</b> & \"quote\"", false);
@@ -132,7 +74,7 @@ private slots:
     void soundHintAndBeep()
     {
         QFETCH(bool, sound);
-        Server server;
+        NotificationServer server;
         platform::DBusNotificationCenter center(QDBusConnection::sessionBus());
         int beeps = 0;
         NotificationService service(center, [&beeps] { ++beeps; });

@@ -18,6 +18,7 @@
 #include "support/DictationRig.h"
 #include "support/LogCapture.h"
 #include "support/TinyDisk.h"
+#include "support/Undeletable.h"
 
 using namespace std::chrono_literals;
 
@@ -610,6 +611,48 @@ private slots:
         disk.fill();
         dictateAndDeliver(rig);
         QCOMPARE(rig.notificationCenter.posted.size(), 2);
+    }
+
+    // A clear whose copy of the history kept aside cannot be deleted: the record goes and
+    // the new history is saved; only that copy stays. The user was told nothing of it (the
+    // store's failure, followed at once by the record's removal, left no notice), and the
+    // words at hand said the history could not be saved. The notice names the copy, says the
+    // history is saved and that the copy is deleted later or may be deleted by hand.
+    void aCopyLeftByAClearIsToldAsSuch()
+    {
+        DictationRig rig;
+        dictateAndDeliver(rig);
+        rig.store.waitForWrites();
+        const QString copy = rig.store.folder() + "/transcriptionHistory.full-20250101T000000.000Z";
+        {
+            QFile file(copy);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write("[]"), 2);
+        }
+        Undeletable stuck(copy);
+        QVERIFY2(stuck.isBound(), "binding a file over the copy needs root");
+        LogCapture out;
+
+        rig.vm->clearHistory();
+        dictateAndDeliver(rig);
+        rig.store.waitForWrites();
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.storedHistory().size(), 1);
+        QCOMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::copyLeftTitle });
+        QCOMPARE(rig.notificationCenter.posted.first().body,
+            "Your history is cleared, but an old copy of it could not be deleted: " + copy
+                + ". Quillmar tries again as it saves new dictations; you can also delete it "
+                  "yourself.");
+        QVERIFY2(out.text().contains("[UserDefaults] Could not delete a copy of "
+                                     "transcriptionHistory: transcriptionHistory.full-"),
+            qPrintable(out.text()));
+
+        // Deleted at the next save once it can be, and not told again.
+        stuck.release();
+        dictateAndDeliver(rig);
+        rig.store.waitForWrites();
+        QVERIFY(!QFile::exists(copy));
+        QCOMPARE(rig.notificationCenter.posted.size(), 1);
     }
 };
 

@@ -1,8 +1,6 @@
 #include <memory>
 #include <thread>
 
-#include <sys/mount.h>
-
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -21,6 +19,7 @@
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
 #include "support/TinyDisk.h"
+#include "support/Undeletable.h"
 
 using namespace std::chrono_literals;
 
@@ -103,32 +102,6 @@ private:
     bool m_released = false;
 };
 
-// A file that cannot be deleted, as with a copy on a mount point: another file bound over it.
-class Undeletable
-{
-public:
-    explicit Undeletable(const QString& path)
-        : m_path(QFile::encodeName(path))
-    {
-        writeFile(m_cover.path() + "/cover", "cover");
-        m_bound = ::mount(QFile::encodeName(m_cover.path() + "/cover").constData(),
-                      m_path.constData(), nullptr, MS_BIND, nullptr)
-            == 0;
-    }
-    ~Undeletable() { release(); }
-    bool isBound() const { return m_bound; }
-    void release()
-    {
-        if (m_bound) ::umount2(m_path.constData(), MNT_DETACH);
-        m_bound = false;
-    }
-
-private:
-    QByteArray m_path;
-    QTemporaryDir m_cover;
-    bool m_bound = false;
-};
-
 QString idText(const TranscriptionResult& entry)
 {
     return entry.id.toString(QUuid::WithoutBraces).toUpper();
@@ -178,6 +151,21 @@ struct KeeperRig
     std::unique_ptr<HistoryKeeper> keeper;
     int added = 0;
 };
+
+// The long record held on a full disk (no room for its copy aside) and three dictations
+// added since: `whole` gets the record's bytes, `dictated` the new ids, newest first.
+void holdWithDictations(TinyDisk& disk, KeeperRig& rig, QByteArray& whole, QStringList& dictated)
+{
+    QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+    QVERIFY(rig.store.setData(key, longHistory()));
+    whole = fileBytes(rig.store.pathFor(key));
+    disk.fill(32 * 1024);
+    rig.keeper = rig.makeKeeper();
+    QVERIFY(rig.store.isHeld(key));
+    for (int i = 0; i < 3; ++i)
+        dictated.prepend(idText(rig.add()));
+    rig.store.waitForWrites();
+}
 
 } // namespace
 
@@ -448,11 +436,14 @@ private slots:
         QVERIFY2(stuck.isBound(), "binding a file over the copy needs root");
         rig.keeper = rig.makeKeeper();
         QSignalSpy failed(&rig.store, &platform::UserDefaults::writeFailed);
+        QSignalSpy left(rig.keeper.get(), &HistoryKeeper::copiesLeft);
         LogCapture out;
 
         rig.keeper->clear();
         QVERIFY(!rig.store.contains(key));
         QCOMPARE(failed.size(), 1);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().first().toStringList(), QStringList { copy });
         QVERIFY2(failed.first().at(1).toString().contains("transcriptionHistory.full-20250101T"),
             qPrintable(failed.first().at(1).toString()));
         const TranscriptionResult first = rig.add();
@@ -476,18 +467,12 @@ private slots:
     void aQuitWhoseSaveDoesNotFitKeepsTheNewEntries()
     {
         TinyDisk disk(256 * 1024);
-        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
         KeeperRig rig(disk.path() + "/defaults");
-        QVERIFY(rig.store.setData(key, longHistory()));
         const QString path = rig.store.pathFor(key);
-        const QByteArray whole = fileBytes(path);
-        disk.fill(32 * 1024);
-        rig.keeper = rig.makeKeeper();
-        QVERIFY(rig.store.isHeld(key));
+        QByteArray whole;
         QStringList dictated;
-        for (int i = 0; i < 3; ++i)
-            dictated.prepend(idText(rig.add()));
-        rig.store.waitForWrites();
+        holdWithDictations(disk, rig, whole, dictated);
+        if (QTest::currentTestFailed()) return;
 
         disk.release();
         disk.fill(whole.size() + 12 * 1024); // the copy fits, the shortened record after it not
@@ -574,18 +559,12 @@ private slots:
     {
         QFETCH(bool, retryRuns);
         TinyDisk disk(256 * 1024);
-        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
         KeeperRig rig(disk.path() + "/defaults");
-        QVERIFY(rig.store.setData(key, longHistory()));
         const QString path = rig.store.pathFor(key);
-        const QByteArray whole = fileBytes(path);
-        disk.fill(32 * 1024);
-        rig.keeper = rig.makeKeeper();
-        QVERIFY(rig.store.isHeld(key));
+        QByteArray whole;
         QStringList dictated;
-        for (int i = 0; i < 3; ++i)
-            dictated.prepend(idText(rig.add()));
-        rig.store.waitForWrites();
+        holdWithDictations(disk, rig, whole, dictated);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(fileBytes(path), whole);
 
         disk.release();

@@ -95,6 +95,29 @@ private:
     QString m_module;
 };
 
+// The real recorder on the system's capture and device list, the test microphone chosen
+// before it starts, as a stored choice would be; its records in `folder`.
+struct SystemRecorder
+{
+    explicit SystemRecorder(const QString& folder)
+        : store(folder + QStringLiteral("/defaults"))
+        , recorder(devices, backend, platform::AudioCaptureFactory::system(), settings, permissions,
+              platform::Clock::system(), folder + QStringLiteral("/Recordings"))
+    { }
+
+    platform::UserDefaults store;
+    MemorySecretStore secrets;
+    UserSettings settings { store, secrets };
+    platform::AudioDeviceBackend& backend = platform::AudioDeviceBackend::system();
+    AudioDeviceService devices { backend };
+    const bool micChosen = [this] {
+        devices.selectDevice(QStringLiteral("mic"));
+        return true;
+    }();
+    Permissions permissions { platform::PermissionsBackend::system() };
+    AudioRecorder recorder;
+};
+
 } // namespace
 
 // Captures against a sound server of the test's own, which it kills, restarts and stops
@@ -351,15 +374,9 @@ private slots:
     // with the speech before it; the next dictation after the server's return records.
     void theRecorderKeepsWhatWasSaidWhenTheServerGoes()
     {
-        platform::UserDefaults store(m_dir.path() + QStringLiteral("/defaults"));
-        MemorySecretStore secrets;
-        UserSettings settings(store, secrets);
-        platform::AudioDeviceBackend& backend = platform::AudioDeviceBackend::system();
-        AudioDeviceService devices(backend);
-        devices.selectDevice(QStringLiteral("mic"));
-        Permissions permissions(platform::PermissionsBackend::system());
-        AudioRecorder recorder(devices, backend, platform::AudioCaptureFactory::system(), settings,
-            permissions, platform::Clock::system(), m_dir.path() + QStringLiteral("/Recordings"));
+        SystemRecorder rig(m_dir.path());
+        AudioRecorder& recorder = rig.recorder;
+        platform::AudioDeviceBackend& backend = rig.backend;
         std::optional<AudioRecorder::InputLoss> lost;
         recorder.onInputLost = [&lost](AudioRecorder::InputLoss loss, quint64) { lost = loss; };
 
@@ -396,15 +413,9 @@ private slots:
     // whether or not the device list has found it yet.
     void aPressAfterTheServerReturnsRecords()
     {
-        platform::UserDefaults store(m_dir.path() + QStringLiteral("/defaults"));
-        MemorySecretStore secrets;
-        UserSettings settings(store, secrets);
-        platform::AudioDeviceBackend& backend = platform::AudioDeviceBackend::system();
-        AudioDeviceService devices(backend);
-        devices.selectDevice(QStringLiteral("mic"));
-        Permissions permissions(platform::PermissionsBackend::system());
-        AudioRecorder recorder(devices, backend, platform::AudioCaptureFactory::system(), settings,
-            permissions, platform::Clock::system(), m_dir.path() + QStringLiteral("/Recordings"));
+        SystemRecorder rig(m_dir.path());
+        AudioRecorder& recorder = rig.recorder;
+        platform::AudioDeviceBackend& backend = rig.backend;
 
         QStringList refused;
         int presses = 0;

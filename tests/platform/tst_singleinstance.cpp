@@ -123,6 +123,26 @@ bool makeStaleSocket(const QString& path)
     return made;
 }
 
+// The tests run as root here: another user's folder is one given away.
+bool canGiveFoldersAway()
+{
+    return ::geteuid() == 0;
+}
+
+// Makes `folder` one that is not private, as another user could leave it: "link" (to
+// `target`), "open" (to all) or "owned" (another user's; see canGiveFoldersAway()).
+void makeNotPrivate(const QString& folder, const QString& how, const QString& target)
+{
+    if (how == "link") {
+        QVERIFY(QFile::link(target, folder));
+        return;
+    }
+    const QByteArray path = QFile::encodeName(folder);
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(::chmod(path.constData(), how == "open" ? 0777 : 0700), 0);
+    if (how == "owned") QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+}
+
 } // namespace
 
 class TestSingleInstance : public QObject
@@ -428,19 +448,11 @@ private slots:
         made.replace("<tmp>", tmp.path());
         const QString hostile = made.section(':', 0, 0);
         const QString how = made.section(':', 1);
-        const QByteArray path = QFile::encodeName(hostile);
-        if (how == "link") {
-            QVERIFY(QFile::link(elsewhere.path(), hostile));
+        if (how == "owned" && !canGiveFoldersAway()) QSKIP("needs a folder of another user's");
+        makeNotPrivate(hostile, how, elsewhere.path());
+        if (QTest::currentTestFailed()) return;
+        if (how == "link")
             QVERIFY(QFile::setPermissions(elsewhere.path(), QFileDevice::Permissions(0x7777)));
-        } else {
-            QVERIFY(QDir().mkpath(hostile));
-            QCOMPARE(::chmod(path.constData(), how == "open" ? 0777 : 0700), 0);
-            // The tests run as root here: another user's folder is one given away.
-            if (how == "owned" && ::geteuid() == 0)
-                QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
-            else if (how == "owned")
-                QSKIP("needs a folder of another user's");
-        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TMPDIR", tmp.path());
         env.insert("HOME", home.path());
@@ -477,17 +489,9 @@ private slots:
         QTemporaryDir home, elsewhere;
         const QString fallback = home.filePath("state/Quillmar/instance");
         QVERIFY(QDir().mkpath(QFileInfo(fallback).path()));
-        const QByteArray path = QFile::encodeName(fallback);
-        if (how == "link") {
-            QVERIFY(QFile::link(elsewhere.path(), fallback));
-        } else {
-            QVERIFY(QDir().mkpath(fallback));
-            QCOMPARE(::chmod(path.constData(), how == "open" ? 0777 : 0700), 0);
-            if (how == "owned" && ::geteuid() == 0)
-                QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
-            else if (how == "owned")
-                QSKIP("needs a folder of another user's");
-        }
+        if (how == "owned" && !canGiveFoldersAway()) QSKIP("needs a folder of another user's");
+        makeNotPrivate(fallback, how, elsewhere.path());
+        if (QTest::currentTestFailed()) return;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home.path());
         env.insert("XDG_STATE_HOME", home.filePath("state"));
@@ -496,7 +500,7 @@ private slots:
         QCOMPARE(start.outcome(), 5);
         QVERIFY2(start.said.contains("[Quillmar] No private folder for the instance lock: "
                                      "$XDG_RUNTIME_DIR cannot be used (it is not set), nor "
-                     + path),
+                     + QFile::encodeName(fallback)),
             start.said.constData());
         QVERIFY(!QFile::exists(fallback + "/quillmar.lock"));
     }

@@ -1,17 +1,13 @@
-#include <cstring>
-
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "TestModelWriter.h"
+#include "GeneratedModelBytes.h"
 #include "platform/WhisperModelFile.h"
 #include "platform/WhisperRecognizer.h"
 
 namespace {
-
-constexpr qint64 kFtypeAt = 4 + 10 * 4;
 
 // Little-endian, as the file stores it. Through at(): under the sanitizers GCC follows
 // constData()'s fallback to Qt's one-byte empty array and rejects the offset into it.
@@ -21,11 +17,6 @@ qint32 i32At(const QByteArray& bytes, qint64 at)
     for (qint64 i = 3; i >= 0; --i)
         value = value << 8 | quint8(bytes.at(at + i));
     return qint32(value);
-}
-
-void setI32(QByteArray& bytes, qint64 at, qint32 value)
-{
-    std::memcpy(bytes.data() + at, &value, sizeof value);
 }
 
 // Where each tensor's type and first extent sit in a generated model.
@@ -59,17 +50,9 @@ QHash<QByteArray, TensorFields> tensorFields(const QByteArray& model)
     return fields;
 }
 
-QByteArray generate(const QString& folder, testmodel::WeightType weights)
-{
-    testmodel::Spec spec = testmodel::mini();
-    spec.weights = weights;
-    const QString path = folder + "/model.bin";
-    if (!testmodel::write(spec, path.toStdString()).empty()) return {};
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
+
+using namespace modelbytes;
 
 // A damaged model file is refused with a reason before whisper.cpp or ggml sees a value they
 // would assert on: ggml aborts the process on a weight type it does not know, and the loader
@@ -85,11 +68,7 @@ private:
     QString load(const QByteArray& bytes)
     {
         const QString path = m_dir.path() + "/damaged.bin";
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(bytes) != bytes.size())
-            return QStringLiteral("the test could not write its file");
-        file.close();
+        if (!writeFile(path, bytes)) return QStringLiteral("the test could not write its file");
         QString error;
         const auto recognizer = platform::WhisperRecognizer::load(path, {}, &error);
         return recognizer ? QString() : error;

@@ -1,10 +1,8 @@
-#include <cstring>
-
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "TestModelWriter.h"
+#include "GeneratedModelBytes.h"
 #include "platform/WhisperModelFile.h"
 #include "platform/WhisperRecognizer.h"
 
@@ -12,24 +10,10 @@ namespace {
 
 constexpr qint64 kAudioHeadAt = 4 + 3 * 4;
 constexpr qint64 kTextHeadAt = 4 + 7 * 4;
-constexpr qint64 kFtypeAt = 4 + 10 * 4;
-
-void setI32(QByteArray& bytes, qint64 at, qint32 value)
-{
-    std::memcpy(bytes.data() + at, &value, sizeof value);
-}
-
-QByteArray generate(const QString& folder, testmodel::WeightType weights)
-{
-    testmodel::Spec spec = testmodel::mini();
-    spec.weights = weights;
-    const QString path = folder + "/model.bin";
-    if (!testmodel::write(spec, path.toStdString()).empty()) return {};
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
+
+using namespace modelbytes;
 
 // What the model file's check lets through, the engine runs: each accepted file is loaded and
 // given the app's warm-up. A table of engine runs, apart from the check's own table.
@@ -43,11 +27,7 @@ private:
     QString bytesFile(const QByteArray& bytes)
     {
         const QString path = m_dir.path() + "/checked.bin";
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(bytes) != bytes.size())
-            return {};
-        return path;
+        return writeFile(path, bytes) ? path : QString();
     }
 
     // Loads and runs one short inference, as the app's warm-up does. On one thread: what the

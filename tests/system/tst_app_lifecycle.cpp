@@ -1,5 +1,3 @@
-#include <sched.h>
-
 #include <csignal>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -20,6 +18,8 @@
 #include "settings/UserSettings.h"
 #include "platform/UserDefaults.h"
 #include "support/AppHome.h"
+#include "support/AppLaunch.h"
+#include "support/FakeNotificationServer.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -52,31 +52,6 @@ QStringList visibleWindowSizes(qint64 pid, const QString& display, const QString
     return sizes;
 }
 
-// What a process that did not leave was doing: its signal masks and each thread's state and
-// wait channel, so that a rare hang names its cause.
-QString processReport(qint64 pid)
-{
-    const QString base = QStringLiteral("/proc/%1").arg(pid);
-    QString report;
-    QFile status(base + "/status");
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("Sig") || line.startsWith("ShdPnd") || line.startsWith("State"))
-                report += QString::fromLatin1(line) + '\n';
-    for (const QString& task : QDir(base + "/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const auto read = [&](const char* name) {
-            QFile file(base + "/task/" + task + '/' + name);
-            return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed())
-                                                  : QString();
-        };
-        const QString stat = read("stat");
-        const auto state = stat.mid(stat.lastIndexOf(')') + 2, 1);
-        report += QStringLiteral("thread %1 %2 %3 wchan=%4\n")
-                      .arg(task, read("comm"), state, read("wchan"));
-    }
-    return report;
-}
-
 // How many windows of a process named exactly `name` are on screen, the tray icon (a small
 // window of the same name) left out.
 int visibleWindowsNamed(qint64 pid, const QString& display, const QString& name)
@@ -85,24 +60,6 @@ int visibleWindowsNamed(qint64 pid, const QString& display, const QString& name)
     for (const QString& size : visibleWindowSizes(pid, display, name))
         if (size.section('x', 0, 0).toInt() > 64) ++count;
     return count;
-}
-
-// Runs a child on one processor of those this test may use: the speech engine's work then
-// takes seconds, as on a slow or busy machine, and the workers' pool has one thread.
-void onOneProcessor(QProcess& app)
-{
-    app.setChildProcessModifier([] {
-        cpu_set_t allowed;
-        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-        for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
-            if (!CPU_ISSET(cpu, &allowed)) continue;
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(cpu, &one);
-            sched_setaffinity(0, sizeof one, &one);
-            return;
-        }
-    });
 }
 
 // Reads a process's output until `text` has come after `from`; where it begins, or -1.
@@ -125,60 +82,6 @@ bool hasMainWindow(const QStringList& sizes)
     return sizes.contains("800x600");
 }
 
-// The desktop's notification server, as far as the app talks to it; it answers from this
-// process's event loop.
-class FakeNotifications : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Call
-    {
-        QString summary;
-        QString body;
-    };
-    QList<Call> calls;
-
-public slots:
-    uint Notify(const QString& appName, uint replacesId, const QString& icon,
-        const QString& summary, const QString& body, const QStringList& actions,
-        const QVariantMap& hints, int timeout)
-    {
-        Q_UNUSED(appName);
-        Q_UNUSED(replacesId);
-        Q_UNUSED(icon);
-        Q_UNUSED(actions);
-        Q_UNUSED(hints);
-        Q_UNUSED(timeout);
-        calls.append({ summary, body });
-        return uint(calls.size());
-    }
-    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion)
-    {
-        vendor = "Quillmar tests";
-        version = "1";
-        specVersion = "1.2";
-        return "fake-notifications";
-    }
-};
-
-struct NotificationServer
-{
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-server");
-    FakeNotifications object;
-    NotificationServer()
-    {
-        bus.registerObject(
-            platform::DBusNotificationCenter::path, &object, QDBusConnection::ExportAllSlots);
-        bus.registerService(platform::DBusNotificationCenter::service);
-    }
-    ~NotificationServer()
-    {
-        bus.unregisterService(platform::DBusNotificationCenter::service);
-        bus.unregisterObject(platform::DBusNotificationCenter::path);
-    }
-};
-
 // An X server of the test's own, with nothing else on it (no tray host, no window manager).
 struct BareDisplay
 {
@@ -200,54 +103,26 @@ struct BareDisplay
 
 } // namespace
 
+using namespace applaunch;
+
 // The real binary under Xvfb: it stays up in the tray and leaves cleanly on SIGTERM.
 class TestAppLifecycle : public QObject
 {
     Q_OBJECT
-    // Hang guards, not claims of speed: on a machine busy with other work a start or an exit
-    // can take many seconds.
-    static constexpr int kExitGuardMs = 30000;
-    static constexpr int kStartGuardMs = 60000;
-    // The generated model, made once and copied into each home.
-    QTemporaryDir m_models;
-    QString m_model;
+    PreparedHomes m_homes;
 
-    // A home with the model in place and no release-feed check: a run needs no network.
-    void prepare(AppHome& home)
+    // A home whose selected model has the real base size, so that on one processor its reading
+    // and warm-up take seconds; no release-feed check.
+    static void prepareWithBaseModel(AppHome& home)
     {
         QVERIFY(home.isValid());
-        QVERIFY(!m_model.isEmpty());
-        const QString target = home.modelPath(WhisperModelVariant::tiny);
-        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
-        QVERIFY(QFile::copy(m_model, target));
+        const QString why
+            = home.placeTestModel(WhisperModelVariant::base, testenv::buildDir(), "base");
+        QVERIFY2(why.isEmpty(), qPrintable(why));
         home.editSettings(
-            [](UserSettings& settings) { settings.setSelectedModel(WhisperModelVariant::tiny); });
+            [](UserSettings& settings) { settings.setSelectedModel(WhisperModelVariant::base); });
         home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
-    }
-    // Starts the app's binary with `env`, its output and errors read together.
-    static void launch(QProcess& app, const QProcessEnvironment& env)
-    {
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(testenv::buildDir() + "/src/quillmar");
-    }
-    // Waits for the process to leave; if it does not, says what it was doing and kills it.
-    static bool leaves(QProcess& app, QString& output)
-    {
-        const bool ended = app.waitForFinished(kExitGuardMs);
-        if (!ended) output += "\nstill running:\n" + processReport(app.processId());
-        output += QString::fromUtf8(app.readAll());
-        if (!ended) {
-            app.kill();
-            app.waitForFinished();
-        }
-        return ended;
-    }
-    static void stop(QProcess& app)
-    {
-        app.terminate();
-        QString output;
-        QVERIFY2(leaves(app, output), qPrintable(output));
+        home.defaults().waitForWrites();
     }
     // Starts the app, lets it finish starting and stops it; `output` gets all it wrote.
     // Until start-up is complete and, when named, a later line has come too.
@@ -268,12 +143,8 @@ class TestAppLifecycle : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_models.isValid());
-        AppHome maker;
-        const QString why = maker.placeTestModel(WhisperModelVariant::tiny, testenv::buildDir());
+        const QString why = m_homes.makeModel();
         QVERIFY2(why.isEmpty(), qPrintable(why));
-        m_model = m_models.filePath(QStringLiteral("model.bin"));
-        QVERIFY(QFile::copy(maker.modelPath(WhisperModelVariant::tiny), m_model));
     }
 
     // SIGINT is Ctrl+C in the terminal scripts/run keeps.
@@ -288,7 +159,7 @@ private slots:
         QUILLMAR_REQUIRE_ENV("x11");
         QFETCH(int, signal);
         AppHome home;
-        prepare(home);
+        m_homes.prepare(home);
         if (QTest::currentTestFailed()) return;
 
         QProcess app;
@@ -328,7 +199,7 @@ private slots:
         QFETCH(bool, pendingAtStart);
         for (int attempt = 0; attempt < 3; ++attempt) {
             AppHome home;
-            prepare(home);
+            m_homes.prepare(home);
             if (QTest::currentTestFailed()) return;
             QProcess app;
             app.setProcessEnvironment(home.environment());
@@ -377,14 +248,8 @@ private slots:
     {
         QUILLMAR_REQUIRE_ENV("x11");
         AppHome home;
-        QVERIFY(home.isValid());
-        const QString why
-            = home.placeTestModel(WhisperModelVariant::base, testenv::buildDir(), "base");
-        QVERIFY2(why.isEmpty(), qPrintable(why));
-        home.editSettings(
-            [](UserSettings& settings) { settings.setSelectedModel(WhisperModelVariant::base); });
-        home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
-        home.defaults().waitForWrites();
+        prepareWithBaseModel(home);
+        if (QTest::currentTestFailed()) return;
         const QString warming = "[WhisperRecognizer] Warming up";
         const QString loaded = "[WhisperRecognizer] Loaded";
 
@@ -441,14 +306,8 @@ private slots:
     {
         QUILLMAR_REQUIRE_ENV("x11");
         AppHome home;
-        QVERIFY(home.isValid());
-        const QString why
-            = home.placeTestModel(WhisperModelVariant::base, testenv::buildDir(), "base");
-        QVERIFY2(why.isEmpty(), qPrintable(why));
-        home.editSettings(
-            [](UserSettings& settings) { settings.setSelectedModel(WhisperModelVariant::base); });
-        home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
-        home.defaults().waitForWrites();
+        prepareWithBaseModel(home);
+        if (QTest::currentTestFailed()) return;
         // whisper.cpp sets up its state once the whole file is read.
         const QString read = "whisper_init_state:";
 
@@ -484,7 +343,7 @@ private slots:
     {
         QUILLMAR_REQUIRE_ENV("x11");
         AppHome home;
-        prepare(home);
+        m_homes.prepare(home);
         if (QTest::currentTestFailed()) return;
         QProcess maker;
         maker.start(testenv::buildDir() + "/tools/quillmar-make-test-model",
@@ -525,7 +384,7 @@ private slots:
         QFETCH(QString, session);
         QFETCH(int, warnings);
         AppHome home;
-        prepare(home);
+        m_homes.prepare(home);
         if (QTest::currentTestFailed()) return;
         QProcessEnvironment env = home.environment();
         env.insert("XDG_SESSION_TYPE", session);
@@ -573,7 +432,7 @@ private slots:
     {
         QUILLMAR_REQUIRE_ENV("x11");
         AppHome home;
-        prepare(home);
+        m_homes.prepare(home);
         if (QTest::currentTestFailed()) return;
         QProcessEnvironment env = home.environment();
         env.insert("XDG_SESSION_TYPE", "wayland");
@@ -600,7 +459,7 @@ private slots:
         QUILLMAR_REQUIRE_ENV("x11");
         QFETCH(bool, sessionFolder);
         AppHome home;
-        prepare(home);
+        m_homes.prepare(home);
         if (QTest::currentTestFailed()) return;
         QProcessEnvironment env = home.environment();
         QTemporaryDir tmp;
@@ -647,7 +506,7 @@ private slots:
         QUILLMAR_REQUIRE_ENV("x11");
         QUILLMAR_REQUIRE_ENV("dbus");
         AppHome home;
-        prepare(home);
+        m_homes.prepare(home);
         if (QTest::currentTestFailed()) return;
         NotificationServer notifications;
         QProcess first;
@@ -714,7 +573,7 @@ private slots:
         QUILLMAR_REQUIRE_ENV("x11");
         QFETCH(bool, quit);
         AppHome home;
-        prepare(home);
+        m_homes.prepare(home);
         if (QTest::currentTestFailed()) return;
         QProcess first;
         launch(first, home.environment());
@@ -759,7 +618,7 @@ private slots:
     {
         QUILLMAR_REQUIRE_ENV("x11");
         AppHome home;
-        prepare(home);
+        m_homes.prepare(home);
         if (QTest::currentTestFailed()) return;
         QProcess first;
         launch(first, home.environment());
@@ -809,7 +668,7 @@ private slots:
         BareDisplay bare;
         QVERIFY(!bare.name.isEmpty());
         AppHome home;
-        prepare(home);
+        m_homes.prepare(home);
         if (QTest::currentTestFailed()) return;
         QProcessEnvironment env = home.environment();
         env.insert("DISPLAY", bare.name);

@@ -13,35 +13,11 @@
 #include "platform/UserDefaults.h"
 #include "settings/UserSettings.h"
 #include "support/AppHome.h"
+#include "support/AppLaunch.h"
 #include "support/LongUserLists.h"
 #include "support/TestEnvironment.h"
 
 namespace {
-
-// What a process that did not leave was doing: its signal masks and each thread's state and
-// wait channel, so that a rare hang names its cause.
-QString processReport(qint64 pid)
-{
-    const QString base = QStringLiteral("/proc/%1").arg(pid);
-    QString report;
-    QFile status(base + "/status");
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("Sig") || line.startsWith("ShdPnd") || line.startsWith("State"))
-                report += QString::fromLatin1(line) + '\n';
-    for (const QString& task : QDir(base + "/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const auto read = [&](const char* name) {
-            QFile file(base + "/task/" + task + '/' + name);
-            return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed())
-                                                  : QString();
-        };
-        const QString stat = read("stat");
-        const auto state = stat.mid(stat.lastIndexOf(')') + 2, 1);
-        report += QStringLiteral("thread %1 %2 %3 wchan=%4\n")
-                      .arg(task, read("comm"), state, read("wchan"));
-    }
-    return report;
-}
 
 // Waits until the process has set up its handling of SIGTERM, SIGINT and SIGHUP (its first
 // step in main): before that, the dynamic loader runs and nothing of the app's own does.
@@ -69,67 +45,21 @@ bool waitForSignalsCaught(QProcess& app)
 
 } // namespace
 
+using namespace applaunch;
+
 // The real binary under Xvfb, quit by a signal at moments spread over its start-up. Its own
 // executable: some fifty starts, apart from the other lifecycle cases, each with a hang
 // guard that fits a busy machine.
 class TestAppQuitDuringStartUp : public QObject
 {
     Q_OBJECT
-    // Hang guards, not claims of speed: on a machine busy with other work a start or an exit
-    // can take many seconds.
-    static constexpr int kExitGuardMs = 30000;
-    static constexpr int kStartGuardMs = 60000;
-    // The generated model, made once and copied into each home.
-    QTemporaryDir m_models;
-    QString m_model;
-
-    // A home with the model in place and no release-feed check: a run needs no network.
-    void prepare(AppHome& home)
-    {
-        QVERIFY(home.isValid());
-        QVERIFY(!m_model.isEmpty());
-        const QString target = home.modelPath(WhisperModelVariant::tiny);
-        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
-        QVERIFY(QFile::copy(m_model, target));
-        home.editSettings(
-            [](UserSettings& settings) { settings.setSelectedModel(WhisperModelVariant::tiny); });
-        home.defaults().setBool(QStringLiteral("autoCheckForUpdates"), false);
-    }
-    // Starts the app's binary with `env`, its output and errors read together.
-    static void launch(QProcess& app, const QProcessEnvironment& env)
-    {
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(testenv::buildDir() + "/src/quillmar");
-    }
-    // Waits for the process to leave; if it does not, says what it was doing and kills it.
-    static bool leaves(QProcess& app, QString& output)
-    {
-        const bool ended = app.waitForFinished(kExitGuardMs);
-        if (!ended) output += "\nstill running:\n" + processReport(app.processId());
-        output += QString::fromUtf8(app.readAll());
-        if (!ended) {
-            app.kill();
-            app.waitForFinished();
-        }
-        return ended;
-    }
-    static void stop(QProcess& app)
-    {
-        app.terminate();
-        QString output;
-        QVERIFY2(leaves(app, output), qPrintable(output));
-    }
+    PreparedHomes m_homes;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_models.isValid());
-        AppHome maker;
-        const QString why = maker.placeTestModel(WhisperModelVariant::tiny, testenv::buildDir());
+        const QString why = m_homes.makeModel();
         QVERIFY2(why.isEmpty(), qPrintable(why));
-        m_model = m_models.filePath(QStringLiteral("model.bin"));
-        QVERIFY(QFile::copy(maker.modelPath(WhisperModelVariant::tiny), m_model));
     }
 
     // A quit at any moment of the start-up (Ctrl+C in the terminal, a session that ends the app
@@ -143,7 +73,7 @@ private slots:
     {
         QUILLMAR_REQUIRE_ENV("x11");
         AppHome home;
-        prepare(home);
+        m_homes.prepare(home);
         if (QTest::currentTestFailed()) return;
         DictionaryService vocabulary(home.defaults());
         vocabulary.setWords(longlists::vocabulary(3000));

@@ -1,5 +1,3 @@
-#include <sched.h>
-
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +23,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/WhisperRecognizerFactory.h"
 #include "support/AppHome.h"
+#include "support/AppLaunch.h"
 #include "support/MemorySecretStore.h"
 #include "support/PrivateSoundServer.h"
 #include "support/SpeechClip.h"
@@ -532,18 +531,7 @@ private slots:
         home.defaults().waitForWrites();
 
         Child app(QStringLiteral("quit during a dictation"));
-        app.process().setChildProcessModifier([] {
-            cpu_set_t allowed;
-            if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-            for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
-                if (!CPU_ISSET(cpu, &allowed)) continue;
-                cpu_set_t one;
-                CPU_ZERO(&one);
-                CPU_SET(cpu, &one);
-                sched_setaffinity(0, sizeof one, &one);
-                return;
-            }
-        });
+        applaunch::onOneProcessor(app.process());
         QVERIFY(app.start(testenv::buildDir() + "/src/quillmar", {}, home.environment()));
         const qsizetype warming = app.waitFor("[WhisperRecognizer] Warming up", 0, 120000);
         QVERIFY2(warming >= 0, qPrintable(app.output()));
