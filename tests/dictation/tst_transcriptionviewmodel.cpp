@@ -307,9 +307,11 @@ private slots:
     void secondStartWhileTheFirstIsOnItsWay()
     {
         QFETCH(Scenario, presses);
+        // Before the rig: a read released at the end may still be inside the gate until the
+        // rig's permission checks have waited for it.
+        QSemaphore statusRead;
         Rig rig;
         rig.loadModel();
-        QSemaphore statusRead;
         rig.permissions.statusGate = &statusRead;
         // Whatever fails, no read stays blocked when the rig goes.
         const auto openGate = qScopeGuard([&] {
@@ -371,10 +373,12 @@ private slots:
         QFETCH(QString, wait);
         QFETCH(QStringList, events);
         QFETCH(bool, recording);
-        Rig rig;
-        rig.loadModel();
+        // Before the rig: a start that the events ended may still be inside a gate until the
+        // rig's permission checks have waited for it.
         QSemaphore statusRead;
         QSemaphore accessAsked;
+        Rig rig;
+        rig.loadModel();
         const auto openGates = [&] {
             rig.permissions.statusGate = nullptr;
             rig.permissions.requestGate = nullptr;

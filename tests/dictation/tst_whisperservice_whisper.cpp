@@ -258,7 +258,8 @@ private slots:
         Fixture f;
         QVERIFY(save(f.path("tiny"), m_model));
         auto loading = f.service->loadModel(WhisperModelVariant::tiny);
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        // Not qApp: with the widgets linked it names a QApplication, and this one is not.
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
         QCoreApplication::exec();
         QCOMPARE(QCoro::waitFor(loading),
             TranscriptionError::modelLoadFailed("Transcription cancelled"));

@@ -20,8 +20,10 @@ public:
     std::atomic<int> trustPrompts { 0 };
     QList<platform::SettingsPane> opened;
     // When set, reading the status (asking for access) waits for the test to release it once.
-    QSemaphore* statusGate = nullptr;
-    QSemaphore* requestGate = nullptr;
+    // Set and cleared on the test's thread while pool threads read them. A gate must outlive
+    // the rig, whose permission checks wait for the reads still inside this backend.
+    std::atomic<QSemaphore*> statusGate { nullptr };
+    std::atomic<QSemaphore*> requestGate { nullptr };
     // Reads and requests begun, also those still waiting at a gate.
     std::atomic<int> statusReads { 0 };
     std::atomic<int> requests { 0 };
@@ -29,13 +31,13 @@ public:
     int microphoneAuthorization() override
     {
         ++statusReads;
-        if (statusGate) statusGate->acquire();
+        if (QSemaphore* gate = statusGate) gate->acquire();
         return authorization;
     }
     void requestMicrophoneAccess(std::function<void(bool)> done) override
     {
         ++requests;
-        if (requestGate) requestGate->acquire();
+        if (QSemaphore* gate = requestGate) gate->acquire();
         if (dropsRequest) return;
         if (authorization == kNotDetermined) {
             ++dialogsShown;
