@@ -32,7 +32,7 @@ platform::UserDefaults::KeptAside keepStoredAside(platform::UserDefaults& store,
         return kept;
     }
     if (file && digestOf(file->bytes) == digest)
-        kept = store.keepWholeAside(key, file->bytes);
+        kept = store.keepWholeAside(key, file->bytes, abandon);
     else
         kept.failure = QStringLiteral("it changed while it was being read");
     return kept;
@@ -74,9 +74,11 @@ void HistoryLoader::start()
         // Hashing a long record takes as long as walking it, so it waits until they are.
         const QByteArray digest = digestOf(bytes, &m_abandoned);
         if (m_abandoned) return;
-        const auto kept = m_store.keepWholeAside(m_key, bytes);
+        const auto kept = m_store.keepWholeAside(m_key, bytes, &m_abandoned);
         bytes.clear();
         platform::returnFreedMemory();
+        // Dropped at a quit: the record stays whole and unshortened; the next start copies it.
+        if (kept.path.isEmpty() && m_abandoned) return;
         QMetaObject::invokeMethod(
             this,
             [this, kept, digest] {

@@ -599,13 +599,15 @@ std::optional<UserDefaults::StoredFile> UserDefaults::storedFile(
 
 namespace {
 
-// The file holds exactly `bytes`, read a piece at a time.
-bool fileHolds(const QString& path, const QByteArray& bytes)
+// The file holds exactly `bytes`, read a piece at a time (false once `abandon` is set).
+bool fileHolds(
+    const QString& path, const QByteArray& bytes, const std::atomic<bool>* abandon = nullptr)
 {
     QFile file(path);
     if (file.size() != bytes.size() || !file.open(QIODevice::ReadOnly)) return false;
     constexpr qint64 kPiece = 1 << 20;
     for (qint64 at = 0; at < bytes.size(); at += kPiece) {
+        if (abandon && abandon->load()) return false;
         const QByteArray piece = file.read(kPiece);
         if (piece.isEmpty()
             || QByteArrayView(piece) != QByteArrayView(bytes).sliced(at, piece.size()))
@@ -641,25 +643,36 @@ std::optional<QString> UserDefaults::lacksRoomFor(const QString& key, qint64 byt
         .arg(locale.formattedDataSize(available), locale.formattedDataSize(bytes));
 }
 
-UserDefaults::KeptAside UserDefaults::keepWholeAside(const QString& key, const QByteArray& bytes)
+UserDefaults::KeptAside UserDefaults::keepWholeAside(
+    const QString& key, const QByteArray& bytes, const std::atomic<bool>* abandon)
 {
+    const auto abandoned = [abandon] { return abandon && abandon->load(); };
+    // Dropped at a quit: nothing shortened is stored over the record before its copy exists,
+    // so the record stays whole; a copy already written stays for the next start to find.
+    const auto dropped = [&key] {
+        logOut(QStringLiteral("[UserDefaults] The copy of %1 aside was dropped at quit").arg(key));
+        return KeptAside { {}, QStringLiteral("the copy was dropped at quit") };
+    };
     waitForWrites(key);
     KeptAside kept;
-    kept.path = existingCopy(key, bytes);
+    kept.path = existingCopy(key, bytes, abandon);
+    if (abandoned()) return dropped();
     if (kept.path.isEmpty()) {
         if (const auto noRoom = lacksRoomFor(key, bytes.size())) {
             kept.failure = *noRoom;
         } else {
             const QString target = copyPathFor(key, QStringLiteral(".full-"));
             if (const auto error = writeFileAtomically(
-                    target, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                    target, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner, abandon))
                 kept.failure = *error;
             else
                 kept.path = target;
         }
     }
+    if (abandoned()) return dropped();
     // The shortened record will replace what is stored now: the copy must hold that.
-    if (!kept.path.isEmpty() && !fileHolds(pathFor(key), bytes)) {
+    if (!kept.path.isEmpty() && !fileHolds(pathFor(key), bytes, abandon)) {
+        if (abandoned()) return dropped();
         kept.path.clear();
         kept.failure = QStringLiteral("it changed while it was being read");
     }
@@ -706,10 +719,11 @@ QString UserDefaults::existingCopy(const QString& key) const
     return existingCopy(key, source.readAll());
 }
 
-QString UserDefaults::existingCopy(const QString& key, const QByteArray& bytes) const
+QString UserDefaults::existingCopy(
+    const QString& key, const QByteArray& bytes, const std::atomic<bool>* abandon) const
 {
     for (const QString& copy : copiesAside(key))
-        if (fileHolds(copy, bytes)) return copy;
+        if (fileHolds(copy, bytes, abandon)) return copy;
     return {};
 }
 

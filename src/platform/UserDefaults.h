@@ -119,7 +119,10 @@ public:
         QString path;
         QString failure;
     };
-    KeptAside keepWholeAside(const QString& key, const QByteArray& bytes);
+    // With `abandon` set meanwhile (a quit), it ends early with no copy and no failure
+    // recorded: the key is not held, and what is stored stays as it is.
+    KeptAside keepWholeAside(
+        const QString& key, const QByteArray& bytes, const std::atomic<bool>* abandon = nullptr);
 
     // How every store reads its own record: the value through `decode`, or nothing. A value
     // stored under the key that does not come back (another kind, or one `decode` refuses) is
@@ -193,7 +196,8 @@ private:
     bool copyAside(const QString& key) const;
     void hold(const QString& key, const QString& reason) const;
     // A copy aside of either kind holding exactly `bytes`, or empty.
-    QString existingCopy(const QString& key, const QByteArray& bytes) const;
+    QString existingCopy(const QString& key, const QByteArray& bytes,
+        const std::atomic<bool>* abandon = nullptr) const;
     QString existingCopy(const QString& key) const;
     // The files of every copy aside of the key, of either kind.
     QStringList copiesAside(const QString& key) const;

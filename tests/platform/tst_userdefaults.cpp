@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "platform/AtomicFileWrite.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
@@ -621,6 +622,36 @@ private slots:
         QVERIFY(!now.path.isEmpty());
         QCOMPARE(fileBytes(now.path), QByteArray(R"([4,5,6])"));
         QVERIFY(!store.isHeld("record"));
+    }
+
+    // A quit while a long record is copied aside: the copy is dropped rather than waited for
+    // (its write and sync take seconds on a busy disk). The record stays as it was, no copy or
+    // temporary is left, and the key is not held for it: nothing shortened was stored, and the
+    // next start copies it again.
+    void aCopyAsideDroppedAtQuitLeavesTheRecordAsItWas()
+    {
+        QTemporaryDir dir;
+        platform::UserDefaults store(dir.path());
+        const QString path = store.pathFor("record");
+        QVERIFY(store.setData("record", QByteArray(3 << 20, 'x')));
+        const QByteArray read = fileBytes(path);
+        const std::atomic<bool> quitting = true;
+
+        const auto kept = store.keepWholeAside("record", read, &quitting);
+        QCOMPARE(kept.path, QString());
+        QVERIFY(!store.isHeld("record"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { "record.json" });
+        QCOMPARE(fileBytes(path), read);
+        QCOMPARE(
+            platform::writeFileAtomically(path, "new", std::nullopt, &quitting).has_value(), true);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { "record.json" });
+        QCOMPARE(fileBytes(path), read);
+
+        // Not quitting: the copy is made as before.
+        const std::atomic<bool> running = false;
+        const auto copied = store.keepWholeAside("record", read, &running);
+        QVERIFY(!copied.path.isEmpty());
+        QCOMPARE(fileBytes(copied.path), read);
     }
 
     // The user's delete of a whole record: the held value and its copies go, the hold ends.
