@@ -568,7 +568,12 @@ private slots:
         QVERIFY2(app.process().exitStatus() == QProcess::NormalExit, qPrintable(times + output));
         QVERIFY2(app.process().exitCode() == 0, qPrintable(times + output));
         QVERIFY2(!output.contains("Transcription result"), qPrintable(times + output));
+#ifdef QUILLMAR_SANITIZED
+        // The leak check at the exit scans a heap holding the model: not the whole warm-up.
+        QVERIFY2(exitMs < warmUpMs, qPrintable(times + output));
+#else
         QVERIFY2(exitMs < warmUpMs / 2, qPrintable(times + output));
+#endif
 
         const auto saved = QRegularExpression(
             transcribing ? "Audio file saved: (\\S+)" : "Recording kept at the quit: (\\S+)")
