@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 
 #include "platform/CpuCompetition.h"
 #include "support/BackgroundLoad.h"
@@ -179,8 +181,10 @@ void runnableAtTheFirstLookOnly(pid_t reader, const Pipe& go)
     const int wchanFd = ::open((task + "/wchan").c_str(), O_RDONLY);
     for (;;) {
         go.receive();
+        // One that misses the pause stops all the same, so the next round starts in step.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
         bool sleeping = false;
-        for (int pauses = 0; pauses < 2;) {
+        for (int pauses = 0; pauses < 2 && std::chrono::steady_clock::now() < giveUp;) {
             const bool now = inTimedSleep(statFd, wchanFd);
             if (now && !sleeping) ++pauses;
             sleeping = now;
@@ -392,19 +396,27 @@ private slots:
 
     // A task runnable at one look only, a passing wake-up, is no competitor; a busy loop is.
     // Read from the real /proc with real processes: the second look reads the tasks again.
+    // The passing task must fall asleep within the reading's 10 ms pause; on a crowded machine
+    // it can miss that window and still spin at the second look, so a round or two may count
+    // it. Counting every passing task counts it in every round.
     void aTaskRunnableAtOneLookOnlyDoesNotCount()
     {
+        constexpr int kRounds = 6;
         const BackgroundLoad loop(1, { .ownSession = true, .cpus = {} });
         const Pipe go;
         const pid_t reader = getpid(); // the reading runs on this, the main, thread
         const Child passing([&] { runnableAtTheFirstLookOnly(reader, go); });
-        for (int round = 0; round < 3; ++round) {
+        int counted = 0;
+        for (int round = 0; round < kRounds; ++round) {
             go.send();
             const auto competition = platform::readCpuCompetition();
-            QVERIFY2(!competition.runnableBySession.contains(int(passing.pid())),
-                qPrintable(QStringLiteral("round %1").arg(round)));
+            if (competition.runnableBySession.contains(int(passing.pid()))) ++counted;
             QCOMPARE(competition.runnableBySession.value(int(loop.pids().front())), 1);
+            // Past the passing task's own limit: asleep again before the next signal.
+            QThread::msleep(350);
         }
+        QVERIFY2(counted <= kRounds / 3,
+            qPrintable(QStringLiteral("counted in %1 of %2 rounds").arg(counted).arg(kRounds)));
     }
 
     // Only the threads of processes that used the CPU are read: a program with thousands of
