@@ -11,6 +11,13 @@ namespace {
 constexpr qint64 kAudioHeadAt = 4 + 3 * 4;
 constexpr qint64 kTextHeadAt = 4 + 7 * 4;
 
+// Which table this test runs: "types" (weight types and their quantization versions),
+// "audio" or "text" (the head counts).
+bool runs(const char* table)
+{
+    return qstrcmp(QUILLMAR_MODELRUN_TABLE, table) == 0;
+}
+
 } // namespace
 
 using namespace modelbytes;
@@ -63,6 +70,7 @@ private slots:
     }
     void everySupportedWeightTypeRuns()
     {
+        if (!runs("types")) QSKIP("run by tst_whispermodelrun_types");
         QFETCH(int, weights);
         QTemporaryDir dir;
         const QByteArray model = generate(dir.path(), testmodel::WeightType(weights));
@@ -79,11 +87,12 @@ private slots:
         QTest::addColumn<qint64>("at");
         QTest::addColumn<qint32>("value");
         for (const qint32 heads : { 1, 2, 4, 8, 16, 32, 64 }) {
-            QTest::addRow("audio heads %d", heads) << kAudioHeadAt << heads;
-            QTest::addRow("text heads %d", heads) << kTextHeadAt << heads;
+            if (runs("audio")) QTest::addRow("audio heads %d", heads) << kAudioHeadAt << heads;
+            if (runs("text")) QTest::addRow("text heads %d", heads) << kTextHeadAt << heads;
         }
-        for (const qint32 ftype : { 7, 1007, 2007, 3007 })
-            QTest::addRow("weight type %d", ftype) << kFtypeAt << ftype;
+        if (runs("types"))
+            for (const qint32 ftype : { 7, 1007, 2007, 3007 })
+                QTest::addRow("weight type %d", ftype) << kFtypeAt << ftype;
     }
     void headerValuesTheCheckAcceptsRun()
     {
