@@ -14,7 +14,8 @@
 #include "platform/WhisperRecognizer.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own count (its header is not installed here).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
