@@ -74,8 +74,10 @@ bool computeShouldStop(void* data)
     return slot && slot->shouldStop();
 }
 
-// The model file, read for whisper.cpp: a stop or a cancel ends the read at the next tensor
-// as if the file ended there, and the engine refuses the incomplete model.
+// The model file, read for whisper.cpp: the stop (the quit) ends the read at the next tensor
+// as if the file ended there, and the engine refuses the incomplete model. Only the stop: the
+// engine drops a model it refuses without freeing its weights, which a quit can afford and a
+// cancelled load in a running app cannot.
 struct ModelReader
 {
     std::FILE* file = nullptr;
@@ -92,7 +94,7 @@ struct ModelReader
         if (std::feof(reader->file)) return true;
         // Asked once before each tensor. Not before the first: a file that ends there is
         // taken for an empty test model, which would load.
-        return ++reader->tensorChecks > 1 && reader->abort->shouldStop();
+        return ++reader->tensorChecks > 1 && reader->abort->stopped();
     }
     static void close(void* context) { std::fclose(static_cast<ModelReader*>(context)->file); }
 };
@@ -162,7 +164,8 @@ std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(
     installLog();
     auto abort = std::make_unique<AbortSlot>();
     abort->stop = options.stop;
-    // The load's own token is polled while the file is read and the engine set up.
+    // The load's own token is looked at before the file is read and after the engine is set
+    // up: a load it cancels in between reads to the end and is then freed, never used.
     abort->token = token;
     const auto cancelled = [&abort] { return abort->shouldStop(); };
     if (cancelled()) {

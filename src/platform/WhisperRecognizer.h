@@ -37,13 +37,15 @@ public:
         std::function<CpuCompetition()> readCompetition = readCpuCompetition;
         // Once cancelled (the process is quitting), the load, when still running, and every
         // running and later call end at the engine's next step (between two nodes of a graph,
-        // or two tensors of the file) as if cancelled.
+        // or two tensors of the file) as if cancelled. The load ended so leaves its weights
+        // unfreed (whisper.cpp's failure path), for the process's end to take back.
         std::shared_ptr<const CancelToken> stop;
     };
 
     // Blocking; call on a worker thread. Checks the file first (see WhisperModelFile::check).
     // Returns null and sets `error` when the file cannot be used, or to "cancelled" when
-    // `token` (may be null) or the options' stop is cancelled before the file is read whole.
+    // `token` (may be null) or the options' stop is cancelled before the load ends. The stop
+    // ends the read early; a cancelled token lets it end and frees the model.
     static std::shared_ptr<WhisperRecognizer> load(const QString& path, const LoadOptions& options,
         QString* error, const CancelToken* token = nullptr);
     ~WhisperRecognizer() override;
