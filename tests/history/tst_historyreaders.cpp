@@ -41,6 +41,13 @@ std::optional<QList<TranscriptionResult>> parsed(const QByteArray& file, qsizety
     return TranscriptionResult::decodeNewest(object.value("value"), limit);
 }
 
+// The record's file holds exactly `file`, written past the store.
+bool storeAsIs(const platform::UserDefaults& store, const QByteArray& file)
+{
+    QFile stored(store.pathFor(kKey));
+    return stored.open(QIODevice::WriteOnly) && stored.write(file) == file.size();
+}
+
 // Bytes this thread has read through system calls so far.
 qint64 bytesReadByThisThread()
 {
@@ -130,10 +137,7 @@ private slots:
         QFETCH(QStringList, expected);
         QTemporaryDir dir;
         platform::UserDefaults store(dir.path());
-        QFile stored(store.pathFor(kKey));
-        QVERIFY(stored.open(QIODevice::WriteOnly));
-        QCOMPARE(stored.write(file), file.size());
-        stored.close();
+        QVERIFY(storeAsIs(store, file));
 
         const HistoryLoader::Result result = *HistoryLoader::load(store, kKey, limit, nullptr);
         QCOMPARE(result.entries, parsed(file, limit));
@@ -159,10 +163,7 @@ private slots:
         const QByteArray file = record(entries);
         QTemporaryDir dir;
         platform::UserDefaults store(dir.path());
-        QFile stored(store.pathFor(kKey));
-        QVERIFY(stored.open(QIODevice::WriteOnly));
-        QCOMPARE(stored.write(file), file.size());
-        stored.close();
+        QVERIFY(storeAsIs(store, file));
 
         const std::atomic<bool> dropped = true;
         const qint64 before = bytesReadByThisThread();
