@@ -26,12 +26,9 @@ platform::UserDefaults::KeptAside keepStoredAside(platform::UserDefaults& store,
     const QByteArray& digest, const std::atomic<bool>* abandon = nullptr)
 {
     platform::UserDefaults::KeptAside kept;
+    // Dropped at a quit, the read gives no file, and the caller drops the answer.
     const auto file = store.storedFile(key, abandon);
-    if (abandon && abandon->load()) {
-        kept.failure = QStringLiteral("Quillmar was quitting");
-        return kept;
-    }
-    if (file && digestOf(file->bytes) == digest)
+    if (file && digestOf(file->bytes, abandon) == digest)
         kept = store.keepWholeAside(key, file->bytes, abandon);
     else
         kept.failure = QStringLiteral("it changed while it was being read");
