@@ -32,7 +32,8 @@ QStringList visibleWindowSizes(qint64 pid, const QString& display, const QString
     env.insert("DISPLAY", display);
     QProcess search;
     search.setProcessEnvironment(env);
-    QStringList arguments { "search", "--onlyvisible", "--pid", QString::number(pid) };
+    // --all: xdotool's default joins the conditions with "or".
+    QStringList arguments { "search", "--all", "--onlyvisible", "--pid", QString::number(pid) };
     if (!name.isEmpty())
         arguments << "--name"
                   << "^" + QRegularExpression::escape(name) + "$";
@@ -593,14 +594,15 @@ private slots:
         if (quit) {
             second.terminate();
         } else {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            QProcess key;
-            key.setProcessEnvironment(env);
-            key.start("xdotool",
-                { "search", "--sync", "--onlyvisible", "--pid", QString::number(second.processId()),
-                    "--name", "^Quillmar - Not Responding$", "windowactivate", "--sync", "key",
-                    "--clearmodifiers", "Return" });
-            QVERIFY(key.waitForFinished(10000));
+            // Return through the keyboard as a whole, not sent to the dialog's window: the app
+            // leaves on the press, and a release aimed at the gone window fails and leaves
+            // Return held down, repeating into every later test on this display.
+            QCOMPARE(QProcess::execute("xdotool",
+                         { "search", "--all", "--sync", "--onlyvisible", "--pid",
+                             QString::number(second.processId()), "--name",
+                             "^Quillmar - Not Responding$", "windowactivate", "--sync" }),
+                0);
+            QCOMPARE(QProcess::execute("xdotool", { "key", "--clearmodifiers", "Return" }), 0);
         }
         QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, kExitGuardMs);
         const QString said = QString::fromUtf8(second.readAll());
