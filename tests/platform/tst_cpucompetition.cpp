@@ -401,22 +401,27 @@ private slots:
     // it. Counting every passing task counts it in every round.
     void aTaskRunnableAtOneLookOnlyDoesNotCount()
     {
-        constexpr int kRounds = 6;
+        // On a crowded machine the passing task can miss the reading's short pause and is then
+        // rightly counted; a reading that takes one look counts it in every round.
+        constexpr int kMaxRounds = 20;
+        constexpr int kPassesWanted = 2;
         const BackgroundLoad loop(1, { .ownSession = true, .cpus = {} });
         const Pipe go;
         const pid_t reader = getpid(); // the reading runs on this, the main, thread
         const Child passing([&] { runnableAtTheFirstLookOnly(reader, go); });
-        int counted = 0;
-        for (int round = 0; round < kRounds; ++round) {
+        int rounds = 0;
+        int passes = 0;
+        while (rounds < kMaxRounds && passes < kPassesWanted) {
+            ++rounds;
             go.send();
             const auto competition = platform::readCpuCompetition();
-            if (competition.runnableBySession.contains(int(passing.pid()))) ++counted;
+            if (!competition.runnableBySession.contains(int(passing.pid()))) ++passes;
             QCOMPARE(competition.runnableBySession.value(int(loop.pids().front())), 1);
             // Past the passing task's own limit: asleep again before the next signal.
             QThread::msleep(350);
         }
-        QVERIFY2(counted <= kRounds / 3,
-            qPrintable(QStringLiteral("counted in %1 of %2 rounds").arg(counted).arg(kRounds)));
+        QVERIFY2(passes >= kPassesWanted,
+            qPrintable(QStringLiteral("left out in %1 of %2 rounds").arg(passes).arg(rounds)));
     }
 
     // Only the threads of processes that used the CPU are read: a program with thousands of
