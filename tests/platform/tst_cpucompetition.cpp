@@ -397,12 +397,10 @@ private slots:
     // A task runnable at one look only, a passing wake-up, is no competitor; a busy loop is.
     // Read from the real /proc with real processes: the second look reads the tasks again.
     // The passing task must fall asleep within the reading's 10 ms pause; on a crowded machine
-    // it can miss that window and still spin at the second look, so a round or two may count
-    // it. Counting every passing task counts it in every round.
+    // it can miss that window and is then rightly counted, so two rounds that leave it out
+    // suffice. A reading that takes one look counts it in every round.
     void aTaskRunnableAtOneLookOnlyDoesNotCount()
     {
-        // On a crowded machine the passing task can miss the reading's short pause and is then
-        // rightly counted; a reading that takes one look counts it in every round.
         constexpr int kMaxRounds = 20;
         constexpr int kPassesWanted = 2;
         const BackgroundLoad loop(1, { .ownSession = true, .cpus = {} });
