@@ -481,7 +481,7 @@ QCoro::Task<> TranscriptionViewModel::startRecording()
     // The overlay only flashes: someone who works by the shortcut alone would see nothing.
     m_notifications.showNotification(
         QStringLiteral("Quillmar - Recording Failed"), failure->errorDescription(), true);
-    co_await returnToIdleAfterError();
+    returnToIdleAfter(3s);
 }
 
 bool TranscriptionViewModel::endStartOnItsWay()
@@ -523,11 +523,18 @@ void TranscriptionViewModel::notifyModelNotReady()
         QStringLiteral("Downloading and loading the speech model. This may take a moment."), false);
 }
 
-QCoro::Task<> TranscriptionViewModel::returnToIdleAfterError()
+void TranscriptionViewModel::returnToIdleAfter(std::chrono::milliseconds delay)
 {
-    QPointer<TranscriptionViewModel> self(this);
-    co_await m_clock.sleep(3s);
-    if (self && m_state.isError()) setState(TranscriptionState::idle());
+    if (!m_returnToIdle) {
+        m_returnToIdle = m_clock.createTicker(this);
+        connect(m_returnToIdle.get(), &platform::Ticker::tick, this, [this] {
+            m_returnToIdle->stop();
+            if (m_state.isCompleted() || m_state.isError())
+                setState(TranscriptionState::idle());
+        });
+    }
+    // The wait restarts with each result, so a quick next dictation shows its own for long.
+    m_returnToIdle->start(delay);
 }
 
 QCoro::Task<> TranscriptionViewModel::stopRecording()
@@ -629,7 +636,7 @@ QCoro::Task<> TranscriptionViewModel::transcribe(QList<float> samples,
             + error->errorDescription());
         if (!isCurrent()) co_return;
         setState(TranscriptionState::error(*error));
-        co_await returnToIdleAfterError();
+        returnToIdleAfter(3s);
         co_return;
     }
 
@@ -680,8 +687,7 @@ QCoro::Task<> TranscriptionViewModel::transcribe(QList<float> samples,
     co_await delivery;
     if (!self) co_return;
     if (m_settings.playCompletionSound() && !cancelled) m_sounds.play(QStringLiteral("Pop"));
-    co_await m_clock.sleep(2s);
-    if (self && m_state.isCompleted()) setState(TranscriptionState::idle());
+    returnToIdleAfter(2s);
 }
 
 QCoro::Task<> TranscriptionViewModel::deliverText(

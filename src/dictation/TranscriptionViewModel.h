@@ -149,7 +149,8 @@ private:
         std::optional<platform::WindowInfo> pasteTarget);
     QCoro::Task<> deliverText(
         TranscriptionResult result, std::optional<platform::WindowInfo> pasteTarget);
-    QCoro::Task<> returnToIdleAfterError();
+    // A finished or failed dictation shows for `delay`, then the state returns to idle.
+    void returnToIdleAfter(std::chrono::milliseconds delay);
     void notifyModelNotReady();
     void addToHistory(const TranscriptionResult& result) { m_historyKeeper.add(result); }
     void debugLog(const QString& message);
@@ -198,4 +199,7 @@ private:
     // The window the recording dictation pastes into, taken at its start; its stop hands it
     // to the paste, so that no later dictation's start or paste can change it.
     std::optional<platform::WindowInfo> m_pasteTarget;
+    // Times the return to idle. A member, not a sleep in the dictation's coroutine: a quit
+    // during the wait would leave that coroutine suspended, never resumed nor freed.
+    std::unique_ptr<platform::Ticker> m_returnToIdle;
 };

@@ -260,9 +260,16 @@ private slots:
             = rig.vm->transcriptionHistory().first().id.toString(QUuid::WithoutBraces).toUpper();
 
         // ...and are, once the disk has room again: the whole record is copied first.
+        // A copy tried every 30 s: one that measured the disk just before the release still
+        // fails, and the next one finds the room, within the minute the notice promises.
         disk.release();
-        rig.clock.advance(30s);
-        QTRY_VERIFY(!rig.store.isHeld(TranscriptionViewModel::historyKey));
+        for (int tries = 0; tries < 2 && rig.store.isHeld(TranscriptionViewModel::historyKey);
+             ++tries) {
+            rig.clock.advance(30s);
+            (void)QTest::qWaitFor(
+                [&] { return !rig.store.isHeld(TranscriptionViewModel::historyKey); }, 10000);
+        }
+        QVERIFY(!rig.store.isHeld(TranscriptionViewModel::historyKey));
         rig.store.waitForWrites();
         const QStringList copies
             = QDir(rig.store.folder()).entryList({ "transcriptionHistory.full-*" }, QDir::Files);

@@ -153,6 +153,7 @@ private slots:
             QTRY_VERIFY(r.vm->state().isError());
             QCOMPARE(r.notificationCenter.posted.value(0).body,
                 r.vm->state().errorValue()->errorDescription());
+            QCOMPARE(r.clock.pendingSleepers(), 0);
             r.clock.advance(2999ms);
             QVERIFY(r.vm->state().isError());
             r.clock.advance(1ms);
@@ -170,6 +171,22 @@ private slots:
             r.dictate();
             QTRY_VERIFY(r.vm->state().isCompleted());
             r.advanceUntil([&] { return !r.sounds.played.isEmpty(); }); // delivered
+            // No step of the dictation waits while the result shows: one left suspended by a
+            // quit would never be freed.
+            QCOMPARE(r.clock.pendingSleepers(), 0);
+            r.clock.advance(1999ms);
+            QVERIFY(r.vm->state().isCompleted());
+            r.clock.advance(1ms);
+        }) << Kind::idle << QString() << QStringList {};
+        QTest::newRow("a quick next result shows for its own 2 s") << Scenario([](Rig& r) {
+            r.loadModel();
+            r.dictate();
+            QTRY_VERIFY(r.vm->state().isCompleted());
+            r.advanceUntil([&] { return !r.sounds.played.isEmpty(); });
+            r.clock.advance(1500ms);
+            r.dictate();
+            QTRY_VERIFY(r.vm->state().isCompleted());
+            r.advanceUntil([&] { return r.sounds.played.size() == 2; });
             r.clock.advance(1999ms);
             QVERIFY(r.vm->state().isCompleted());
             r.clock.advance(1ms);
