@@ -529,11 +529,10 @@ void TranscriptionViewModel::returnToIdleAfter(std::chrono::milliseconds delay)
         m_returnToIdle = m_clock.createTicker(this);
         connect(m_returnToIdle.get(), &platform::Ticker::tick, this, [this] {
             m_returnToIdle->stop();
-            if (m_state.isCompleted() || m_state.isError())
-                setState(TranscriptionState::idle());
+            if (m_state.isCompleted() || m_state.isError()) setState(TranscriptionState::idle());
         });
     }
-    // The wait restarts with each result, so a quick next dictation shows its own for long.
+    // The wait restarts with each result: a quick next one shows for its full time too.
     m_returnToIdle->start(delay);
 }
 
