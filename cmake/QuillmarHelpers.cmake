@@ -50,8 +50,15 @@ function(quillmar_add_test name)
     endif()
     # The test reads its needs from QUILLMAR_TEST_NEEDS, comma-separated (tests/support).
     string(REPLACE ";" "," _needs "${T_ENV_NEEDS}")
+    set(_environment "QUILLMAR_TEST_NEEDS=${_needs};QUILLMAR_BUILD_DIR=${CMAKE_BINARY_DIR};QUILLMAR_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    # QtTest ends any one function after 300 s by itself: a longer limit must reach it too, a
+    # little below the test's, so that its report (which function, where) still comes.
+    if(T_TIMEOUT GREATER 300)
+        math(EXPR _function_ms "(${T_TIMEOUT} - 10) * 1000")
+        list(APPEND _environment "QTEST_FUNCTION_TIMEOUT=${_function_ms}")
+    endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS};${T_ENV_NEEDS}"
-        ENVIRONMENT "QUILLMAR_TEST_NEEDS=${_needs};QUILLMAR_BUILD_DIR=${CMAKE_BINARY_DIR};QUILLMAR_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+        ENVIRONMENT "${_environment}")
     set(_locks)
     foreach(_need IN LISTS T_ENV_NEEDS)
         if(_need STREQUAL "x11")
