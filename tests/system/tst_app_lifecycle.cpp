@@ -295,7 +295,11 @@ private slots:
             QVERIFY2(app.exitStatus() == QProcess::NormalExit, qPrintable(times + output));
             QVERIFY2(app.exitCode() == 0, qPrintable(times + output));
             QVERIFY2(!output.contains(loaded), qPrintable(times + output));
+#ifndef QUILLMAR_SANITIZED
+            // Under the sanitizers the exit's leak check scans a heap holding the model, on a
+            // processor shared with the other sanitized tests.
             QVERIFY2(exitMs < wholeMs / 3, qPrintable(times + output));
+#endif
         }
     }
 
