@@ -106,6 +106,11 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
         [this](WhisperModelVariant, const std::optional<TranscriptionError>& error) {
             modelLoadFinished(error);
         });
+    m_returnToIdle = m_clock.createTicker(this);
+    connect(m_returnToIdle.get(), &platform::Ticker::tick, this, [this] {
+        m_returnToIdle->stop();
+        if (m_state.isCompleted() || m_state.isError()) setState(TranscriptionState::idle());
+    });
 
     QPointer<TranscriptionViewModel> self(this);
     // A notice of the recorder names its recording, and only that one ends: on its way here,
@@ -525,13 +530,6 @@ void TranscriptionViewModel::notifyModelNotReady()
 
 void TranscriptionViewModel::returnToIdleAfter(std::chrono::milliseconds delay)
 {
-    if (!m_returnToIdle) {
-        m_returnToIdle = m_clock.createTicker(this);
-        connect(m_returnToIdle.get(), &platform::Ticker::tick, this, [this] {
-            m_returnToIdle->stop();
-            if (m_state.isCompleted() || m_state.isError()) setState(TranscriptionState::idle());
-        });
-    }
     // The wait restarts with each result: a quick next one shows for its full time too.
     m_returnToIdle->start(delay);
 }
