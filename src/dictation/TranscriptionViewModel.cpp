@@ -280,6 +280,9 @@ bool TranscriptionViewModel::isFetchingModel() const
 void TranscriptionViewModel::setState(const TranscriptionState& state)
 {
     m_state = state;
+    // A shown result or error returns to idle only by its own timer, started after it is set:
+    // an earlier one's must not end it (a next result is still being pasted when it runs out).
+    m_returnToIdle->stop();
     // Escape is grabbed only while a dictation runs.
     m_hotkeys.setDictationActive(state.isRecording() || state.isProcessing());
     emit stateChanged(m_state);

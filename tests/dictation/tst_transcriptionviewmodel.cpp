@@ -191,6 +191,25 @@ private slots:
             QVERIFY(r.vm->state().isCompleted());
             r.clock.advance(1ms);
         }) << Kind::idle << QString() << QStringList {};
+        QTest::newRow("the last result's time ends during the next one's paste") << Scenario(
+            [](Rig& r) {
+                r.loadModel();
+                r.dictate();
+                QTRY_VERIFY(r.vm->state().isCompleted());
+                r.advanceUntil([&] { return !r.sounds.played.isEmpty(); });
+                const qint64 firstShown = r.clock.monotonicMs();
+                r.clock.advance(1990ms);
+                r.dictate();
+                QTRY_VERIFY(r.vm->state().isCompleted());
+                // The paste's own waits pass the first result's two seconds.
+                r.advanceUntil(
+                    [&] { return r.sounds.played.size() == 2 || !r.vm->state().isCompleted(); });
+                QVERIFY(r.vm->state().isCompleted());
+                QVERIFY(r.clock.monotonicMs() - firstShown > 2000);
+                r.clock.advance(1999ms);
+                QVERIFY(r.vm->state().isCompleted());
+                r.clock.advance(1ms);
+            }) << Kind::idle << QString() << QStringList {};
         QTest::newRow("no speech: error, idle 3 s later") << Scenario([](Rig& r) {
             r.loadModel(QStringLiteral("  "));
             r.dictate();
