@@ -170,6 +170,11 @@ int main(int argc, char* argv[])
             "$XDG_STATE_HOME/Quillmar/instance), on a file system that supports locks.\n");
         return 1;
     }
+    // A signal caught so far ends the start-up here: nothing has been read or started yet.
+    if (platform::quitRequested()) {
+        platform::logOut(QStringLiteral("[Quillmar] Exiting"));
+        return 0;
+    }
     WaylandSession::logStartupWarning();
 
     auto& store = platform::UserDefaults::standard();
@@ -240,11 +245,16 @@ int main(int argc, char* argv[])
     };
     environment.hasUpdateFeed = updates.hasFeed();
     AppDelegate delegate(std::move(environment));
-    delegate.applicationDidFinishLaunching();
-    // The clean-up's patterns, the user's vocabulary and shortcuts take tens of milliseconds to
-    // compile: once the tray is up, on a worker, so that the first dictation does not wait for
-    // them between result and paste.
-    QTimer::singleShot(0, qApp, [] { TextProcessor::shared().compileInBackground(); });
+    // Nor is the tray set up, the history read or the model loaded for a quit already caught:
+    // on a crowded machine they take seconds, and the quit would only have to stop them. The
+    // loop then ends at its first turn, through the same quit work as ever.
+    if (!platform::quitRequested()) {
+        delegate.applicationDidFinishLaunching();
+        // The clean-up's patterns, the user's vocabulary and shortcuts take tens of
+        // milliseconds to compile: once the tray is up, on a worker, so that the first
+        // dictation does not wait for them between result and paste.
+        QTimer::singleShot(0, qApp, [] { TextProcessor::shared().compileInBackground(); });
+    }
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &delegate,
         [&delegate] { delegate.showMainAppWindow(); });
 

@@ -17,12 +17,18 @@ namespace {
 constexpr int kSignals[] = { SIGTERM, SIGINT, SIGHUP };
 int g_signalFds[2] = { -1, -1 };
 std::atomic<bool> g_requested { false };
+// Set by the handler itself: a signal counts from the moment it is caught, not from the event
+// loop's turn that reads the pipe. A start-up on a crowded machine can take seconds before that
+// turn, and must not spend them starting work the quit then has to stop.
+std::atomic<bool> g_caught { false };
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler sets it");
 // Touched on the main thread only.
 bool g_loopRunning = false;
 
 void onSignal(int)
 {
     const int savedErrno = errno;
+    g_caught.store(true, std::memory_order_relaxed);
     const char byte = 1;
     // Non-blocking: a burst of signals never stalls the handler; one byte is enough.
     [[maybe_unused]] const ssize_t written = ::write(g_signalFds[0], &byte, 1);
@@ -47,7 +53,8 @@ void catchTerminationSignals()
     const sigset_t set = terminationSet();
     ::sigprocmask(SIG_BLOCK, &set, nullptr);
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalFds) == 0) {
-        ::fcntl(g_signalFds[0], F_SETFL, ::fcntl(g_signalFds[0], F_GETFL) | O_NONBLOCK);
+        for (const int fd : g_signalFds)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         struct sigaction action
         {
         };
@@ -70,8 +77,10 @@ void quitOnTerminationSignals()
     if (notifier) return;
     notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t got = ::read(g_signalFds[1], &byte, 1);
+        // Non-blocking, to the end: a burst leaves no bytes behind, and a wake-up with nothing
+        // to read never blocks the main thread.
+        char bytes[64];
+        while (::read(g_signalFds[1], bytes, sizeof bytes) > 0) { }
         requestQuit();
     });
 }
@@ -85,7 +94,7 @@ void requestQuit()
 
 bool quitRequested()
 {
-    return g_requested;
+    return g_requested || g_caught.load(std::memory_order_relaxed);
 }
 
 int runEventLoop()
@@ -93,7 +102,7 @@ int runEventLoop()
     // Posted before the loop starts, so it is among the loop's first events.
     QTimer::singleShot(0, qApp, [] {
         g_loopRunning = true;
-        if (g_requested) QCoreApplication::exit(0);
+        if (quitRequested()) QCoreApplication::exit(0);
     });
     const int code = QCoreApplication::exec();
     g_loopRunning = false;

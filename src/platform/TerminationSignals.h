@@ -18,8 +18,8 @@ void quitOnTerminationSignals();
 // window can refuse it.
 void requestQuit();
 
-// True once a quit was requested, also while the event loop is not running: a step that waits
-// before the loop starts runs the pending events and then asks this.
+// True once a quit was requested or a termination signal caught, also while the event loop is
+// not running: the start-up asks it between its steps, and stops starting once it is true.
 bool quitRequested();
 
 // Runs the main event loop until a quit is requested; returns its exit code.

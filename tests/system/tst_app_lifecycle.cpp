@@ -238,6 +238,10 @@ private slots:
             QVERIFY2(app.exitStatus() == QProcess::NormalExit,
                 qPrintable(QStringLiteral("attempt %1 died by a signal\n").arg(attempt) + output));
             QCOMPARE(app.exitCode(), 0);
+            // Caught before anything of the start-up ran: it starts nothing it must then stop
+            // (on a crowded machine the rest of the start-up took seconds before the quit).
+            if (pendingAtStart)
+                QVERIFY2(!output.contains("applicationDidFinishLaunching"), qPrintable(output));
         }
     }
 
