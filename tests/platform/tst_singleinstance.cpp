@@ -449,8 +449,9 @@ private slots:
 
     // Every start that would use the same stores finds the running copy, whatever its session
     // folder: set as the desktop's, unset (su -, sudo -u, cron, env -i), another private one,
-    // or one it cannot use. Each round the desktop's copy and the other start come up one
-    // after the other, in either order, or at once; exactly one stays and the other shows it.
+    // or one it cannot use. Each of 20 rounds the desktop's copy and the other start come up
+    // one after the other, in either order, or at once; exactly one stays and the other shows
+    // it.
     void everyStartOnTheSameStoresFindsTheRunningCopy_data()
     {
         QTest::addColumn<QString>("runtime"); // the other start's; "": unset, "desktop": same
@@ -471,56 +472,77 @@ private slots:
         QFETCH(QString, runtime);
         QFETCH(QString, how);
         if (how == "owned" && !canGiveFoldersAway()) QSKIP("needs a folder of another user's");
-        QTemporaryDir tmp, home;
-        const QString desktop = tmp.filePath("desktop");
-        makeFolder(desktop, "private");
-        runtime.replace("<tmp>", tmp.path());
-        if (runtime == "desktop") runtime = desktop;
-        if (!runtime.isEmpty() && runtime != desktop) makeFolder(runtime, how);
-        if (QTest::currentTestFailed()) return;
-        // The desktop names the user's folders; a start from su, sudo, cron or env -i has only
-        // the home.
-        QProcessEnvironment otherEnv = homeEnvironment(home.path());
-        QProcessEnvironment desktopEnv = otherEnv;
-        desktopEnv.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-        desktopEnv.insert("XDG_STATE_HOME", home.filePath(".local/state"));
-        desktopEnv.insert("XDG_RUNTIME_DIR", desktop);
-        if (runtime.isEmpty())
-            otherEnv.remove("XDG_RUNTIME_DIR");
-        else
-            otherEnv.insert("XDG_RUNTIME_DIR", runtime);
+        // Four homes take their rounds side by side, to keep the whole short.
+        constexpr int kHomes = 4;
+        struct Home
+        {
+            QTemporaryDir tmp, home;
+            QProcessEnvironment desktop, other;
+        };
+        Home homes[kHomes];
+        for (Home& home : homes) {
+            const QString desktop = home.tmp.filePath("desktop");
+            makeFolder(desktop, "private");
+            QString own = runtime;
+            own.replace("<tmp>", home.tmp.path());
+            if (own == "desktop") own = desktop;
+            if (!own.isEmpty() && own != desktop) makeFolder(own, how);
+            if (QTest::currentTestFailed()) return;
+            // The desktop names the user's folders; a start from su, sudo, cron or env -i has
+            // only the home.
+            home.other = homeEnvironment(home.home.path());
+            home.desktop = home.other;
+            home.desktop.insert("XDG_CONFIG_HOME", home.home.filePath(".config"));
+            home.desktop.insert("XDG_STATE_HOME", home.home.filePath(".local/state"));
+            home.desktop.insert("XDG_RUNTIME_DIR", desktop);
+            if (own.isEmpty())
+                home.other.remove("XDG_RUNTIME_DIR");
+            else
+                home.other.insert("XDG_RUNTIME_DIR", own);
+        }
 
         QStringList odd;
-        for (int round = 0; round < 20; ++round) {
+        for (int batch = 0; batch < 20 / kHomes; ++batch) {
             // 0: the desktop's copy first; 1: the other start first; 2: both at once.
-            const int order = round % 3;
-            std::unique_ptr<Holder> first, second;
-            const QProcessEnvironment& firstEnv = order == 1 ? otherEnv : desktopEnv;
-            const QProcessEnvironment& secondEnv = order == 1 ? desktopEnv : otherEnv;
-            first = std::make_unique<Holder>("-", "-", "serve", 0, firstEnv);
-            if (order != 2 && !first->claimed()) {
-                odd << QStringLiteral("round %1: the first start did not come up: %2")
-                           .arg(round)
-                           .arg(QString::fromLocal8Bit(first->said));
-                continue;
+            const auto orderOf = [&](int home) { return (batch * kHomes + home) % 3; };
+            std::unique_ptr<Holder> firsts[kHomes], seconds[kHomes];
+            for (int i = 0; i < kHomes; ++i)
+                firsts[i] = std::make_unique<Holder>(
+                    "-", "-", "serve", 0, orderOf(i) == 1 ? homes[i].other : homes[i].desktop);
+            for (int i = 0; i < kHomes; ++i) {
+                if (orderOf(i) != 2 && !firsts[i]->claimed())
+                    odd << QStringLiteral("round %1: the first start did not come up: %2")
+                               .arg(batch * kHomes + i)
+                               .arg(QString::fromLocal8Bit(firsts[i]->said));
+                seconds[i] = std::make_unique<Holder>(
+                    "-", "-", "serve", 0, orderOf(i) == 1 ? homes[i].desktop : homes[i].other);
             }
-            second = std::make_unique<Holder>("-", "-", "serve", 0, secondEnv);
-            const int outcomes[] = { first->outcome(), second->outcome() };
-            Holder& up = outcomes[0] == 0 ? *first : *second;
-            if (!((outcomes[0] == 0 && outcomes[1] == 3) || (outcomes[0] == 3 && outcomes[1] == 0)))
-                odd << QStringLiteral("round %1 (order %2): %3 and %4")
-                           .arg(round)
-                           .arg(order)
-                           .arg(outcomes[0])
-                           .arg(outcomes[1]);
-            else if (!QTest::qWaitFor([&] { return up.count("shown") == 1; }, kGuardMs))
-                odd << QStringLiteral("round %1: the copy that stayed was not shown").arg(round);
-            for (Holder* holder : { first.get(), second.get() }) {
-                if (round % 2 == 0)
-                    holder->process.terminate();
-                else
-                    holder->process.kill();
-                holder->process.waitForFinished(kGuardMs);
+            for (int i = 0; i < kHomes; ++i) {
+                Holder& first = *firsts[i];
+                Holder& second = *seconds[i];
+                const int outcomes[] = { first.outcome(), second.outcome() };
+                Holder& up = outcomes[0] == 0 ? first : second;
+                if (!((outcomes[0] == 0 && outcomes[1] == 3)
+                        || (outcomes[0] == 3 && outcomes[1] == 0)))
+                    odd << QStringLiteral("round %1 (order %2): %3 and %4")
+                               .arg(batch * kHomes + i)
+                               .arg(orderOf(i))
+                               .arg(outcomes[0])
+                               .arg(outcomes[1]);
+                else if (!QTest::qWaitFor([&] { return up.count("shown") == 1; }, kGuardMs))
+                    odd << QStringLiteral("round %1: the copy that stayed was not shown")
+                               .arg(batch * kHomes + i);
+                // Ended by a quit or killed in turn: the next round meets what each leaves.
+                for (Holder* holder : { &first, &second }) {
+                    if (batch % 2 == 0)
+                        holder->process.terminate();
+                    else
+                        holder->process.kill();
+                }
+            }
+            for (int i = 0; i < kHomes; ++i) {
+                firsts[i]->process.waitForFinished(kGuardMs);
+                seconds[i]->process.waitForFinished(kGuardMs);
             }
         }
         QVERIFY2(odd.isEmpty(), qPrintable(odd.join('\n')));
