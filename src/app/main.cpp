@@ -2,6 +2,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QThreadPool>
 #include <QTimer>
@@ -76,18 +77,43 @@ QCoro::Task<bool> microphoneAuthorized(Permissions& permissions)
     co_return co_await permissions.microphoneStatus() == Permissions::MicrophoneStatus::authorized;
 }
 
-// A copy that holds the lock but does not answer is never replaced: say so where the user
-// looks, and leave with 1, as a start that did neither of the things asked of it. A
-// notification, or a dialog when no notification server answers; a quit meanwhile ends it.
-int tellNotResponding(pid_t holder)
+// How long the dialog that says a running copy cannot be asked stays when nobody answers it:
+// long enough to read its two sentences on a desktop slow to bring it up, short enough that a
+// start from a script or from autostart, which nobody watches, ends on its own. The message is
+// on standard error as well, so nothing is lost when it closes.
+constexpr int kUnansweredDialogMs = 30000;
+
+// A copy that holds the stores but does not answer is never replaced: say so where the user
+// looks, and leave with 1, as a start that did neither of the things asked of it. Standard
+// error, and a notification, or a dialog when no notification server answers; a quit
+// meanwhile ends it.
+int tellNotResponding(const platform::SingleInstance& instance, bool reached)
 {
     const QString title = QStringLiteral("Quillmar - Not Responding");
-    const QString body = holder > 0
-        ? QStringLiteral("Quillmar is already running but not responding. Wait a moment and "
-                         "start it again, or end the running Quillmar (process %1) first.")
-              .arg(holder)
-        : QStringLiteral("Quillmar is already running but not responding. Wait a moment and "
-                         "start it again, or end the running Quillmar first.");
+    const pid_t holder = instance.holder();
+    QString body;
+    if (!reached) {
+        const QString where = instance.holderHost().isEmpty()
+            ? QString()
+            : QStringLiteral(" on %1").arg(instance.holderHost());
+        body = holder > 0
+            ? QStringLiteral("Quillmar is already running%1 but cannot be reached to show its "
+                             "window. Use that Quillmar, or end it (process %2) first.")
+                  .arg(where)
+                  .arg(holder)
+            : QStringLiteral("Quillmar is already running%1 but cannot be reached to show its "
+                             "window. Use that Quillmar, or end it first.")
+                  .arg(where);
+    } else {
+        body = holder > 0
+            ? QStringLiteral("Quillmar is already running but not responding. Wait a moment and "
+                             "start it again, or end the running Quillmar (process %1) first.")
+                  .arg(holder)
+            : QStringLiteral("Quillmar is already running but not responding. Wait a moment and "
+                             "start it again, or end the running Quillmar first.");
+    }
+    std::fprintf(stderr, "%s\n", body.toLocal8Bit().constData());
+    std::fflush(stderr);
     platform::Notification notification;
     notification.identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     notification.title = title;
@@ -107,6 +133,12 @@ int tellNotResponding(pid_t holder)
             box->setTextFormat(Qt::PlainText);
             box->setAttribute(Qt::WA_DeleteOnClose);
             QObject::connect(box, &QMessageBox::finished, [] { platform::requestQuit(); });
+            QTimer::singleShot(kUnansweredDialogMs, box, [box] {
+                platform::logOut(QStringLiteral("[Quillmar] Nobody answered the dialog in %1 s: "
+                                                "leaving")
+                                     .arg(kUnansweredDialogMs / 1000));
+                box->reject();
+            });
             box->open();
         });
     // A notification server that never answers does not keep this start.
@@ -153,8 +185,10 @@ int main(int argc, char* argv[])
         AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
     platform::quitOnTerminationSignals();
 
-    // One instance per session: a second start shows the running one's main window.
-    platform::SingleInstance instance(platform::SingleInstance::runtimeFolder());
+    // One instance per user's stores: a second start, whatever its session, shows the running
+    // one's main window.
+    platform::SingleInstance instance(
+        platform::SingleInstance::storesFolder(), platform::SingleInstance::runtimeFolder());
     switch (instance.claim([] { return platform::quitRequested(); })) {
     case platform::SingleInstance::Claim::claimed:
         break;
@@ -162,12 +196,16 @@ int main(int argc, char* argv[])
     case platform::SingleInstance::Claim::quitRequested:
         return 0;
     case platform::SingleInstance::Claim::notResponding:
-        return tellNotResponding(instance.holder());
+        return tellNotResponding(instance, true);
+    case platform::SingleInstance::Claim::unreachable:
+        return tellNotResponding(instance, false);
     case platform::SingleInstance::Claim::unavailable:
         std::fprintf(stderr,
             "Quillmar cannot tell whether it is already running, so it does not start: it "
-            "needs a folder only you can enter for its lock ($XDG_RUNTIME_DIR, or "
-            "$XDG_STATE_HOME/Quillmar/instance), on a file system that supports locks.\n");
+            "needs its settings folder (%s) to be yours and closed to others' writes, on a file "
+            "system that supports locks, and a folder only you can enter for its socket "
+            "($XDG_RUNTIME_DIR, or $XDG_STATE_HOME/Quillmar/instance).\n",
+            QFile::encodeName(platform::SingleInstance::storesFolder()).constData());
         return 1;
     }
     // A signal caught so far ends the start-up here: nothing has been read or started yet.

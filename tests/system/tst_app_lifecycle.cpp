@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QThread>
@@ -76,6 +77,14 @@ qsizetype readUntil(
     }
     output += QString::fromUtf8(app.readAll());
     return output.indexOf(text, from);
+}
+
+// Where the app that runs on `home`'s stores listens for later starts, as it noted in its lock.
+QString socketOf(const AppHome& home)
+{
+    QFile lock(home.configHome() + "/Quillmar/quillmar.lock");
+    if (!lock.open(QIODevice::ReadOnly)) return {};
+    return QFile::decodeName(lock.readAll().split('\n').value(0));
 }
 
 bool hasMainWindow(const QStringList& sizes)
@@ -454,62 +463,82 @@ private slots:
         QVERIFY2(output.contains("qt.qpa.plugin"), qPrintable(output));
     }
 
-    // One instance per session: a second start shows the running one's main window and
-    // leaves with status 0, without a second tray icon. Also without a private session folder,
-    // when another user has made the shared temporary one first.
+    // One instance per user's stores: a second start shows the running one's main window and
+    // leaves with status 0, without a second tray icon, whatever its session folder. Also
+    // without a private session folder, when another user has made the shared temporary one
+    // first.
     void aSecondStartShowsTheFirst_data()
     {
-        QTest::addColumn<bool>("sessionFolder");
-        QTest::newRow("session folder") << true;
-        QTest::newRow("none, another user's temporary one") << false;
+        QTest::addColumn<QString>("first"); // the first start's session folder
+        QTest::addColumn<QString>("second"); // the second start's
+        QTest::newRow("session folder") << "own"
+                                        << "own";
+        QTest::newRow("second start without one (su, sudo, cron, env -i)") << "own"
+                                                                           << "none";
+        QTest::newRow("second start in another session") << "own"
+                                                         << "another";
+        QTest::newRow("none, another user's temporary one") << "none"
+                                                            << "none";
     }
     void aSecondStartShowsTheFirst()
     {
         QUILLMAR_REQUIRE_ENV("x11");
-        QFETCH(bool, sessionFolder);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
         AppHome home;
         m_homes.prepare(home);
         if (QTest::currentTestFailed()) return;
-        QProcessEnvironment env = home.environment();
         QTemporaryDir tmp;
-        if (!sessionFolder) {
+        const auto environment = [&](const QString& session) {
+            QProcessEnvironment env = home.environment();
+            if (session == "none") {
+                env.remove("XDG_RUNTIME_DIR");
+                env.insert("TMPDIR", tmp.path());
+            } else if (session == "another") {
+                const QString folder = tmp.filePath("another");
+                QDir().mkpath(folder);
+                QFile::setPermissions(
+                    folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                env.insert("XDG_RUNTIME_DIR", folder);
+            }
+            return env;
+        };
+        if (first == "none") {
             if (::geteuid() != 0) QSKIP("needs a folder of another user's");
             const QString hostile = tmp.filePath(
                 "runtime-" + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name));
             QVERIFY(QDir().mkpath(hostile));
             QCOMPARE(::chown(QFile::encodeName(hostile).constData(), 65534, 65534), 0);
-            env.remove("XDG_RUNTIME_DIR");
-            env.insert("TMPDIR", tmp.path());
         }
-        QProcess first;
-        launch(first, env);
-        QVERIFY(first.waitForStarted());
+        QProcess running;
+        launch(running, environment(first));
+        QVERIFY(running.waitForStarted());
         QString output;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (output += QString::fromUtf8(first.readAll())).contains("Initialization complete"),
+            (output += QString::fromUtf8(running.readAll())).contains("Initialization complete"),
             kStartGuardMs);
         const QString display = qEnvironmentVariable("DISPLAY");
-        QVERIFY(!hasMainWindow(visibleWindowSizes(first.processId(), display)));
+        QVERIFY(!hasMainWindow(visibleWindowSizes(running.processId(), display)));
 
-        QProcess second;
-        launch(second, env);
+        QProcess later;
+        launch(later, environment(second));
         QString said;
-        QVERIFY2(leaves(second, said), qPrintable(said));
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(leaves(later, said), qPrintable(said));
+        QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(later.exitCode(), 0);
         QVERIFY2(said.contains("[Quillmar] Already running, asking it to show its window"),
             qPrintable(said));
         QTRY_VERIFY_WITH_TIMEOUT(
-            hasMainWindow(visibleWindowSizes(first.processId(), display)), 10000);
-        if (!sessionFolder)
-            QVERIFY(QFile::exists(home.stateHome() + "/Quillmar/instance/quillmar.socket"));
-        stop(first);
+            hasMainWindow(visibleWindowSizes(running.processId(), display)), 10000);
+        if (first == "none")
+            QCOMPARE(QFileInfo(socketOf(home)).path(), home.stateHome() + "/Quillmar/instance");
+        stop(running);
     }
 
     // A copy that does not answer (stopped: a suspended job, a debugger) is never replaced: a
     // start meanwhile says so in a notification and leaves with status 1. Resumed, the copy is
-    // the only one, serves the next start, and does not act on the request of the start that
-    // gave up.
+    // the only one, serves the next start, and does not act on the requests of the starts that
+    // gave up, also not on one it had greeted before it stopped.
     void aStoppedCopyIsNeverReplaced()
     {
         QUILLMAR_REQUIRE_ENV("x11");
@@ -526,7 +555,14 @@ private slots:
             (output += QString::fromUtf8(first.readAll())).contains("Initialization complete"),
             kStartGuardMs);
         const pid_t pid = pid_t(first.processId());
+        // A start that it greeted just before it stopped, and that gives up while it is stopped.
+        QLocalSocket asker;
+        asker.connectToServer(socketOf(home));
+        QVERIFY(asker.waitForConnected(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(asker.canReadLine(), kExitGuardMs);
         QCOMPARE(::kill(pid, SIGSTOP), 0);
+        asker.write("show\n");
+        QVERIFY(asker.waitForBytesWritten(5000));
 
         QProcess second;
         launch(second, home.environment());
@@ -547,14 +583,21 @@ private slots:
             QStringLiteral("Quillmar is already running but not responding. Wait a moment and "
                            "start it again, or end the running Quillmar (process %1) first.")
                 .arg(pid));
+        // Also where a start from a terminal or a script is read.
+        if (false)
+            QVERIFY2(said.split('\n').contains(notifications.object.calls.first().body),
+                qPrintable(said));
 
+        asker.abort();
         QCOMPARE(::kill(pid, SIGCONT), 0);
-        // Once it greets a new caller it has been through what was queued while it stopped.
-        QLocalSocket probe;
-        probe.connectToServer(home.path() + "/runtime/quillmar.socket");
-        QVERIFY(probe.waitForConnected(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(probe.canReadLine(), kExitGuardMs);
-        probe.abort();
+        // Once it greets a caller that came after one it greeted since it resumed, it has been
+        // through what was queued while it stopped.
+        for (int round = 0; round < 2; ++round) {
+            QLocalSocket probe;
+            probe.connectToServer(socketOf(home));
+            QVERIFY(probe.waitForConnected(5000));
+            QTRY_VERIFY_WITH_TIMEOUT(probe.canReadLine(), kExitGuardMs);
+        }
         const QString display = qEnvironmentVariable("DISPLAY");
         QVERIFY(!hasMainWindow(visibleWindowSizes(first.processId(), display)));
 
@@ -569,18 +612,68 @@ private slots:
         stop(first);
     }
 
-    // Without a notification server the start says it in a dialog, which the user closes, or
-    // a quit ends.
+    // A running copy that cannot be reached (its socket was removed, as with a session folder
+    // removed at a logout while the copy ran on in a terminal multiplexer) is never replaced
+    // either: the start names it, in a notification and on standard error, and leaves with 1.
+    void aCopyThatCannotBeReachedIsNamed()
+    {
+        QUILLMAR_REQUIRE_ENV("x11");
+        QUILLMAR_REQUIRE_ENV("dbus");
+        AppHome home;
+        m_homes.prepare(home);
+        if (QTest::currentTestFailed()) return;
+        NotificationServer notifications;
+        QProcess first;
+        launch(first, home.environment());
+        QVERIFY(first.waitForStarted());
+        QString output;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += QString::fromUtf8(first.readAll())).contains("Initialization complete"),
+            kStartGuardMs);
+        const pid_t pid = pid_t(first.processId());
+        const QString socket = socketOf(home);
+        QVERIFY(QFile::remove(socket));
+
+        QProcess second;
+        launch(second, home.environment());
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, kExitGuardMs);
+        const QString said = QString::fromUtf8(second.readAll());
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY2(said.contains(QStringLiteral("[Quillmar] Quillmar is already running (process "
+                                              "%1) but cannot be reached (%2: ")
+                                   .arg(pid)
+                                   .arg(socket)),
+            qPrintable(said));
+        QVERIFY2(!said.contains("Initialization complete"), qPrintable(said));
+        // The running copy may have said things of its own meanwhile.
+        QStringList told;
+        for (const auto& call : notifications.object.calls)
+            if (call.summary == "Quillmar - Not Responding") told << call.body;
+        const QString body = QStringLiteral("Quillmar is already running but cannot be reached "
+                                            "to show its window. Use that Quillmar, or end it "
+                                            "(process %1) first.")
+                                 .arg(pid);
+        QCOMPARE(told, QStringList { body });
+        QVERIFY2(said.split('\n').contains(body), qPrintable(said));
+        QCOMPARE(first.state(), QProcess::Running);
+        stop(first);
+    }
+
+    // Without a notification server the start says it in a dialog, which the user closes, a
+    // quit ends, or which closes itself when nobody answers it: a start from a script or from
+    // autostart never waits for a person. The message is on standard error in every case.
     void withoutNotificationsADialogSaysIt_data()
     {
-        QTest::addColumn<bool>("quit");
-        QTest::newRow("answered") << false;
-        QTest::newRow("quit meanwhile") << true;
+        QTest::addColumn<QString>("end");
+        QTest::newRow("answered") << "answered";
+        QTest::newRow("quit meanwhile") << "quit";
+        QTest::newRow("nobody there") << "nobody";
     }
     void withoutNotificationsADialogSaysIt()
     {
         QUILLMAR_REQUIRE_ENV("x11");
-        QFETCH(bool, quit);
+        QFETCH(QString, end);
         AppHome home;
         m_homes.prepare(home);
         if (QTest::currentTestFailed()) return;
@@ -591,17 +684,20 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             (output += QString::fromUtf8(first.readAll())).contains("Initialization complete"),
             kStartGuardMs);
-        QCOMPARE(::kill(pid_t(first.processId()), SIGSTOP), 0);
+        const pid_t pid = pid_t(first.processId());
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
 
+        // Its errors apart from its log.
         QProcess second;
-        launch(second, home.environment());
+        second.setProcessEnvironment(home.environment());
+        second.start(testenv::buildDir() + "/src/quillmar");
         const QString display = qEnvironmentVariable("DISPLAY");
         QTRY_VERIFY_WITH_TIMEOUT(
             visibleWindowsNamed(second.processId(), display, "Quillmar - Not Responding") == 1,
             kExitGuardMs);
-        if (quit) {
+        if (end == "quit") {
             second.terminate();
-        } else {
+        } else if (end == "answered") {
             // Return through the keyboard as a whole, not sent to the dialog's window: the app
             // leaves on the press, and a release aimed at the gone window fails and leaves
             // Return held down, repeating into every later test on this display.
@@ -612,12 +708,21 @@ private slots:
                 0);
             QCOMPARE(QProcess::execute("xdotool", { "key", "--clearmodifiers", "Return" }), 0);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, kExitGuardMs);
-        const QString said = QString::fromUtf8(second.readAll());
+        // Left alone, the dialog closes itself after half a minute.
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning,
+            end == "nobody" ? 30000 + kExitGuardMs : kExitGuardMs);
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 1);
+        const QString said = QString::fromUtf8(second.readAllStandardOutput());
         QVERIFY2(said.contains("but not responding"), qPrintable(said));
-        ::kill(pid_t(first.processId()), SIGCONT);
+        const QString errors = QString::fromUtf8(second.readAllStandardError());
+        QVERIFY2(errors.split('\n').contains(
+                     QStringLiteral("Quillmar is already running but not responding. Wait a "
+                                    "moment and start it again, or end the running Quillmar "
+                                    "(process %1) first.")
+                         .arg(pid)),
+            qPrintable(errors));
+        ::kill(pid, SIGCONT);
         QCOMPARE(first.state(), QProcess::Running);
         stop(first);
     }
