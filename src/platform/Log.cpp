@@ -28,32 +28,47 @@ QMutex& observerMutex()
     return mutex;
 }
 
-std::function<void(const QString&)>& systemLogObserver()
+std::function<void(const QString&, LogLevel)>& systemLogObserver()
 {
-    static std::function<void(const QString&)> observer;
+    static std::function<void(const QString&, LogLevel)> observer;
     return observer;
+}
+
+int priority(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::debug:
+        return LOG_DEBUG;
+    case LogLevel::notice:
+        return LOG_NOTICE;
+    case LogLevel::warning:
+        return LOG_WARNING;
+    case LogLevel::error:
+        return LOG_ERR;
+    }
+    return LOG_NOTICE;
 }
 
 } // namespace
 
-void setSystemLogObserver(std::function<void(const QString&)> observer)
+void setSystemLogObserver(std::function<void(const QString&, LogLevel)> observer)
 {
     QMutexLocker lock(&observerMutex());
     systemLogObserver() = std::move(observer);
 }
 
-void logSystem(const QString& line)
+void logSystem(const QString& line, LogLevel level)
 {
     {
         QMutexLocker lock(&observerMutex());
-        if (systemLogObserver()) systemLogObserver()(line);
+        if (systemLogObserver()) systemLogObserver()(line, level);
     }
     static const bool opened = [] {
         openlog("Quillmar", LOG_PID, LOG_USER);
         return true;
     }();
     Q_UNUSED(opened);
-    syslog(LOG_NOTICE, "%s", line.toUtf8().constData());
+    syslog(priority(level), "%s", line.toUtf8().constData());
 }
 
 void logBoth(const QString& line)

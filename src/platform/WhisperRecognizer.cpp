@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <sys/stat.h>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,26 +20,12 @@
 
 #include "platform/CpuCompetition.h"
 #include "platform/CpuTopology.h"
+#include "platform/EngineLog.h"
+#include "platform/Log.h"
 #include "platform/WhisperModelFile.h"
 
 namespace platform {
 namespace {
-
-// whisper.cpp reports why a load failed only through its log; keep the last error line of
-// each thread so that the user sees the reason.
-thread_local QByteArray t_lastError;
-
-void logFromWhisper(ggml_log_level level, const char* text, void*)
-{
-    std::fputs(text, stderr);
-    if (level == GGML_LOG_LEVEL_ERROR) t_lastError = QByteArray(text).trimmed();
-}
-
-void installLog()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { whisper_log_set(logFromWhisper, nullptr); });
-}
 
 constexpr int kSampleRate = 16000;
 
@@ -57,6 +44,11 @@ struct WhisperRecognizer::AbortSlot
         if (stopped()) return true;
         const CancelToken* current = token.load(std::memory_order_acquire);
         return current && current->isCancelled();
+    }
+    // Why a call ended early, in the words of the app's log.
+    QString stopReason() const
+    {
+        return stopped() ? QStringLiteral("Quillmar is quitting") : QStringLiteral("cancelled");
     }
 };
 
@@ -83,10 +75,20 @@ struct ModelReader
     std::FILE* file = nullptr;
     const WhisperRecognizer::AbortSlot* abort = nullptr;
     int tensorChecks = 0;
+    qint64 bytesRead = 0;
+    qint64 fileSize = 0;
 
     static size_t read(void* context, void* output, size_t size)
     {
-        return std::fread(output, 1, size, static_cast<ModelReader*>(context)->file);
+        auto* reader = static_cast<ModelReader*>(context);
+        const size_t got = std::fread(output, 1, size, reader->file);
+        reader->bytesRead += qint64(got);
+        return got;
+    }
+    // How much of the file the engine had, in whole percent: a stopped read says where it was.
+    int percentRead() const
+    {
+        return fileSize > 0 ? int(std::min<qint64>(100, bytesRead * 100 / fileSize)) : 0;
     }
     static bool eof(void* context)
     {
@@ -161,14 +163,25 @@ CpuCompetition WhisperRecognizer::competitionForThisCall()
 std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(
     const QString& path, const LoadOptions& options, QString* error, const CancelToken* token)
 {
-    installLog();
+    routeEngineLog();
     auto abort = std::make_unique<AbortSlot>();
     abort->stop = options.stop;
     // The load's own token is looked at before the file is read and after the engine is set
     // up: a load it cancels in between reads to the end and is then freed, never used.
     abort->token = token;
     const auto cancelled = [&abort] { return abort->shouldStop(); };
+    // One line of ours instead of the engine's errors at a model it was told to drop.
+    const auto sayStopped = [&path, &abort](const ModelReader* reader) {
+        logOut(abort->stopped()
+                ? QStringLiteral("[WhisperRecognizer] Loading %1 stopped at %2% of the file: %3")
+                      .arg(path)
+                      .arg(reader ? reader->percentRead() : 0)
+                      .arg(abort->stopReason())
+                : QStringLiteral("[WhisperRecognizer] Loading %1 stopped: %2")
+                      .arg(path, abort->stopReason()));
+    };
     if (cancelled()) {
+        sayStopped(nullptr);
         *error = kWhisperCancelled;
         return {};
     }
@@ -180,34 +193,41 @@ std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(
     params.use_gpu = options.useGPU;
     // Measured: 1.2-1.5x faster and ~70 MB less memory on CPU.
     params.flash_attn = true;
-    t_lastError.clear();
     ModelReader reader { std::fopen(QFile::encodeName(path).constData(), "rbe"), abort.get() };
     if (!reader.file) {
         *error = QStringLiteral("cannot open %1: %2")
                      .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return {};
     }
+    struct stat status = {};
+    if (::fstat(::fileno(reader.file), &status) == 0) reader.fileSize = status.st_size;
     whisper_model_loader loader { &reader, ModelReader::read, ModelReader::eof,
         ModelReader::close };
     whisper_context* context = nullptr;
-    t_settingUp = abort.get();
-    try {
-        context = whisper_init_with_params(&loader, params);
-    } catch (const std::exception& exception) {
-        t_lastError = exception.what();
+    // Why the engine refused the file: its first error names the cause.
+    QString engineError;
+    {
+        EngineLogScope engineLog([slot = abort.get()] { return slot->shouldStop(); });
+        t_settingUp = abort.get();
+        try {
+            context = whisper_init_with_params(&loader, params);
+        } catch (const std::exception& exception) {
+            engineError = QString::fromUtf8(exception.what());
+        }
+        t_settingUp = nullptr;
+        if (engineError.isEmpty()) engineError = engineLog.firstError();
     }
-    t_settingUp = nullptr;
     const bool wasCancelled = cancelled();
     abort->token = nullptr;
     if (wasCancelled) {
         if (context) whisper_free(context);
+        sayStopped(&reader);
         *error = kWhisperCancelled;
         return {};
     }
     if (!context) {
         *error = QStringLiteral("whisper.cpp could not load the model")
-            + (t_lastError.isEmpty() ? QString()
-                                     : QStringLiteral(" (%1)").arg(QString::fromUtf8(t_lastError)));
+            + (engineError.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(engineError));
         return {};
     }
     return std::shared_ptr<WhisperRecognizer>(
@@ -235,7 +255,11 @@ int WhisperRecognizer::runFull(
     params.abort_callback = computeShouldStop;
     params.abort_callback_user_data = m_abort.get();
     m_abort->token.store(token, std::memory_order_release);
-    const int status = whisper_full(m_context, params, samples, count);
+    int status = 0;
+    {
+        EngineLogScope engineLog([slot = m_abort.get()] { return slot->shouldStop(); });
+        status = whisper_full(m_context, params, samples, count);
+    }
     m_abort->token.store(nullptr, std::memory_order_release);
     return status;
 }
@@ -246,6 +270,7 @@ bool WhisperRecognizer::warmUp(const CancelToken* token, QString* error)
     const auto cancelled
         = [this, token] { return m_abort->stopped() || (token && token->isCancelled()); };
     if (cancelled()) {
+        logOut(QStringLiteral("[WhisperRecognizer] Warm-up stopped: ") + m_abort->stopReason());
         *error = kWhisperCancelled;
         return false;
     }
@@ -275,6 +300,7 @@ bool WhisperRecognizer::warmUp(const CancelToken* token, QString* error)
           };
     const int status = runFull(params, silence.data(), int(silence.size()), token);
     if (cancelled()) {
+        logOut(QStringLiteral("[WhisperRecognizer] Warm-up stopped: ") + m_abort->stopReason());
         *error = kWhisperCancelled;
         return false;
     }
@@ -306,6 +332,8 @@ RecognitionOutcome WhisperRecognizer::transcribeNow(
     const auto cancelled
         = [this, token] { return m_abort->stopped() || (token && token->isCancelled()); };
     if (cancelled()) {
+        logOut(
+            QStringLiteral("[WhisperRecognizer] Transcription stopped: ") + m_abort->stopReason());
         outcome.error = kWhisperCancelled;
         return outcome;
     }
@@ -350,6 +378,8 @@ RecognitionOutcome WhisperRecognizer::transcribeNow(
 
     const int status = runFull(params, samples.constData(), int(samples.size()), token);
     if (cancelled()) {
+        logOut(
+            QStringLiteral("[WhisperRecognizer] Transcription stopped: ") + m_abort->stopReason());
         outcome.error = kWhisperCancelled;
         return outcome;
     }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "platform/UserDefaults.h"
@@ -79,6 +80,17 @@ void stop(QProcess& app)
     app.terminate();
     QString output;
     QVERIFY2(leaves(app, output), qPrintable(output));
+}
+
+QStringList engineLines(const QString& output)
+{
+    static const QRegularExpression engine("^(\\[whisper\\.cpp\\]|whisper_|ggml_)|"
+                                           "not all tensors loaded|failed to load model|"
+                                           "failed to encode");
+    QStringList lines;
+    for (const QString& line : output.split(u'\n'))
+        if (engine.match(line).hasMatch()) lines << line;
+    return lines;
 }
 
 QString processReport(qint64 pid)

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 class AppHome;
@@ -38,6 +39,9 @@ void launch(QProcess& app, const QProcessEnvironment& env);
 bool leaves(QProcess& app, QString& output);
 // Asks the app to quit (SIGTERM) and fails the test if it stays.
 void stop(QProcess& app);
+// The speech engine's own lines in a process's output, raw or routed through the app's log:
+// what a quit must not leave in the terminal, where a user reads them as a broken model.
+QStringList engineLines(const QString& output);
 // What a process that did not leave was doing: its signal masks and each thread's state and
 // wait channel, so that a rare hang names its cause.
 QString processReport(qint64 pid);

@@ -308,6 +308,12 @@ private slots:
             QVERIFY2(app.exitStatus() == QProcess::NormalExit, qPrintable(times + output));
             QVERIFY2(app.exitCode() == 0, qPrintable(times + output));
             QVERIFY2(!output.contains(loaded), qPrintable(times + output));
+            // The terminal reads why the warm-up ended, in the app's words, and not the
+            // engine's failure to encode.
+            QVERIFY2(
+                engineLines(output).isEmpty(), qPrintable(times + engineLines(output).join(u'\n')));
+            QVERIFY2(output.count("[WhisperRecognizer] Warm-up stopped: Quillmar is quitting") == 1,
+                qPrintable(times + output));
 #ifndef QUILLMAR_SANITIZED
             // Under the sanitizers the exit's leak check scans a heap holding the model, on a
             // processor shared with the other sanitized tests.
@@ -316,21 +322,24 @@ private slots:
         }
     }
 
-    // A model load under way or still waiting for a worker when the quit comes is stopped
-    // before the model is read whole: the quit does not wait for a load nobody will use. A
-    // model of the real base size on one processor, so that its reading takes a while; the
-    // signal comes as the load is requested.
+    // A model load under way when the quit comes is stopped before the model is read whole:
+    // the quit does not wait for a load nobody will use. The terminal reads that in one line
+    // of the app's, never the engine's refusal of the incomplete model, which a user would
+    // take for a broken model. A model of the real base size on one processor, so that its
+    // reading takes a while; the signal comes as the load is requested.
     void aLoadAtTheQuitIsStoppedBeforeItEnds()
     {
         QUILLMAR_REQUIRE_ENV("x11");
         AppHome home;
         prepareWithBaseModel(home);
         if (QTest::currentTestFailed()) return;
-        // whisper.cpp sets up its state once the whole file is read.
-        const QString read = "whisper_init_state:";
+        // Where the read was when the quit stopped it.
+        const QRegularExpression stopped("^\\[WhisperRecognizer\\] Loading .* stopped at "
+                                         "(\\d+)% of the file: Quillmar is quitting$",
+            QRegularExpression::MultilineOption);
 
         int telling = 0;
-        for (int round = 0; round < 6 && telling < 3; ++round) {
+        for (int round = 0; round < 8 && telling < 3; ++round) {
             QProcess app;
             onOneProcessor(app);
             launch(app, home.environment());
@@ -342,16 +351,19 @@ private slots:
             QVERIFY2(leaves(app, output), qPrintable(output));
             QCOMPARE(app.exitStatus(), QProcess::NormalExit);
             QCOMPARE(app.exitCode(), 0);
-            const qsizetype exiting = output.indexOf("[Quillmar] Exiting");
-            QVERIFY2(exiting >= 0, qPrintable(output));
-            // A round whose model was read before the quit came tells nothing.
-            const qsizetype wasRead = output.indexOf(read);
-            if (wasRead >= 0 && wasRead < exiting) continue;
+            QVERIFY2(output.contains("[Quillmar] Exiting"), qPrintable(output));
+            QVERIFY2(engineLines(output).isEmpty(), qPrintable(engineLines(output).join(u'\n')));
+            QVERIFY2(output.count(stopped) <= 1, qPrintable(output));
+            // A round whose load had read the model whole, or had not begun, tells nothing.
+            const auto stop = stopped.match(output);
+            qInfo("round %d: %s", round,
+                stop.hasMatch() ? qPrintable(stop.captured(1) + "% read at the quit")
+                                : "no load under way at the quit");
+            if (!stop.hasMatch() || stop.captured(1).toInt() >= 100) continue;
             ++telling;
-            QVERIFY2(wasRead < 0, qPrintable(output.mid(exiting)));
             QVERIFY2(!output.contains("[WhisperRecognizer] Warming up"), qPrintable(output));
         }
-        QVERIFY2(telling > 0, "the model was always read before the quit came");
+        QVERIFY2(telling > 0, "the quit never came while the model was being read");
     }
 
     // A model file the engine cannot run (f32 weights: its convolution takes only f16) is

@@ -64,11 +64,12 @@ private slots:
 
     // A quit at any moment of the start-up (Ctrl+C in the terminal, a session that ends the app
     // as it starts) is honoured: the app leaves with status 0, never by a signal or a crash,
-    // and never stays up. The moments are spread over the whole start-up, as long as it takes
-    // here, from the moment the app catches the signals (before that the dynamic loader runs
-    // and the signal's own action ends the process): the application object, the tray, the
-    // model's load and warm-up, the clean-up's patterns and a long vocabulary compiled on
-    // workers, and the first turns of the event loop.
+    // and never stays up. The terminal shows none of the speech engine's lines: neither its
+    // chatter nor its refusal of a load or an inference that the quit cut short. The moments are
+    // spread over the whole start-up, as long as it takes here, from the moment the app catches the
+    // signals (before that the dynamic loader runs and the signal's own action ends the process):
+    // the application object, the tray, the model's load and warm-up, the clean-up's patterns and a
+    // long vocabulary compiled on workers, and the first turns of the event loop.
     void aQuitAtAnyMomentOfTheStartUpIsHonoured()
     {
         QUILLMAR_REQUIRE_ENV("x11");
@@ -134,6 +135,8 @@ private slots:
             QVERIFY2(leaves(app, output), qPrintable(moment + output));
             QVERIFY2(app.exitStatus() == QProcess::NormalExit, qPrintable(moment + output));
             QVERIFY2(app.exitCode() == 0, qPrintable(moment + output));
+            QVERIFY2(engineLines(output).isEmpty(),
+                qPrintable(moment + engineLines(output).join(u'\n')));
         }
 
         // And at moments spread over the whole start-up.
@@ -157,6 +160,8 @@ private slots:
             QVERIFY2(leaves(app, output), qPrintable(moment + output));
             QVERIFY2(app.exitStatus() == QProcess::NormalExit, qPrintable(moment + output));
             QVERIFY2(app.exitCode() == 0, qPrintable(moment + output));
+            QVERIFY2(engineLines(output).isEmpty(),
+                qPrintable(moment + engineLines(output).join(u'\n')));
         }
     }
 };
