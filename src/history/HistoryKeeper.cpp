@@ -1,5 +1,7 @@
 #include "history/HistoryKeeper.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 
 #include "platform/Clock.h"
@@ -19,10 +21,6 @@ HistoryKeeper::HistoryKeeper(platform::UserDefaults& store, platform::Clock& clo
         if (changed != key || !m_addedTaken) return;
         m_addedTaken = false;
         m_store.remove(addedKey);
-    });
-    // A save that failed leaves the changes unsaved: the quit keeps them.
-    connect(&m_store, &platform::UserDefaults::writeFailed, this, [this](const QString& failed) {
-        if (failed == key) m_unsavedChanges = true;
     });
 }
 
@@ -54,8 +52,9 @@ void HistoryKeeper::loaded(const HistoryLoader::Result& loaded)
     const bool clearedByUser = m_clearedWhileLoading;
     if (clearedByUser) stored.clear();
     m_clearedWhileLoading = false;
-    // An entry stored after the added record was written is in both.
-    QSet<QUuid> shown;
+    // An entry stored after the added record was written is in both: shown once, and gone
+    // when it was deleted meanwhile.
+    QSet<QUuid> shown = std::exchange(m_deletedWhileLoading, {});
     for (const auto& entry : std::as_const(m_history))
         shown.insert(entry.id);
     stored.removeIf([&](const TranscriptionResult& r) { return shown.contains(r.id); });
@@ -197,6 +196,7 @@ void HistoryKeeper::add(const TranscriptionResult& result)
 void HistoryKeeper::remove(const QUuid& id)
 {
     m_history.removeIf([&](const TranscriptionResult& r) { return r.id == id; });
+    if (!m_loaded) m_deletedWhileLoading.insert(id);
     emit changed();
     m_unsavedChanges = true;
     saveLater();
@@ -266,12 +266,13 @@ void HistoryKeeper::finishBeforeQuit()
                                         "at quit"));
         // A clear meanwhile applies to what is stored, whatever it held.
         if (m_clearedWhileLoading) loaded(HistoryLoader::Result {});
-    } else if (m_copyPending && m_clearStored) {
-        // The copy of the cleared record was dropped before it began: nothing waits any more.
+    } else if (m_clearStored) {
+        // No copy of the cleared record is being made any more: it goes now with its copies,
+        // and what was dictated since is stored.
         m_copyPending = false;
+        m_saveWaiting = true;
         storeWaiting();
-    }
-    if (m_heldRetry && m_unsavedChanges) {
+    } else if (m_heldRetry && m_unsavedChanges) {
         // The user may have made room since the last try: one more, or this run's
         // dictations are lost.
         platform::logOut(QStringLiteral("[HistoryKeeper] Trying once more to copy the stored "
@@ -280,7 +281,10 @@ void HistoryKeeper::finishBeforeQuit()
         keptAside(kept.path, kept.failure);
     }
     m_store.waitForWrites();
-    // The answers of those writes: a failed save counts as unsaved.
+    // The answers of those writes: a save that took the history ends the last quit's record.
     QCoreApplication::sendPostedEvents(&m_store, QEvent::MetaCall);
-    if (m_unsavedChanges || m_saveWaiting) storeAdded();
+    // The store knows whether it wrote what it was given: a failed save is kept for its retry
+    // (which may have written it since), a held record refuses it.
+    if (m_unsavedChanges || m_saveWaiting || m_store.isUnsaved(key) || m_store.isHeld(key))
+        storeAdded();
 }

@@ -49,7 +49,8 @@ public:
     // Newest first; the oldest beyond the limit go.
     void add(const TranscriptionResult& result);
     // What the user deletes applies to the history that is kept: asked for while it loads, it
-    // is applied to what arrives, and saved once it has.
+    // is also taken out of what arrives (the last quit's entries, shown meanwhile, may be in
+    // the stored record too), and saved once it has arrived.
     void remove(const QUuid& id);
     // Empties the history; nothing is stored for it (no empty list) unless dictations follow.
     void clear();
@@ -59,9 +60,10 @@ public:
     // Encodes and writes the history on the store's writer thread; a failure is reported
     // through the store's writeFailed, like every other save.
     void saveLater();
-    // At quit, after the event loop: drops a read still running, takes the history workers'
-    // last answers, gives a held history with unsaved changes one more try at its copy, and
-    // waits for the writes. What still could not be stored goes to the added record.
+    // At quit, after the event loop and the store's own last try: drops a read still running,
+    // takes the history workers' last answers, removes a cleared record, gives a held history
+    // with unsaved changes one more try at its copy, and waits for the writes. What the store
+    // still could not write (or was not given) goes to the added record.
     void finishBeforeQuit();
 
 signals:
@@ -102,11 +104,14 @@ private:
     // The user cleared the history: the stored record and its copies aside go before anything
     // is stored again (no empty list is written).
     bool m_clearStored = false;
-    // The user's changes (dictations, deletes, a clear) not yet handed to the store.
+    // The user's changes (dictations, deletes, a clear) not yet handed to the store. Whether
+    // the store wrote what it was handed, at once or on its own retry, the store knows.
     bool m_unsavedChanges = false;
-    // The user cleared the history before it arrived. (A deletion meanwhile needs nothing
-    // kept: the views list only dictations made since start-up, which the record cannot hold.)
+    // The user cleared the history before it arrived.
     bool m_clearedWhileLoading = false;
+    // Entries deleted before it arrived: the last quit's, shown meanwhile, can be in the
+    // stored record as well, and stay deleted.
+    QSet<QUuid> m_deletedWhileLoading;
     // Entries that may be in no stored history yet: added in this run or taken from the added
     // record (which goes once the history is stored).
     QSet<QUuid> m_addedIds;

@@ -88,13 +88,14 @@ void HistoryLoader::start()
 
 void HistoryLoader::retryKeepAside()
 {
-    if (m_retryPending || m_digest.isEmpty()) return;
+    // Dropped at a quit, a try would end at once without an answer.
+    if (m_retryPending || m_digest.isEmpty() || m_abandoned) return;
     m_retryPending = true;
     m_retry = QtConcurrent::run([this, digest = m_digest] {
         if (m_abandoned) return;
         const auto kept = keepStoredAside(m_store, m_key, digest, &m_abandoned);
-        // Dropped at a quit before its copy: the record stays held, and the quit keeps what
-        // was dictated.
+        // Dropped at a quit before its copy: the record stays held, the quit keeps what was
+        // dictated, and finishNow ends the try.
         if (m_abandoned && kept.path.isEmpty()) return;
         QMetaObject::invokeMethod(
             this,
@@ -111,6 +112,9 @@ void HistoryLoader::finishNow()
     m_future.waitForFinished();
     m_retry.waitForFinished();
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    // A try dropped at the quit reports nothing. None runs any more: a record the user
+    // cleared may go.
+    m_retryPending = false;
 }
 
 platform::UserDefaults::KeptAside HistoryLoader::keepAsideNow()

@@ -47,7 +47,8 @@ public:
     // After a failed copy of a longer record: tries it again, if the stored record is still
     // the one that was decoded. keptAside follows.
     void retryKeepAside();
-    // From the retry's start until keptAside has reported it.
+    // From the retry's start until keptAside has reported it, or finishNow has waited for it
+    // (a try dropped at a quit reports nothing).
     bool isRetrying() const { return m_retryPending; }
     // At quit: the read is compute only and the stored record stays as it is, so it is
     // dropped: it ends at its next step without reporting, and no copy aside starts (one
@@ -55,7 +56,8 @@ public:
     void abandon() { m_abandoned = true; }
     bool isAbandoned() const { return m_abandoned; }
     // At quit, when no event loop runs any more: waits for the work still reading the store
-    // and reports what it found now, instead of through the event queue.
+    // and reports what it found now, instead of through the event queue. Afterwards nothing
+    // is copied aside any more.
     void finishNow();
     // The same try as retryKeepAside, on the calling thread; keptAside is not emitted.
     platform::UserDefaults::KeptAside keepAsideNow();

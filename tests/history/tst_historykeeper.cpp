@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -107,11 +108,52 @@ QString idText(const TranscriptionResult& entry)
     return entry.id.toString(QUuid::WithoutBraces).toUpper();
 }
 
+QStringList ids(const QList<TranscriptionResult>& history)
+{
+    QStringList out;
+    for (const auto& entry : history)
+        out.append(idText(entry));
+    return out;
+}
+
+QStringList ids(const QJsonArray& stored)
+{
+    QStringList out;
+    for (const auto& entry : stored)
+        out.append(entry.toObject().value("id").toString());
+    return out;
+}
+
+// The event loop ends as the application's does, and the quit's last saves run (the store's
+// before the keeper's, as they are made). `last` runs in the loop's last event.
+void quit(const std::function<void()>& last = {})
+{
+    QTimer::singleShot(0, [last] {
+        if (last) last();
+        QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec();
+}
+
+// What the next start shows: a store of its own on the same folder, and a keeper over it.
+QList<TranscriptionResult> nextStart(const QString& folder)
+{
+    FakeClock clock;
+    platform::UserDefaults store(folder, clock);
+    HistoryKeeper keeper(store, clock);
+    keeper.load();
+    if (!QTest::qWaitFor([&] { return keeper.isLoaded(); }, 10000))
+        qWarning("The stored history did not arrive in 10 s");
+    store.waitForWrites();
+    QCoreApplication::processEvents();
+    return keeper.entries();
+}
+
 // A store on a folder, the fake clock and the keeper over them.
 struct KeeperRig
 {
     explicit KeeperRig(const QString& folder = {})
-        : store(folder.isEmpty() ? dir.path() + "/defaults" : folder)
+        : store(folder.isEmpty() ? dir.path() + "/defaults" : folder, clock)
     { }
 
     // A keeper whose stored history has arrived (and its copy aside made or failed).
@@ -146,8 +188,9 @@ struct KeeperRig
     }
 
     QTemporaryDir dir;
-    platform::UserDefaults store;
+    // Times the keeper's retries of a held record's copy and the store's of a failed write.
     FakeClock clock;
+    platform::UserDefaults store;
     std::unique_ptr<HistoryKeeper> keeper;
     int added = 0;
 };
@@ -585,6 +628,192 @@ private slots:
         for (int i = 0; i < 3; ++i)
             newest.append(stored.at(i).toObject().value("id").toString());
         QCOMPARE(newest, dictated);
+    }
+
+    // A save of the history failed on a full disk, and the store's own retry saved it once
+    // there was room (30 s later, or at the quit): the keeper still took the history for
+    // unsaved, put the dictation in the added record at quit and logged that the history
+    // could not be stored. What the store has saved counts as saved; what it still could not
+    // save is kept for the next start, as before.
+    void aSaveTheStoreRetriedCountsAsSaved_data()
+    {
+        QTest::addColumn<bool>("roomForTheRetry");
+        QTest::addColumn<bool>("roomAtQuit");
+        QTest::newRow("room again for the store's retry 30 s later") << true << true;
+        QTest::newRow("room again for the quit's retry") << false << true;
+        QTest::newRow("no room at quit: kept for the next start") << false << false;
+    }
+    void aSaveTheStoreRetriedCountsAsSaved()
+    {
+        QFETCH(bool, roomForTheRetry);
+        QFETCH(bool, roomAtQuit);
+        TinyDisk disk(256 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        KeeperRig rig(disk.path() + "/defaults");
+        const QString path = rig.store.pathFor(key);
+        const QList<TranscriptionResult> stored = entries(90, "stored", 300);
+        QVERIFY(rig.store.setData(key, *TranscriptionResult::encodeList(stored)));
+        const QByteArray before = fileBytes(path);
+        rig.keeper = rig.makeKeeper();
+        // Room for a small record (the added one), not for the history.
+        disk.fill(8 * 1024);
+        QSignalSpy failed(&rig.store, &platform::UserDefaults::writeFailed);
+        const TranscriptionResult dictated = rig.add();
+        rig.store.waitForWrites();
+        QTRY_COMPARE(failed.size(), 1);
+        QVERIFY(rig.store.isUnsaved(key));
+
+        LogCapture out;
+        if (roomForTheRetry) {
+            disk.release();
+            rig.clock.advance(30s);
+            QTRY_VERIFY(!rig.store.isUnsaved(key));
+        }
+        if (roomAtQuit) disk.release();
+        quit();
+        rig.store.waitForWrites();
+        const QString lines = out.text();
+        QCOMPARE(rig.store.contains(HistoryKeeper::addedKey), !roomAtQuit);
+        QVERIFY2(lines.contains("The history could not be stored before quitting") != roomAtQuit,
+            qPrintable(lines));
+        if (roomAtQuit) {
+            QCOMPARE(ids(rig.storedHistory()), ids(QList { dictated } + stored));
+        } else {
+            QVERIFY2(lines.contains("The history could not be stored before quitting: 1 new "
+                                    "entries are kept for the next start"),
+                qPrintable(lines));
+            QCOMPARE(fileBytes(path), before);
+        }
+
+        // The next start shows the dictation once, in front of what was stored.
+        rig.keeper.reset();
+        disk.release();
+        QCOMPARE(ids(nextStart(rig.store.folder())), ids(QList { dictated } + stored));
+    }
+
+    // A clear while the held record's copy was tried again, and a quit before the try had
+    // answered: the try, dropped at the quit, never ended, the clear's removal was refused,
+    // and the next start showed the cleared entries again. A clear keeps nothing, at whatever
+    // moment of the copy and the quit it comes; a dictation after it is kept.
+    void aClearKeepsNothing_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<bool>("room");
+        QTest::addColumn<bool>("dictateAfter");
+        struct Moment
+        {
+            const char* name;
+            const char* when;
+            bool room;
+        };
+        const QList<Moment> moments {
+            { "held, no try under way", "idle", false },
+            { "the try waits for a worker at quit", "queued", false },
+            { "the try waits for a worker at quit, room for its copy", "queued", true },
+            { "the try failed again, its answer not in at quit", "unanswered", false },
+            { "the try made its copy, its answer not in at quit", "unanswered", true },
+            { "the try failed again and answered", "answered", false },
+            { "the try made its copy and answered", "answered", true },
+            { "cleared while the record is read, quit before it arrived", "reading", true },
+        };
+        for (const Moment& moment : moments) {
+            for (const bool dictateAfter : { false, true })
+                QTest::addRow("%s%s", moment.name, dictateAfter ? ", a dictation after it" : "")
+                    << QString(moment.when) << moment.room << dictateAfter;
+        }
+    }
+    void aClearKeepsNothing()
+    {
+        QFETCH(QString, when);
+        QFETCH(bool, room);
+        QFETCH(bool, dictateAfter);
+        TinyDisk disk(256 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        KeeperRig rig(disk.path() + "/defaults");
+        QVERIFY(rig.store.setData(key, longHistory()));
+        QList<TranscriptionResult> after;
+        const auto clearAndDictate = [&] {
+            rig.keeper->clear();
+            if (dictateAfter) after.append(rig.add("said after the clear"));
+        };
+        if (when == "reading") {
+            // The read waits for a worker; the quit drops it.
+            BusyPool busy;
+            rig.keeper = rig.buildKeeper();
+            clearAndDictate();
+            quit();
+        } else {
+            disk.fill(32 * 1024); // no room for the copy aside: the record is held
+            rig.keeper = rig.makeKeeper();
+            QVERIFY(rig.store.isHeld(key));
+            if (room) disk.release();
+            auto busy = std::make_unique<BusyPool>();
+            // The try starts and waits for a worker.
+            if (when != "idle") rig.clock.advance(30s);
+            clearAndDictate();
+            if (when == "answered") {
+                busy.reset();
+                QThreadPool::globalInstance()->waitForDone();
+                QCoreApplication::processEvents();
+            }
+            // Queued: the quit's wait for the try runs it, and it ends at once. Unanswered:
+            // it has ended, but its answer is still queued when the loop ends.
+            quit([&] {
+                if (when != "unanswered") return;
+                busy->release();
+                QThreadPool::globalInstance()->waitForDone();
+            });
+        }
+        rig.store.waitForWrites();
+        const QStringList files = historyFiles(rig.store);
+        const bool addedKept = rig.store.contains(HistoryKeeper::addedKey);
+
+        rig.keeper.reset();
+        disk.release();
+        QCOMPARE(ids(nextStart(rig.store.folder())), ids(after));
+        // Neither the record nor a copy of it stayed; what was dictated after it is stored.
+        QCOMPARE(files, dictateAfter ? QStringList { "transcriptionHistory.json" } : QStringList());
+        QVERIFY(!addedKept);
+    }
+
+    // The last quit kept a dictation in the added record, and the store saved the history
+    // with it afterwards: it is in both. It shows once; deleted while the record is read, it
+    // stays deleted (the record's copy of it came back and was saved again).
+    void anEntryKeptAtTheLastQuit_data()
+    {
+        QTest::addColumn<bool>("alsoStored");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("also stored: shown once") << true << false;
+        QTest::newRow("also stored, deleted while the record is read") << true << true;
+        QTest::newRow("only kept, deleted while the record is read") << false << true;
+    }
+    void anEntryKeptAtTheLastQuit()
+    {
+        QFETCH(bool, alsoStored);
+        QFETCH(bool, deleted);
+        KeeperRig rig;
+        const QList<TranscriptionResult> kept = entries(1, "kept");
+        const QList<TranscriptionResult> stored = entries(3, "stored");
+        QVERIFY(rig.store.setData(
+            key, *TranscriptionResult::encodeList(alsoStored ? kept + stored : stored)));
+        QVERIFY(rig.store.setData(HistoryKeeper::addedKey, *TranscriptionResult::encodeList(kept)));
+        {
+            // The record is read once a worker is free: the delete comes before it arrives.
+            BusyPool busy;
+            rig.keeper = rig.buildKeeper();
+            QCOMPARE(ids(rig.keeper->entries()), ids(kept));
+            if (deleted) rig.keeper->remove(kept.first().id);
+        }
+        QTRY_VERIFY(rig.keeper->isLoaded());
+        const QStringList expected = ids(deleted ? stored : kept + stored);
+        QCOMPARE(ids(rig.keeper->entries()), expected);
+        rig.store.waitForWrites();
+        QCoreApplication::processEvents(); // the save's report: the added record goes
+        QCOMPARE(ids(rig.storedHistory()), expected);
+        QVERIFY(!rig.store.contains(HistoryKeeper::addedKey));
+
+        rig.keeper.reset();
+        QCOMPARE(ids(nextStart(rig.store.folder())), expected);
     }
 };
 

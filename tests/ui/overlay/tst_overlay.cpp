@@ -76,9 +76,11 @@ private slots:
         QCOMPARE(history.levels().size(), 60);
     }
 
+    // Height max(H x 0.85 x sqrt(v), 6) for a coloured bar, the silent line under the threshold.
     void barColourAndHeight_data()
     {
         QTest::addColumn<double>("level");
+        QTest::addColumn<double>("viewHeight");
         QTest::addColumn<double>("height");
         QTest::addColumn<QColor>("colour");
         QColor gray(142, 142, 147);
@@ -88,26 +90,28 @@ private slots:
         QColor middle;
         const double g = 3.0 / 45.0 * 0.4 + 0.6;
         middle.setRgbF(float(g * 62 / 255.0), float(g * 207 / 255.0), 160 / 255.0f, 1.0f);
-        QTest::newRow("silent: gray line 2 high") << 0.0 << 2.0 << gray;
-        QTest::newRow("just under the threshold") << 0.0499 << 2.0 << gray;
-        // The height is linear in the level, itself linear in decibels: a word half as loud
-        // in decibels draws half as high, and room noise stays near the line.
-        QTest::newRow("-47 dB: a coloured bar, at least 6 high") << 3.0 / 45.0 << 6.0 << middle;
-        QTest::newRow("-27.5 dB: half of 0.85 H") << 0.5 << 70 * 0.85 * 0.5 << QColor();
-        QTest::newRow("-14 dB") << 0.8 << 70 * 0.85 * 0.8 << QColor();
-        QTest::newRow("full level: primary colour at 0.85 H") << 1.0 << 70 * 0.85 << full;
-        QTest::newRow("tiny bar is at least 6 high") << 0.05 << 6.0 << QColor();
+        QTest::newRow("silent: gray line 2 high") << 0.0 << 70.0 << 2.0 << gray;
+        QTest::newRow("just under the threshold") << 0.0499 << 70.0 << 2.0 << gray;
+        QTest::newRow("at the threshold: 70 x 0.85 x sqrt 0.05")
+            << 0.05 << 70.0 << 13.3 << QColor();
+        QTest::newRow("-47 dB: 0.067, a coloured bar of 70 x 0.85 x 0.258")
+            << 3.0 / 45.0 << 70.0 << 15.36 << middle;
+        QTest::newRow("-27.5 dB") << 0.5 << 70.0 << 42.07 << QColor();
+        QTest::newRow("full level: primary colour at 0.85 H") << 1.0 << 70.0 << 59.5 << full;
+        QTest::newRow("the mini overlay's 60, -47 dB") << 3.0 / 45.0 << 60.0 << 13.17 << middle;
+        QTest::newRow("short view: -47 dB is at least 6") << 3.0 / 45.0 << 20.0 << 6.0 << middle;
+        QTest::newRow("short view: full level is at least 6") << 1.0 << 4.0 << 6.0 << full;
+        QTest::newRow("short view, silent: the line") << 0.0 << 4.0 << 2.0 << gray;
     }
     void barColourAndHeight()
     {
         QFETCH(double, level);
+        QFETCH(double, viewHeight);
         QFETCH(double, height);
         QFETCH(QColor, colour);
-        const double drawn = BrandedWaveformView::barHeight(level, 70, 0.05, 2);
+        const double drawn = BrandedWaveformView::barHeight(level, viewHeight, 0.05, 2);
         QVERIFY2(qAbs(drawn - height) < 0.01, qPrintable(QString::number(drawn)));
         if (colour.isValid()) QCOMPARE(BrandedWaveformView::barColor(level, 0.05), colour);
-        // On a short view the coloured bar keeps its minimum height.
-        if (level >= 0.05) QCOMPARE(BrandedWaveformView::barHeight(level, 4, 0.05, 2), 6.0);
     }
 
     void barsGrowToTheirHeightAfterAChange()
@@ -117,10 +121,11 @@ private slots:
         view.show();
         view.setLevels(QList<double>(60, 0.0));
         QTRY_COMPARE(view.shownHeights().size(), 60);
-        view.setLevels(QList<double>(60, 1.0));
-        // Only the event loop paints: the bars must get there without another change.
+        view.setLevels(QList<double>(60, 0.5));
+        // Only the event loop paints: the bars must get there without another change, at
+        // 70 x 0.85 x sqrt 0.5.
         QTRY_VERIFY_WITH_TIMEOUT(
-            !view.shownHeights().isEmpty() && qAbs(view.shownHeights().first() - 70 * 0.85) < 0.01,
+            !view.shownHeights().isEmpty() && qAbs(view.shownHeights().first() - 42.07) < 0.01,
             2000);
     }
 
