@@ -208,6 +208,11 @@ void holdWithDictations(TinyDisk& disk, KeeperRig& rig, QByteArray& whole, QStri
     for (int i = 0; i < 3; ++i)
         dictated.prepend(idText(rig.add()));
     rig.store.waitForWrites();
+    // The first add tried the copy again: its answer is in before the caller changes the disk
+    // (on a busy machine the try ran after that and made the copy while there was room).
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QVERIFY(rig.store.isHeld(key));
 }
 
 } // namespace

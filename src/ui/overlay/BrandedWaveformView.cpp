@@ -38,10 +38,7 @@ double BrandedWaveformView::barHeight(
     double level, double viewHeight, double silenceThreshold, double silentLineHeight)
 {
     if (level < silenceThreshold) return silentLineHeight;
-    // The level is already on a decibel scale: a square root on top of it drew every spoken
-    // word at 80-90% of the height and room noise (-40 dB) at half of it, so pauses hardly
-    // showed. Linear, words range over the upper half and a pause drops near the line.
-    return std::max(viewHeight * 0.85 * level, 6.0);
+    return std::max(viewHeight * 0.85 * std::sqrt(level), 6.0);
 }
 
 void BrandedWaveformView::setLevels(const QList<double>& levels)

@@ -188,10 +188,10 @@ private slots:
         const QString shown
             = QStringLiteral("of %1 px: %2").arg(full, 0, 'f', 1).arg(heights(bars));
         qInfo().noquote() << "bars" << shown;
-        // Words draw coloured bars, the loudest past half the height and none cut at the full
-        // height (the old scale drew every word at 80-90 % of it). Whether the pause reaches
-        // the line depends on the sound server delivering the clip whole, which a busy machine
-        // does not promise: the scale's pauses are pinned in the overlay's own table.
+        // Words draw coloured bars, the loudest past half the height and none at the full
+        // height (speech stays under -5 dB). Whether the pause reaches the line depends on the
+        // sound server delivering the clip whole, which a busy machine does not promise: the
+        // scale is pinned in the overlay's own table.
         for (double height : bars)
             QVERIFY2(height == kSilentLine || height >= kSmallestBar, qPrintable(shown));
         const double tallest = *std::max_element(bars.begin(), bars.end());
