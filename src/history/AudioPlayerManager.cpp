@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QTimer>
 
 #include <sndfile.h>
 
@@ -16,8 +15,6 @@
 
 namespace {
 
-// How long a finished playback's stream stays open for the output to sound its end.
-constexpr int kTailMs = 2000;
 // A recording longer than this is not one of ours (the recorder stops long before).
 constexpr sf_count_t kMaxSamples = sf_count_t(48000) * 2 * 60 * 60 * 4;
 
@@ -163,11 +160,8 @@ void AudioPlayerManager::updateProgress()
 void AudioPlayerManager::finishPlayback(quint64 generation)
 {
     if (!m_playback || generation != m_generation) return;
-    // The output may still be sounding the last moment: closing its stream now would cut it
-    // off, so the finished playback is left to end by itself.
-    auto playback = std::move(m_playback);
-    playback->disconnect(this);
-    QTimer::singleShot(kTailMs, playback.release(), &QObject::deleteLater);
+    // The playback ends only once the output has sounded its last sample, so its stream
+    // closes with the rest: nothing of it plays on behind a new one.
     setCurrentTime(m_duration);
     setProgress(1);
     stop();

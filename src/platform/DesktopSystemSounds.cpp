@@ -9,23 +9,21 @@
 #include "platform/PulsePlayback.h"
 
 namespace platform {
-namespace {
 
-constexpr int kPopSampleRate = 44100;
-
-// A short, soft pop: a 1.1 kHz tone with a fast decay, made here so that no sound file
-// needs to be installed.
-QByteArray popSamples(int sampleRate)
+// A 1.1 kHz tone with a fast decay.
+QByteArray popSamples()
 {
-    const int count = sampleRate * 70 / 1000;
+    const int count = kPopSampleRate * 70 / 1000;
     QByteArray bytes(count * int(sizeof(float)), Qt::Uninitialized);
     auto* out = reinterpret_cast<float*>(bytes.data());
     for (int i = 0; i < count; ++i) {
-        const double t = double(i) / sampleRate;
+        const double t = double(i) / kPopSampleRate;
         out[i] = float(0.35 * std::exp(-t * 60.0) * std::sin(2.0 * M_PI * 1100.0 * t));
     }
     return bytes;
 }
+
+namespace {
 
 // Each sound is a playback of its own, so a sound server that restarted plays the next one.
 class DesktopSystemSounds : public SystemSounds
@@ -38,8 +36,8 @@ public:
         if (name != QStringLiteral("Pop")) return;
         // Owned by the application, so a sound still playing at quit is closed with it
         // rather than left to a thread of its own.
-        auto* playback = new PulsePlayback(
-            popSamples(kPopSampleRate), kPopSampleRate, 1, QCoreApplication::instance());
+        auto* playback
+            = new PulsePlayback(popSamples(), kPopSampleRate, 1, QCoreApplication::instance());
         QObject::connect(playback, &PulsePlayback::finished, playback, &QObject::deleteLater);
         QObject::connect(
             playback, &PulsePlayback::failed, playback, [playback](const QString& why) {

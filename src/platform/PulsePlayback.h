@@ -32,15 +32,24 @@ public:
 
     // The stream must be up within this.
     static constexpr std::chrono::milliseconds kStartTimeout { 3000 };
-    // How long past the buffer's own length its end may take before it counts as played: a
-    // server that stops reporting its timing still ends the playback.
-    static constexpr std::chrono::milliseconds kDrainGrace { 1000 };
+    // How far ahead of what is heard the output runs: a sound starts about this long after it
+    // reaches the server, its end is heard as soon after it leaves the buffer, and a stop
+    // silences it as fast even on an output that cannot take back what it holds.
+    static constexpr std::chrono::milliseconds kOutputLatency { 30 };
+    // What the server keeps of the sound ahead of the output: the writing thread may come this
+    // late before the sound has a gap.
+    static constexpr std::chrono::milliseconds kBufferAhead { 500 };
+    // How long past the moment the server's own figures say it will have played everything it
+    // holds of ours (so the output's latency is counted) the playback still waits for its clock
+    // before it counts as stalled: an output that wakes from suspend may take this long.
+    static constexpr std::chrono::milliseconds kStallMargin { 2000 };
 
     struct Session;
 
 signals:
-    // The server has played the last sample.
+    // The server's clock has passed the last sample: it has been heard.
     void finished();
+    // The server went away, refused the stream, or stopped playing it (see kStallMargin).
     void failed(const QString& reason);
 
 private:

@@ -1,11 +1,14 @@
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
@@ -17,6 +20,7 @@
 #include "history/AudioPlayerManager.h"
 #include "platform/AudioDeviceBackend.h"
 #include "platform/Clock.h"
+#include "platform/PulsePlayback.h"
 #include "platform/SystemSounds.h"
 #include "platform/TerminationSignals.h"
 #include "support/LogCapture.h"
@@ -205,6 +209,59 @@ private slots:
         platform::SystemSounds::system().play(QStringLiteral("Pop"));
         QTRY_COMPARE_WITH_TIMEOUT(
             linesStartingWith(log, QStringLiteral("[SystemSounds] Cannot play a sound")), 1, 5000);
+    }
+
+    void aStalledServerEndsThePlaybackWithinItsLimit_data()
+    {
+        QTest::addColumn<bool>("playing");
+        QTest::newRow("stalled before the stream is up") << false;
+        QTest::newRow("stalled while it plays") << true;
+    }
+    // A server that stops answering (SIGSTOP) ends the playback with a log line once it has
+    // had the time to play what it holds and the margin (or the start's limit) is past, not
+    // before; the player goes at once meanwhile, and the server serves the next play when it
+    // comes back.
+    void aStalledServerEndsThePlaybackWithinItsLimit()
+    {
+        QFETCH(bool, playing);
+        const QString path = writeTone(m_recordings, QStringLiteral("stalled"), 4.0);
+        auto player = std::make_unique<AudioPlayerManager>(platform::Clock::system(), m_recordings);
+        LogCapture log;
+        if (playing) {
+            player->play(QUrl::fromLocalFile(path));
+            QTRY_VERIFY_WITH_TIMEOUT(player->currentTime() > 0.2, 10000);
+        }
+        m_server.pause();
+        const auto resume = qScopeGuard([this] { m_server.resume(); });
+        QElapsedTimer stalled;
+        stalled.start();
+        if (!playing) player->play(QUrl::fromLocalFile(path));
+        QVERIFY(player->isPlaying());
+        // A limit for a hang: the start's 3 s, or what the server held and the 2 s margin.
+        QVERIFY(QTest::qWaitFor([&] { return !player->isPlaying(); }, 30000));
+        const qint64 waited = stalled.elapsed();
+        const auto least = playing ? platform::PulsePlayback::kStallMargin
+                                   : platform::PulsePlayback::kStartTimeout;
+        QVERIFY2(waited >= least.count(), qPrintable(QString::number(waited)));
+        QCOMPARE(linesStartingWith(log,
+                     playing ? QStringLiteral("[AudioPlayerManager] Failed to play audio: The "
+                                              "sound server stopped playing the sound")
+                             : QStringLiteral("[AudioPlayerManager] Failed to play audio: The "
+                                              "sound server did not answer")),
+            1);
+
+        // A play and its end while the server stays stalled: closing never waits for it.
+        player->play(QUrl::fromLocalFile(path));
+        QElapsedTimer closing;
+        closing.start();
+        player.reset();
+        QVERIFY2(closing.elapsed() < 1000, qPrintable(QString::number(closing.elapsed())));
+
+        m_server.resume();
+        AudioPlayerManager next(platform::Clock::system(), m_recordings);
+        next.play(QUrl::fromLocalFile(path));
+        QTRY_VERIFY_WITH_TIMEOUT(next.currentTime() > 0, 10000);
+        next.stop();
     }
 
     void aQuitAfterARestartExitsCleanly_data()
