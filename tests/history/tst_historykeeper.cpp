@@ -696,6 +696,40 @@ private slots:
         QCOMPARE(ids(nextStart(rig.store.folder())), ids(QList { dictated } + stored));
     }
 
+    // A damaged record that cannot be copied aside (no room) holds the history for the run: the
+    // store refuses its saves without keeping them for a retry. The quit keeps the run's
+    // dictations for the next start, which shows them once the damaged record is kept aside.
+    void aDamagedRecordHeldOnAFullDiskKeepsTheRunsDictations()
+    {
+        TinyDisk disk(256 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        KeeperRig rig(disk.path() + "/defaults");
+        const QString path = rig.store.pathFor(key);
+        QDir().mkpath(rig.store.folder());
+        const QByteArray damaged = "{\"type\":\"data\",\"value\":[" + QByteArray(40 * 1024, 'x');
+        writeFile(path, damaged);
+        disk.fill(8 * 1024);
+        rig.keeper = rig.makeKeeper();
+        QVERIFY(rig.store.isHeld(key));
+        const TranscriptionResult dictated = rig.add();
+        rig.store.waitForWrites();
+        QCoreApplication::processEvents();
+        QVERIFY(!rig.store.isUnsaved(key)); // refused, not kept for a retry
+
+        LogCapture out;
+        quit();
+        QVERIFY2(out.text().contains("The history could not be stored before quitting: 1 new "
+                                     "entries are kept for the next start"),
+            qPrintable(out.text()));
+        QCOMPARE(fileBytes(path), damaged);
+
+        rig.keeper.reset();
+        disk.release();
+        QCOMPARE(ids(nextStart(rig.store.folder())), ids(QList { dictated }));
+        QCOMPARE(
+            QDir(rig.store.folder()).entryList({ "transcriptionHistory.corrupt-*" }).size(), 1);
+    }
+
     // A clear while the held record's copy was tried again, and a quit before the try had
     // answered: the try, dropped at the quit, never ended, the clear's removal was refused,
     // and the next start showed the cleared entries again. A clear keeps nothing, at whatever
