@@ -29,6 +29,7 @@
 namespace {
 
 constexpr const char* kChildVariable = "QUILLMAR_PLAYBACK_CHILD";
+constexpr int kChildStartLimitMs = 120000;
 
 QString writeTone(const QString& folder, const QString& name, double seconds)
 {
@@ -286,16 +287,25 @@ private slots:
             env.insert(QStringLiteral("QUILLMAR_PLAYBACK_FILE"), path);
             child.setProcessEnvironment(env);
             QString output;
-            const auto said = [&](const QString& text) {
+            const auto said = [&](const QString& text, int limitMs) {
+                const auto heard = [&] {
+                    output += QString::fromUtf8(child.readAllStandardOutput());
+                    return output.contains(text);
+                };
                 return QTest::qWaitFor(
-                    [&] {
-                        output += QString::fromUtf8(child.readAllStandardOutput());
-                        return output.contains(text);
-                    },
-                    10000);
+                           [&] { return heard() || child.state() == QProcess::NotRunning; },
+                           limitMs)
+                    && heard();
             };
+            const auto childErrors
+                = [&] { return QString::fromUtf8(child.readAllStandardError()).right(300); };
             child.start(QCoreApplication::applicationFilePath(), {});
-            QVERIFY(said(QStringLiteral("child-ready")));
+            // A start shares the processor with the rest of the suite: 0.2 s on a quiet machine
+            // and beside 8 busy loops, 9 s on average and up to 70 s with 32 more in the test's
+            // own session (load 65). The limit guards a child that never gets going; one that
+            // ended is told at once, with what it wrote.
+            QVERIFY2(
+                said(QStringLiteral("child-ready"), kChildStartLimitMs), qPrintable(childErrors()));
             child.write("play\n");
             QTest::qWait(500);
 
@@ -303,14 +313,16 @@ private slots:
                 m_server.kill();
             else
                 m_server.exit();
-            QVERIFY(said(QStringLiteral("child-connected 0")));
+            QVERIFY2(said(QStringLiteral("child-connected 0"), 10000), qPrintable(childErrors()));
             QCOMPARE(m_server.start(), QString());
-            QVERIFY(said(QStringLiteral("child-connected 1")));
+            QVERIFY2(said(QStringLiteral("child-connected 1"), 10000), qPrintable(childErrors()));
             if (after != QStringLiteral("nothing")) {
                 child.write("play\n");
                 QTest::qWait(after == QStringLiteral("played") ? 600 : 100);
             }
 
+            // A child that is gone has no process to signal (and kill(0) would end the group).
+            QVERIFY2(child.state() == QProcess::Running, qPrintable(childErrors()));
             ::kill(pid_t(child.processId()), SIGTERM);
             const bool ended = child.waitForFinished(10000);
             const QString errors = QString::fromUtf8(child.readAllStandardError());
