@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -166,18 +165,14 @@ private slots:
         {
             std::thread& writer;
             QString rescue;
+            qsizetype unheard = 0;
             ~Cleanup()
             {
                 if (writer.joinable()) writer.join();
                 testmic::run(QStringLiteral("pactl"), { "unload-module", rescue });
-                // The tone nobody recorded still waits in the microphone's FIFO: a reader
-                // takes it, so the next test hears only its own speech.
-                QProcess reader;
-                reader.setStandardOutputFile(QProcess::nullDevice());
-                reader.start(QStringLiteral("parec"), { "--device=mic", "--raw" });
-                reader.waitForFinished(1500);
-                reader.kill();
-                reader.waitForFinished();
+                // The tone nobody recorded still waits in the microphone's FIFO: taken out, so
+                // the next test hears only its own speech.
+                if (unheard > 0) testmic::takeUnheard(unheard);
             }
         } cleanup { writer, rescue };
         const double whole = spoken.size() / 16000.0;
@@ -190,6 +185,7 @@ private slots:
         // may arrive.
         const double stoppedAt = recorder.recordingDuration();
         testmic::speakInto(QList<float>(16000, 0.9f));
+        cleanup.unheard = 16000;
         QTest::qWait(1000);
         QCOMPARE(recorder.recordingDuration(), stoppedAt);
 

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <QCoreApplication>
@@ -38,6 +39,54 @@ const platform::AudioInputFormat kMicFormat { 16000, 1, QStringLiteral("16000 Hz
 int soundThreads()
 {
     return thisprocess::threadsNamed("threaded-ml");
+}
+
+// Sample `index` of a numbered speech: each its own value, exact in a float.
+float numbered(qsizetype index)
+{
+    return float(index + 1) / 65536.0f;
+}
+
+// The heard samples as runs of numbered ones ("#1-#32000") and of other values, so that a
+// failure says what was repeated, left out or added, and where.
+QString describe(const QList<float>& heard, qsizetype spoken)
+{
+    const auto numberOf = [spoken](float sample) -> qint64 {
+        const double number = double(sample) * 65536.0;
+        const auto whole = qint64(number);
+        return double(whole) == number && whole >= 1 && whole <= spoken ? whole : -1;
+    };
+    QStringList runs;
+    for (qsizetype i = 0; i < heard.size();) {
+        const qint64 first = numberOf(heard[i]);
+        qsizetype end = i + 1;
+        if (first > 0) {
+            while (end < heard.size() && numberOf(heard[end]) == first + (end - i))
+                ++end;
+            runs.append(QStringLiteral("#%1-#%2").arg(first).arg(first + (end - i) - 1));
+        } else {
+            while (end < heard.size() && heard[end] == heard[i])
+                ++end;
+            runs.append(QStringLiteral("%1 x %2").arg(end - i).arg(heard[i]));
+        }
+        i = end;
+    }
+    return QStringLiteral("heard %1 of %2 samples: %3")
+        .arg(heard.size())
+        .arg(spoken)
+        .arg(runs.join(QStringLiteral(", ")));
+}
+
+// Holds this thread, taking nothing from its queue, until `done` or the hang guard.
+bool busyUntil(const std::function<bool()>& done, std::chrono::milliseconds guard)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > guard.count()) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
 }
 
 // A capture's chunks, gathered as the recorder does.
@@ -148,6 +197,17 @@ private slots:
         }
         // The formats come from the device list, which reconnects by itself.
         QTRY_VERIFY_WITH_TIMEOUT(listsMic(), 10000);
+    }
+
+    // What a function spoke and nobody heard would begin the next one's recording.
+    void cleanup()
+    {
+        m_server.resume();
+        const qint64 left = testmic::waitingBytes();
+        if (left > 0) testmic::takeUnheard(left / 4, 1000);
+        if (!QTest::currentTestFailed())
+            QVERIFY2(
+                left <= 0, qPrintable(QStringLiteral("%1 bytes left in the microphone").arg(left)));
     }
 
     // One capture right after another, as two dictations in a row do: each starts, and none
@@ -311,7 +371,7 @@ private slots:
         capture.stop();
         QCOMPARE(heard.samples, m_spoken);
         m_server.pactl({ "unload-module", rescue });
-        drainMic();
+        QVERIFY2(testmic::takeUnheard(16000), "the tone did not reach the microphone");
     }
 
     // The main thread is busy (a page drawn, a long history) while the user speaks, and the
@@ -323,14 +383,24 @@ private slots:
         QVERIFY2(capture, qPrintable(m_error));
         Gathered heard;
         heard.attach(*capture);
+        // Numbered: every spoken sample must come back once, in order, and nothing else.
         QList<float> spoken(32000);
         for (qsizetype i = 0; i < spoken.size(); ++i)
-            spoken[i] = float(i % 1000) / 2000.0f - 0.25f;
-        testmic::speakInto(spoken);
-        std::this_thread::sleep_for(2500ms);
+            spoken[i] = numbered(i);
+        const auto written = testmic::speakInto(spoken);
+        // Busy until the server has taken all of it from the microphone, and for ample time
+        // after, in which it reaches the capture's own thread (a fragment's way, done in
+        // milliseconds even on a busy machine): the capture has it all, queued here.
+        QVERIFY2(busyUntil(
+                     [&written] {
+                         return written.wait_for(0s) == std::future_status::ready
+                             && testmic::waitingBytes() == 0;
+                     },
+                     30s),
+            "the server did not take the speech (a hang guard)");
+        std::this_thread::sleep_for(2s);
         capture->stop();
-        QCOMPARE(heard.samples.size(), spoken.size());
-        QCOMPARE(heard.samples, spoken);
+        QVERIFY2(heard.samples == spoken, qPrintable(describe(heard.samples, spoken.size())));
         QCOMPARE(heard.interruptions, 0);
     }
 
@@ -501,19 +571,6 @@ private:
             std::this_thread::sleep_for(20ms);
         }
         return false;
-    }
-
-    // What nobody recorded still waits in the microphone's FIFO: a reader takes it.
-    void drainMic()
-    {
-        QProcess reader;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        reader.setProcessEnvironment(env);
-        reader.setStandardOutputFile(QProcess::nullDevice());
-        reader.start(QStringLiteral("parec"), { "--device=mic", "--raw" });
-        reader.waitForFinished(1000);
-        reader.kill();
-        reader.waitForFinished();
     }
 
     QList<float> m_spoken;

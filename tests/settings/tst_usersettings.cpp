@@ -211,7 +211,8 @@ private slots:
         store.waitForWrites();
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), { "--dump-settings", dir.path() });
-        QVERIFY(child.waitForFinished(10000));
+        // A hang guard: a new process of this program starts in seconds beside other work.
+        QVERIFY2(child.waitForFinished(60000), "the child did not finish");
         QCOMPARE(child.exitCode(), 0);
         const QJsonObject dumped = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
         const QJsonObject expected = dumpSettings(s);

@@ -27,6 +27,7 @@
 #include "support/MemorySecretStore.h"
 #include "support/PrivateSoundServer.h"
 #include "support/SpeechClip.h"
+#include "support/TestMicrophone.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -192,8 +193,9 @@ private:
         // The text window is still the one in front.
         QVERIFY(run("xdotool", { "windowactivate", "--sync", m_windowId }));
     }
-    // The pipe source hands on whatever is written at once and drops it while nobody
-    // records: speak only once the capture runs, after half a second of silence.
+    // The pipe source reads only while something records; what it has not read waits in the
+    // FIFO and would begin the next recording: speak only once the capture runs, after half a
+    // second of silence, and let it take all of it.
     void speak(qsizetype from) { speakTo(m_app, from); }
     void speakTo(Child& app, qsizetype from)
     {
@@ -202,6 +204,8 @@ private:
         const QString fifo = qEnvironmentVariable("QUILLMAR_TEST_MIC_FIFO");
         QVERIFY(run("sox",
             { m_speech, "-t", "f32", "-r", "16000", "-c", "1", fifo, "pad", "0.5", "0" }, 30000));
+        // A hang guard: the server takes the rest from the FIFO at once, even on a busy machine.
+        QTRY_VERIFY_WITH_TIMEOUT(testmic::waitingBytes() == 0, 30000);
         // The capture hands samples on some tens of milliseconds after the pipe took them;
         // a stop right now would come before them.
         QTest::qWait(500);
@@ -474,6 +478,13 @@ private slots:
         m_app.stop();
         QProcessEnvironment env = m_home.environment();
         env.insert("PULSE_SERVER", "unix:" + server.socketPath());
+        // Stopped on every way out: left running after a failure, it would hold the shortcut
+        // that the next function's app needs.
+        struct StopApp
+        {
+            Child& app;
+            ~StopApp() { app.stop(); }
+        } stopApp { m_app };
         QVERIFY(m_app.start(testenv::buildDir() + "/src/quillmar", {}, env));
         const qsizetype up = m_app.waitFor("[AppDelegate] isModelLoading changed to: true");
         QVERIFY2(up >= 0, qPrintable(m_app.output()));
@@ -481,9 +492,13 @@ private slots:
             qPrintable(m_app.output()));
         QVERIFY(run("xdotool", { "windowactivate", "--sync", m_windowId }));
 
+        // Held until the answer, as a user holds the key to talk: a release while the start
+        // is still on its way (on a busy machine a tap's) ends the start before it fails.
         const qsizetype from = m_app.mark();
-        QVERIFY(run("xdotool", { "key", "ctrl+shift+space" }));
-        QVERIFY2(m_app.waitFor("Sound Server Not Running", from) >= 0, qPrintable(m_app.output()));
+        QVERIFY(run("xdotool", { "keydown", "ctrl+shift+space" }));
+        const bool told = m_app.waitFor("Sound Server Not Running", from) >= 0;
+        QVERIFY(run("xdotool", { "keyup", "ctrl+shift+space" }));
+        QVERIFY2(told, qPrintable(m_app.output()));
 
         for (const char* phase : { "started late", "restarted" }) {
             if (QByteArray(phase) == "restarted") server.kill();

@@ -37,6 +37,9 @@ namespace {
 
 constexpr auto kWorking = WhisperModelVariant::tiny;
 constexpr auto kOther = WhisperModelVariant::small;
+// A hang guard for every wait here: a load and warm-up of the engine, a download from the
+// local host and the views' updates after them take seconds beside other work.
+constexpr int kGuardMs = 60000;
 
 QCoro::Task<std::optional<QString>> loadFor(WhisperService& whisper, WhisperModelVariant variant)
 {
@@ -98,9 +101,11 @@ struct Run
         env.hasUpdateFeed = false;
         delegate = std::make_unique<AppDelegate>(std::move(env));
         delegate->applicationDidFinishLaunching();
-        // The start's own load of the stored choice has ended.
-        QTRY_VERIFY(control && !control->isModelLoading()
-            && (whisper.loadedModel() || whisper.lastError()));
+        // The start's own load of the stored choice has ended. A failure returns from here
+        // with the views unmade: the test checks QTest::currentTestFailed() after a Run.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            control && !control->isModelLoading() && (whisper.loadedModel() || whisper.lastError()),
+            kGuardMs);
 
         models = std::make_unique<ModelsLibraryView>(*control, settings);
         models->resize(800, 900);
@@ -303,18 +308,21 @@ private slots:
         }
         {
             Run run(home.path(), host.url("/"));
+            if (QTest::currentTestFailed()) return;
             dictatesWithTheWorkingModel(run);
+            if (QTest::currentTestFailed()) return;
             QSignalSpy finished(&run.dictation->whisper, &WhisperService::modelLoadFinished);
             run.change(path, kOther);
             if (outcome == "cancel") {
-                QTRY_COMPARE(host.requests.size(), 1);
+                QTRY_COMPARE_WITH_TIMEOUT(host.requests.size(), 1, kGuardMs);
                 // While the new model is on its way, the next start would still load the old.
                 QCOMPARE(run.storedChoice(), kWorking);
                 run.control->cancelModelLoad();
             }
-            QTRY_COMPARE(finished.size(), 1);
-            QTRY_VERIFY(!run.control->isModelLoading());
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kGuardMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!run.control->isModelLoading(), kGuardMs);
             dictatesWithTheWorkingModel(run);
+            if (QTest::currentTestFailed()) return;
             QCOMPARE(run.dictation->settings.selectedModel(), kWorking);
             QCOMPARE(run.storedChoice(), kWorking);
             // The tray's mark leaves the model that did not load.
@@ -322,7 +330,9 @@ private slots:
                 QVERIFY(!item->isChecked());
         }
         Run restart(home.path(), host.url("/"));
+        if (QTest::currentTestFailed()) return;
         dictatesWithTheWorkingModel(restart);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(restart.dictation->settings.selectedModel(), kWorking);
     }
 
@@ -337,6 +347,7 @@ private slots:
         QVERIFY(prepareHome(home.path()));
         {
             Run run(home.path(), host.url("/"));
+            if (QTest::currentTestFailed()) return;
             run.pickInTray(kOther);
             QStringList marked;
             for (QAction* item : run.trayModels()->actions())
@@ -347,7 +358,9 @@ private slots:
             QCOMPARE(run.storedChoice(), kWorking);
         }
         Run restart(home.path(), host.url("/"));
+        if (QTest::currentTestFailed()) return;
         dictatesWithTheWorkingModel(restart);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(restart.dictation->settings.selectedModel(), kWorking);
     }
 
@@ -381,7 +394,9 @@ private slots:
             QCOMPARE(file.write(m_model), m_model.size());
         }
         Run run(home.path(), host.url("/"));
+        if (QTest::currentTestFailed()) return;
         run.everyViewNames(kWorking);
+        if (QTest::currentTestFailed()) return;
         QSignalSpy said(&run.dictation->whisper, &WhisperService::loadingStatusMessageChanged);
         QSignalSpy finished(&run.dictation->whisper, &WhisperService::modelLoadFinished);
 
@@ -417,29 +432,33 @@ private slots:
                 if (!message.first().toString().isEmpty()) return message.first().toString();
             return QString();
         };
-        QTRY_VERIFY(!firstWords().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!firstWords().isEmpty(), kGuardMs);
         QCOMPARE(firstWords(),
             download ? "Preparing to download " + displayName(kOther) + "..." : doing);
         if (download) {
-            QTRY_COMPARE(host.requests.size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(host.requests.size(), 1, kGuardMs);
             run.everyViewNames(kWorking, kOther);
+            if (QTest::currentTestFailed()) return;
             QCOMPARE(run.homeText("loadingText"), doing);
             run.control->cancelModelLoad();
-            QTRY_COMPARE(finished.size(), 1);
-            QTRY_VERIFY(!run.control->isModelLoading());
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kGuardMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!run.control->isModelLoading(), kGuardMs);
             run.everyViewNames(kWorking);
+            if (QTest::currentTestFailed()) return;
             QVERIFY(!run.windowShows("pendingModel"));
             dictatesWithTheWorkingModel(run);
+            if (QTest::currentTestFailed()) return;
             return;
         }
-        QTRY_COMPARE(finished.size(), 1);
-        QTRY_VERIFY(!run.control->isModelLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.control->isModelLoading(), kGuardMs);
         for (const auto& message : said)
             QVERIFY2(!message.first().toString().contains("ownload"),
                 qPrintable(message.first().toString()));
         // The tray hears of the end a turn later.
-        QTRY_COMPARE(AppDelegate::shownTitle(load), QString("Model Loaded"));
+        QTRY_COMPARE_WITH_TIMEOUT(AppDelegate::shownTitle(load), QString("Model Loaded"), kGuardMs);
         run.everyViewNames(kOther);
+        if (QTest::currentTestFailed()) return;
         QVERIFY(!run.windowShows("pendingModel"));
     }
 
@@ -454,6 +473,7 @@ private slots:
         host.setFallback([model](const auto&) { return Response { 200, model }; });
         QVERIFY(prepareHome(home.path()));
         Run run(home.path(), host.url("/"));
+        if (QTest::currentTestFailed()) return;
         run.pickInTray(kOther);
         run.dictation->clock.advance(std::chrono::milliseconds(600));
         QApplication::processEvents();
@@ -463,11 +483,12 @@ private slots:
         QCOMPARE(AppDelegate::shownTitle(run.delegate->statusMenuItem()), displayName(kWorking));
         QSignalSpy finished(&run.dictation->whisper, &WhisperService::modelLoadFinished);
         load->trigger();
-        QTRY_COMPARE(finished.size(), 1);
-        QTRY_VERIFY(!run.control->isModelLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.control->isModelLoading(), kGuardMs);
         QCOMPARE(run.control->loadedModel(), kOther);
-        QTRY_COMPARE(AppDelegate::shownTitle(load), QString("Model Loaded"));
+        QTRY_COMPARE_WITH_TIMEOUT(AppDelegate::shownTitle(load), QString("Model Loaded"), kGuardMs);
         run.everyViewNames(kOther);
+        if (QTest::currentTestFailed()) return;
     }
 
     // While one model downloads, the user picks another in the tray and loads it: the load
@@ -492,8 +513,9 @@ private slots:
         file.close();
 
         Run run(home.path(), host.url("/"));
+        if (QTest::currentTestFailed()) return;
         run.change("tray", kOther);
-        QTRY_COMPARE_WITH_TIMEOUT(host.requests.size(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(host.requests.size(), 1, kGuardMs);
         QVERIFY(run.control->isModelLoading());
         QAction* load = run.delegate->loadModelItem();
         QCOMPARE(AppDelegate::shownTitle(load), QString("Downloading..."));
@@ -502,12 +524,12 @@ private slots:
         QCOMPARE(AppDelegate::shownTitle(load), QString("Download & Load Model"));
         QVERIFY(load->isEnabled());
         load->trigger();
-        // A hang guard: the engine's load and warm-up on a busy machine take their time.
-        QTRY_VERIFY_WITH_TIMEOUT(!run.control->isModelLoading(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.control->isModelLoading(), kGuardMs);
         QCOMPARE(run.control->loadedModel(), kThird);
         QCOMPARE(run.storedChoice(), kThird);
         QCOMPARE(AppDelegate::shownTitle(load), QString("Model Loaded"));
         run.everyViewNames(kThird);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(host.requests.size(), 1);
     }
 
@@ -522,14 +544,16 @@ private slots:
         QVERIFY(prepareHome(home.path()));
         {
             Run run(home.path(), host.url("/"));
+            if (QTest::currentTestFailed()) return;
             QSignalSpy finished(&run.dictation->whisper, &WhisperService::modelLoadFinished);
             run.change("tray", kOther);
-            QTRY_COMPARE(finished.size(), 1);
-            QTRY_VERIFY(!run.control->isModelLoading());
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kGuardMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!run.control->isModelLoading(), kGuardMs);
             QCOMPARE(run.control->loadedModel(), kOther);
             QCOMPARE(run.storedChoice(), kOther);
         }
         Run restart(home.path(), host.url("/"));
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(restart.control->loadedModel(), kOther);
     }
 };
