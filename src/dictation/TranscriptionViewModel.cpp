@@ -337,6 +337,9 @@ void TranscriptionViewModel::startModelLoad()
     }
     m_requestedModel = m_settings.selectedModel();
     sys(QStringLiteral("[Quillmar] Setting isModelLoading = true"));
+    // The speech service's text is still the last load's ("Model loaded successfully!")
+    // until this one reaches it: the views would show it under the new model's name.
+    showLoadStarting(*m_requestedModel);
     setIsModelLoading(true);
     setModelLoadingProgress(0);
     QPointer<TranscriptionViewModel> self(this);
@@ -358,8 +361,17 @@ void TranscriptionViewModel::modelLoadStarted(WhisperModelVariant variant)
 {
     m_requestedModel = variant;
     if (m_state.isError()) setState(TranscriptionState::idle());
+    showLoadStarting(variant);
     if (!m_isModelLoading) setIsModelLoading(true);
     setModelLoadingProgress(0);
+}
+
+void TranscriptionViewModel::showLoadStarting(WhisperModelVariant variant)
+{
+    // The service's own text takes over once its load begins.
+    if (m_whisper.loadingModel() == variant) return;
+    setModelLoadingStatusMessage(
+        WhisperService::preparingStatus(variant, !m_whisper.hasModelFile(variant)));
 }
 
 void TranscriptionViewModel::modelLoadFinished(const std::optional<TranscriptionError>& error)

@@ -142,6 +142,7 @@ signals:
 private:
     QCoro::Task<> loadModelTask();
     void modelLoadStarted(WhisperModelVariant variant);
+    void showLoadStarting(WhisperModelVariant variant);
     void modelLoadFinished(const std::optional<TranscriptionError>& error);
     // Ends the start on its way, if any: a stop or a release the user meant for it.
     bool endStartOnItsWay();
