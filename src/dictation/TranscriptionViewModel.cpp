@@ -142,26 +142,10 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
                                   AudioRecorder::InputLoss loss, quint64 recording) {
         QTimer::singleShot(0, qApp, [self, isStillRecording, loss, recording] {
             if (!self || !isStillRecording(self, recording)) return;
-            if (loss == AudioRecorder::InputLoss::soundServer) {
-                out(QStringLiteral("[TranscriptionViewModel] Sound server stopped, stopping"));
-                self->m_notifications.showNotification(
-                    QStringLiteral("Quillmar - Sound Server Stopped"),
-                    QStringLiteral("The sound server stopped, so the recording stopped. What "
-                                   "you said until then will be transcribed. If the sound server "
-                                   "does not come back on its own, restart it (PulseAudio or "
-                                   "PipeWire)."),
-                    true);
-            } else {
-                out(QStringLiteral("[TranscriptionViewModel] Microphone disconnected, stopping"));
-                self->m_notifications.showNotification(
-                    QStringLiteral("Quillmar - Microphone Disconnected"),
-                    QStringLiteral("The microphone was disconnected, so the recording stopped. "
-                                   "What you said until then will be transcribed. To go on, "
-                                   "reconnect it or choose another microphone on the Sound "
-                                   "page."),
-                    true);
-            }
-            launch([self] { return self->stopRecording(); });
+            out(loss == AudioRecorder::InputLoss::soundServer
+                    ? QStringLiteral("[TranscriptionViewModel] Sound server stopped, stopping")
+                    : QStringLiteral("[TranscriptionViewModel] Microphone disconnected, stopping"));
+            launch([self, loss] { return self->stopRecording(loss); });
         });
     };
     connect(&m_pasteboard, &PasteboardService::targetWindowClosed, this,
@@ -549,7 +533,33 @@ void TranscriptionViewModel::returnToIdleAfter(std::chrono::milliseconds delay)
     m_returnToIdle->start(delay);
 }
 
+void TranscriptionViewModel::tellInputLost(AudioRecorder::InputLoss loss, bool anythingRecorded)
+{
+    // "Will be transcribed" only when something was recorded: with nothing, no text follows.
+    const QString recorded = anythingRecorded
+        ? QStringLiteral("What you said until then will be transcribed.")
+        : QStringLiteral("Nothing was recorded before that, so there is nothing to transcribe.");
+    if (loss == AudioRecorder::InputLoss::soundServer)
+        m_notifications.showNotification(QStringLiteral("Quillmar - Sound Server Stopped"),
+            QStringLiteral("The sound server stopped, so the recording stopped. %1 If the sound "
+                           "server does not come back on its own, restart it (PulseAudio or "
+                           "PipeWire).")
+                .arg(recorded),
+            true);
+    else
+        m_notifications.showNotification(QStringLiteral("Quillmar - Microphone Disconnected"),
+            QStringLiteral("The microphone was disconnected, so the recording stopped. %1 To go "
+                           "on, reconnect it or choose another microphone on the Sound page.")
+                .arg(recorded),
+            true);
+}
+
 QCoro::Task<> TranscriptionViewModel::stopRecording()
+{
+    return stopRecording(std::nullopt);
+}
+
+QCoro::Task<> TranscriptionViewModel::stopRecording(std::optional<AudioRecorder::InputLoss> lost)
 {
     const bool recording = m_state.isRecording();
     out(QStringLiteral("[TranscriptionViewModel] stopRecording called - isRecording: ")
@@ -569,6 +579,7 @@ QCoro::Task<> TranscriptionViewModel::stopRecording()
     const std::optional<platform::WindowInfo> target = std::exchange(m_pasteTarget, std::nullopt);
     platform::logBoth(QStringLiteral("[TranscriptionViewModel] Stopping audio recorder..."));
     const std::optional<QList<float>> samples = m_recorder->stopRecording();
+    if (lost) tellInputLost(*lost, samples.has_value());
     if (!samples) {
         platform::logBoth(QStringLiteral("[TranscriptionViewModel] No audio samples returned - "
                                          "recording may have failed or been too short"));
