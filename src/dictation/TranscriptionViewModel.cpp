@@ -589,11 +589,9 @@ QCoro::Task<> TranscriptionViewModel::stopRecording(std::optional<AudioRecorder:
     }
     QString saveError;
     const std::optional<QUrl> url = m_recorder->saveAudioFile(*samples, &saveError);
-    // The text still comes; the user hears once that the audio does not.
-    if (url)
-        m_saveFailures.recordingSaved();
-    else if (!saveError.isEmpty())
-        m_saveFailures.recordingFailed(saveError);
+    // The text still comes; the user hears once that the audio does not, with the dictation's
+    // other saves (see transcribe).
+    if (url) m_saveFailures.recordingSaved();
     const QString path = url ? url->toLocalFile() : QStringLiteral("nil");
     platform::logBoth(QStringLiteral("[TranscriptionViewModel] Audio file saved: ") + path);
     out(QStringLiteral("[TranscriptionViewModel] Got %1 audio samples, transcribing...")
@@ -602,7 +600,7 @@ QCoro::Task<> TranscriptionViewModel::stopRecording(std::optional<AudioRecorder:
         "[TranscriptionViewModel] Got %1 audio samples (%2 seconds), transcribing...")
             .arg(samples->size())
             .arg(QString::asprintf("%.2f", double(samples->size()) / 16000.0)));
-    co_await transcribe(*samples, url, target);
+    co_await transcribe(*samples, url, target, saveError);
 }
 
 QCoro::Task<> TranscriptionViewModel::toggleRecording()
@@ -639,12 +637,18 @@ void TranscriptionViewModel::cancelRecording()
 }
 
 QCoro::Task<> TranscriptionViewModel::transcribe(QList<float> samples,
-    std::optional<QUrl> audioFile, std::optional<platform::WindowInfo> pasteTarget)
+    std::optional<QUrl> audioFile, std::optional<platform::WindowInfo> pasteTarget,
+    QString recordingError)
 {
     QPointer<TranscriptionViewModel> self(this);
     // A dictation started after this one owns the state from then on.
     const quint64 generation = m_generation;
     const auto isCurrent = [self, generation] { return self && self->m_generation == generation; };
+    // A recording that could not be saved is told once the dictation's history and statistics
+    // have been saved too: on a full disk they fail together, and one notice names them all.
+    const auto tellUnsavedRecording = [this, &recordingError] {
+        if (!recordingError.isEmpty()) m_saveFailures.recordingFailed(recordingError);
+    };
 
     out(QStringLiteral("[TranscriptionViewModel] transcribe() starting with %1 samples")
             .arg(samples.size()));
@@ -657,6 +661,7 @@ QCoro::Task<> TranscriptionViewModel::transcribe(QList<float> samples,
         out(QStringLiteral(
                 "[TranscriptionViewModel] Transcription failed with TranscriptionError: ")
             + error->errorDescription());
+        tellUnsavedRecording();
         if (!isCurrent()) co_return;
         setState(TranscriptionState::error(*error));
         returnToIdleAfter(3s);
@@ -689,6 +694,7 @@ QCoro::Task<> TranscriptionViewModel::transcribe(QList<float> samples,
         out(QStringLiteral("[TranscriptionViewModel] History now has %1 items")
                 .arg(transcriptionHistory().size()));
         m_statistics.record(raw, result.duration);
+        tellUnsavedRecording();
         co_return;
     }
 
@@ -707,6 +713,7 @@ QCoro::Task<> TranscriptionViewModel::transcribe(QList<float> samples,
     out(QStringLiteral("[TranscriptionViewModel] History now has %1 items")
             .arg(transcriptionHistory().size()));
     m_statistics.record(raw, result.duration);
+    tellUnsavedRecording();
     co_await delivery;
     if (!self) co_return;
     if (m_settings.playCompletionSound() && !cancelled) m_sounds.play(QStringLiteral("Pop"));

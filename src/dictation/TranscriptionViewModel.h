@@ -150,7 +150,7 @@ private:
     QCoro::Task<> stopRecording(std::optional<AudioRecorder::InputLoss> lost);
     void tellInputLost(AudioRecorder::InputLoss loss, bool anythingRecorded);
     QCoro::Task<> transcribe(QList<float> samples, std::optional<QUrl> audioFile,
-        std::optional<platform::WindowInfo> pasteTarget);
+        std::optional<platform::WindowInfo> pasteTarget, QString recordingError);
     QCoro::Task<> deliverText(
         TranscriptionResult result, std::optional<platform::WindowInfo> pasteTarget);
     // A finished or failed dictation shows for `delay`, then the state returns to idle.

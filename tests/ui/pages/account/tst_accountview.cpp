@@ -255,7 +255,7 @@ private slots:
         ::umount2(folder, MNT_DETACH);
         QVERIFY(readOnly);
 
-        // Told in the turn after the failure, with whatever else failed in it.
+        // Told with whatever else failed in the same moment.
         QTRY_COMPARE(center.posted.size(), 1);
         QCOMPARE(center.posted.first().title, SaveFailureNotice::title);
         QVERIFY2(center.posted.first().body.contains("Read-only file system"),
