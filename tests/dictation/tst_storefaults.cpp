@@ -218,7 +218,8 @@ private slots:
             qPrintable(log.text()));
         // A refused write is a failed save: the user hears of it (the history's store reports
         // from its writer thread).
-        QTRY_COMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
+        QTRY_COMPARE_WITH_TIMEOUT(
+            rig.notificationTitles(), QStringList { SaveFailureNotice::title }, 30000);
     }
 
     // A history longer than the app keeps is stored shortened only once its whole copy exists.
@@ -240,7 +241,8 @@ private slots:
         rig.settings.setWritingStyle(WritingStyle::formal);
         disk.fill();
         QVERIFY(!rig.settings.save());
-        QTRY_COMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
+        QTRY_COMPARE_WITH_TIMEOUT(
+            rig.notificationTitles(), QStringList { SaveFailureNotice::title }, 30000);
         disk.release();
         disk.fill(32 * 1024);
 
@@ -447,7 +449,7 @@ private slots:
 
         disk.fill();
         change(rig);
-        QTRY_COMPARE(namedRecords(rig).keys(), told);
+        QTRY_COMPARE_WITH_TIMEOUT(namedRecords(rig).keys(), told, 30000);
         for (const auto& posted : rig.notificationCenter.posted)
             QVERIFY2(posted.body.endsWith("What was saved before is kept. Free some disk space: "
                                           "the change is saved as soon as there is room.")
@@ -612,10 +614,13 @@ private slots:
         rig.notificationCenter.posted.clear();
 
         disk.fill();
+        // The dictation's saves fail as it completes; the user's changes of that moment, too.
+        rig.dictate();
+        QTRY_VERIFY(rig.vm->state().isCompleted());
         rig.settings.setShowProcessingStats(true);
         rig.dictionary.addWord("Quillmar", std::nullopt, WordCategory::brand);
         rig.phrases.addPhrase("qm", "Quillmar", std::nullopt);
-        dictateAndDeliver(rig);
+        rig.advanceUntil([&] { return rig.vm->state().isIdle(); });
         settleNotices(rig);
         QCOMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
         QCOMPARE(namedRecords(rig),

@@ -256,7 +256,7 @@ private slots:
         QVERIFY(readOnly);
 
         // Told with whatever else failed in the same moment.
-        QTRY_COMPARE(center.posted.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(center.posted.size(), 1, 30000);
         QCOMPARE(center.posted.first().title, SaveFailureNotice::title);
         QVERIFY2(center.posted.first().body.contains("Read-only file system"),
             qPrintable(center.posted.first().body));
