@@ -84,8 +84,8 @@ constexpr Entry kTable[] = {
         u"extension." },
     { u"Accessibility permission required", u"Auto-paste needs an X11 session" },
     { u"Open System Settings > Privacy & Security > Accessibility and enable Quillmar.",
-        u"Log into an X11 session (for example \"GNOME on Xorg\"): global shortcuts and "
-        u"auto-paste need X11 with the XTEST extension." },
+        u"Log in to an X11 session (e.g. \"GNOME on Xorg\"): under Wayland, shortcuts work only "
+        u"in X11 (XWayland) windows." },
 
     // The permission alert.
     { u"Please grant permission in System Settings.",

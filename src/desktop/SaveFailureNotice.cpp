@@ -56,10 +56,17 @@ QString listOfRecords(const QStringList& records)
 
 } // namespace
 
-SaveFailureNotice::SaveFailureNotice(NotificationService& notifications, QObject* parent)
+SaveFailureNotice::SaveFailureNotice(
+    NotificationService& notifications, platform::Clock& clock, QObject* parent)
     : QObject(parent)
     , m_notifications(notifications)
-{ }
+    , m_gathering(clock.createTicker(this))
+{
+    connect(m_gathering.get(), &platform::Ticker::tick, this, [this] {
+        m_gathering->stop();
+        tellUntold();
+    });
+}
 
 void SaveFailureNotice::watch(platform::UserDefaults& store)
 {
@@ -67,12 +74,7 @@ void SaveFailureNotice::watch(platform::UserDefaults& store)
         [this, &store](const QString& key, const QString& reason) {
             const QString record = recordName(key);
             if (!failed(QStringLiteral("defaults/") + key, record)) return;
-            const bool first = m_untold.isEmpty();
-            m_untold.append(Untold { record, reason, store.isUnsaved(key) });
-            // The other records failing in this turn (reported from the writer thread) join it.
-            if (first)
-                QMetaObject::invokeMethod(
-                    this, &SaveFailureNotice::tellUntold, Qt::QueuedConnection);
+            gather(Untold { record, reason, true, store.isUnsaved(key) });
         });
     connect(&store, &platform::UserDefaults::valueChanged, this,
         [this](const QString& key) { saved(QStringLiteral("defaults/") + key); });
@@ -81,11 +83,7 @@ void SaveFailureNotice::watch(platform::UserDefaults& store)
 void SaveFailureNotice::recordingFailed(const QString& reason)
 {
     if (!failed(kRecordings, kRecordingName)) return;
-    const QString body
-        = QStringLiteral("The recording could not be saved: %1. The dictation goes on without it.")
-              .arg(reason);
-    platform::logOut(QStringLiteral("[SaveFailureNotice] ") + body);
-    m_notifications.showNotification(title, body, false);
+    gather(Untold { kRecordingName, reason, false, false });
 }
 
 void SaveFailureNotice::recordingSaved()
@@ -147,30 +145,64 @@ void SaveFailureNotice::saved(const QString& subject)
     m_untold.removeIf([&](const Untold& untold) { return untold.record == record; });
 }
 
+void SaveFailureNotice::gather(Untold untold)
+{
+    m_untold.append(std::move(untold));
+    // The other saves of the moment (reported from the stores' writer threads, or the
+    // dictation's recording) join this one's notice.
+    if (!m_gathering->isActive()) m_gathering->start(gatherWindow);
+}
+
 void SaveFailureNotice::tellUntold()
 {
-    // One sentence per reason and outlook; most often there is one.
-    QMap<QPair<QString, bool>, QStringList> groups;
-    QList<QPair<QString, bool>> order;
+    // One sentence per reason, naming every record it stopped; most often there is one.
+    QMap<QString, QList<Untold>> groups;
+    QStringList order;
     for (const Untold& untold : std::as_const(m_untold)) {
-        const QPair<QString, bool> group { untold.reason, untold.retried };
-        if (!groups.contains(group)) order.append(group);
-        groups[group].append(untold.record);
+        if (!groups.contains(untold.reason)) order.append(untold.reason);
+        groups[untold.reason].append(untold);
     }
     m_untold.clear();
     QStringList parts;
-    for (const auto& group : std::as_const(order)) {
-        const QStringList& records = groups.value(group);
-        QString part = QStringLiteral("%1 could not be saved: %2. What was saved before is kept.")
-                           .arg(listOfRecords(records), group.first);
-        const QString change = records.size() == 1 ? QStringLiteral("the change is")
-                                                   : QStringLiteral("the changes are");
-        if (group.second && isOutOfSpace(group.first))
-            part += QStringLiteral(" Free some disk space: %1 saved as soon as there is room.")
-                        .arg(change);
-        else if (group.second)
-            part += QStringLiteral(" Quillmar tries again every %1 seconds and when it quits.")
-                        .arg(platform::UserDefaults::retryInterval.count());
+    for (const QString& reason : std::as_const(order)) {
+        QStringList stored;
+        QStringList retried;
+        bool recording = false;
+        for (const Untold& untold : groups.value(reason)) {
+            if (!untold.stored) {
+                recording = true;
+                continue;
+            }
+            stored.append(untold.record);
+            if (untold.retried) retried.append(untold.record);
+        }
+        // The recording last: "Your history and the recording".
+        QStringList records = stored;
+        if (recording) records.append(kRecordingName);
+        QString part
+            = QStringLiteral("%1 could not be saved: %2.").arg(listOfRecords(records), reason);
+        if (!stored.isEmpty()) part += QStringLiteral(" What was saved before is kept.");
+        if (!retried.isEmpty()) {
+            QString change;
+            if (retried.size() < stored.size()) {
+                const QString named = listOfRecords(retried);
+                change = QStringLiteral("the changes to ") + named.at(0).toLower() + named.mid(1)
+                    + QStringLiteral(" are");
+            } else {
+                change = retried.size() == 1 ? QStringLiteral("the change is")
+                                             : QStringLiteral("the changes are");
+            }
+            if (isOutOfSpace(reason))
+                part += QStringLiteral(" Free some disk space: %1 saved as soon as there is room.")
+                            .arg(change);
+            else
+                part += QStringLiteral(" Quillmar tries again every %1 seconds and when it quits.")
+                            .arg(platform::UserDefaults::retryInterval.count());
+        }
+        if (recording)
+            part += stored.isEmpty()
+                ? QStringLiteral(" The dictation goes on without it.")
+                : QStringLiteral(" The dictation goes on without the recording.");
         parts.append(part);
     }
     if (parts.isEmpty()) return;

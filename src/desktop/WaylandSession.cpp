@@ -13,7 +13,7 @@ std::optional<QString> startupWarning(const QString& sessionType)
     return QStringLiteral(
         "[Quillmar] Wayland session: the global shortcut fires only while an X11 (XWayland) "
         "window has the focus, and automatic pasting is off: the text is copied to the "
-        "clipboard, to paste with Ctrl+V. Log into an X11 session (for example "
+        "clipboard, to paste with Ctrl+V. Log in to an X11 session (for example "
         "\"GNOME on Xorg\") to dictate and paste into every window.");
 }
 

@@ -142,26 +142,10 @@ TranscriptionViewModel::TranscriptionViewModel(Services services, QObject* paren
                                   AudioRecorder::InputLoss loss, quint64 recording) {
         QTimer::singleShot(0, qApp, [self, isStillRecording, loss, recording] {
             if (!self || !isStillRecording(self, recording)) return;
-            if (loss == AudioRecorder::InputLoss::soundServer) {
-                out(QStringLiteral("[TranscriptionViewModel] Sound server stopped, stopping"));
-                self->m_notifications.showNotification(
-                    QStringLiteral("Quillmar - Sound Server Stopped"),
-                    QStringLiteral("The sound server stopped, so the recording stopped. What "
-                                   "you said until then will be transcribed. If the sound server "
-                                   "does not come back on its own, restart it (PulseAudio or "
-                                   "PipeWire)."),
-                    true);
-            } else {
-                out(QStringLiteral("[TranscriptionViewModel] Microphone disconnected, stopping"));
-                self->m_notifications.showNotification(
-                    QStringLiteral("Quillmar - Microphone Disconnected"),
-                    QStringLiteral("The microphone was disconnected, so the recording stopped. "
-                                   "What you said until then will be transcribed. To go on, "
-                                   "reconnect it or choose another microphone on the Sound "
-                                   "page."),
-                    true);
-            }
-            launch([self] { return self->stopRecording(); });
+            out(loss == AudioRecorder::InputLoss::soundServer
+                    ? QStringLiteral("[TranscriptionViewModel] Sound server stopped, stopping")
+                    : QStringLiteral("[TranscriptionViewModel] Microphone disconnected, stopping"));
+            launch([self, loss] { return self->stopRecording(loss); });
         });
     };
     connect(&m_pasteboard, &PasteboardService::targetWindowClosed, this,
@@ -337,6 +321,9 @@ void TranscriptionViewModel::startModelLoad()
     }
     m_requestedModel = m_settings.selectedModel();
     sys(QStringLiteral("[Quillmar] Setting isModelLoading = true"));
+    // The speech service's text is still the last load's ("Model loaded successfully!")
+    // until this one reaches it: the views would show it under the new model's name.
+    showLoadStarting(*m_requestedModel);
     setIsModelLoading(true);
     setModelLoadingProgress(0);
     QPointer<TranscriptionViewModel> self(this);
@@ -358,8 +345,17 @@ void TranscriptionViewModel::modelLoadStarted(WhisperModelVariant variant)
 {
     m_requestedModel = variant;
     if (m_state.isError()) setState(TranscriptionState::idle());
+    showLoadStarting(variant);
     if (!m_isModelLoading) setIsModelLoading(true);
     setModelLoadingProgress(0);
+}
+
+void TranscriptionViewModel::showLoadStarting(WhisperModelVariant variant)
+{
+    // The service's own text takes over once its load begins.
+    if (m_whisper.loadingModel() == variant) return;
+    setModelLoadingStatusMessage(
+        WhisperService::preparingStatus(variant, !m_whisper.hasModelFile(variant)));
 }
 
 void TranscriptionViewModel::modelLoadFinished(const std::optional<TranscriptionError>& error)
@@ -537,7 +533,33 @@ void TranscriptionViewModel::returnToIdleAfter(std::chrono::milliseconds delay)
     m_returnToIdle->start(delay);
 }
 
+void TranscriptionViewModel::tellInputLost(AudioRecorder::InputLoss loss, bool anythingRecorded)
+{
+    // "Will be transcribed" only when something was recorded: with nothing, no text follows.
+    const QString recorded = anythingRecorded
+        ? QStringLiteral("What you said until then will be transcribed.")
+        : QStringLiteral("Nothing was recorded before that, so there is nothing to transcribe.");
+    if (loss == AudioRecorder::InputLoss::soundServer)
+        m_notifications.showNotification(QStringLiteral("Quillmar - Sound Server Stopped"),
+            QStringLiteral("The sound server stopped, so the recording stopped. %1 If the sound "
+                           "server does not come back on its own, restart it (PulseAudio or "
+                           "PipeWire).")
+                .arg(recorded),
+            true);
+    else
+        m_notifications.showNotification(QStringLiteral("Quillmar - Microphone Disconnected"),
+            QStringLiteral("The microphone was disconnected, so the recording stopped. %1 To go "
+                           "on, reconnect it or choose another microphone on the Sound page.")
+                .arg(recorded),
+            true);
+}
+
 QCoro::Task<> TranscriptionViewModel::stopRecording()
+{
+    return stopRecording(std::nullopt);
+}
+
+QCoro::Task<> TranscriptionViewModel::stopRecording(std::optional<AudioRecorder::InputLoss> lost)
 {
     const bool recording = m_state.isRecording();
     out(QStringLiteral("[TranscriptionViewModel] stopRecording called - isRecording: ")
@@ -557,6 +579,7 @@ QCoro::Task<> TranscriptionViewModel::stopRecording()
     const std::optional<platform::WindowInfo> target = std::exchange(m_pasteTarget, std::nullopt);
     platform::logBoth(QStringLiteral("[TranscriptionViewModel] Stopping audio recorder..."));
     const std::optional<QList<float>> samples = m_recorder->stopRecording();
+    if (lost) tellInputLost(*lost, samples.has_value());
     if (!samples) {
         platform::logBoth(QStringLiteral("[TranscriptionViewModel] No audio samples returned - "
                                          "recording may have failed or been too short"));
@@ -566,11 +589,9 @@ QCoro::Task<> TranscriptionViewModel::stopRecording()
     }
     QString saveError;
     const std::optional<QUrl> url = m_recorder->saveAudioFile(*samples, &saveError);
-    // The text still comes; the user hears once that the audio does not.
-    if (url)
-        m_saveFailures.recordingSaved();
-    else if (!saveError.isEmpty())
-        m_saveFailures.recordingFailed(saveError);
+    // The text still comes; the user hears once that the audio does not, with the dictation's
+    // other saves (see transcribe).
+    if (url) m_saveFailures.recordingSaved();
     const QString path = url ? url->toLocalFile() : QStringLiteral("nil");
     platform::logBoth(QStringLiteral("[TranscriptionViewModel] Audio file saved: ") + path);
     out(QStringLiteral("[TranscriptionViewModel] Got %1 audio samples, transcribing...")
@@ -579,7 +600,7 @@ QCoro::Task<> TranscriptionViewModel::stopRecording()
         "[TranscriptionViewModel] Got %1 audio samples (%2 seconds), transcribing...")
             .arg(samples->size())
             .arg(QString::asprintf("%.2f", double(samples->size()) / 16000.0)));
-    co_await transcribe(*samples, url, target);
+    co_await transcribe(*samples, url, target, saveError);
 }
 
 QCoro::Task<> TranscriptionViewModel::toggleRecording()
@@ -616,12 +637,18 @@ void TranscriptionViewModel::cancelRecording()
 }
 
 QCoro::Task<> TranscriptionViewModel::transcribe(QList<float> samples,
-    std::optional<QUrl> audioFile, std::optional<platform::WindowInfo> pasteTarget)
+    std::optional<QUrl> audioFile, std::optional<platform::WindowInfo> pasteTarget,
+    QString recordingError)
 {
     QPointer<TranscriptionViewModel> self(this);
     // A dictation started after this one owns the state from then on.
     const quint64 generation = m_generation;
     const auto isCurrent = [self, generation] { return self && self->m_generation == generation; };
+    // A recording that could not be saved is told once the dictation's history and statistics
+    // have been saved too: on a full disk they fail together, and one notice names them all.
+    const auto tellUnsavedRecording = [this, &recordingError] {
+        if (!recordingError.isEmpty()) m_saveFailures.recordingFailed(recordingError);
+    };
 
     out(QStringLiteral("[TranscriptionViewModel] transcribe() starting with %1 samples")
             .arg(samples.size()));
@@ -634,6 +661,7 @@ QCoro::Task<> TranscriptionViewModel::transcribe(QList<float> samples,
         out(QStringLiteral(
                 "[TranscriptionViewModel] Transcription failed with TranscriptionError: ")
             + error->errorDescription());
+        tellUnsavedRecording();
         if (!isCurrent()) co_return;
         setState(TranscriptionState::error(*error));
         returnToIdleAfter(3s);
@@ -666,6 +694,7 @@ QCoro::Task<> TranscriptionViewModel::transcribe(QList<float> samples,
         out(QStringLiteral("[TranscriptionViewModel] History now has %1 items")
                 .arg(transcriptionHistory().size()));
         m_statistics.record(raw, result.duration);
+        tellUnsavedRecording();
         co_return;
     }
 
@@ -684,6 +713,7 @@ QCoro::Task<> TranscriptionViewModel::transcribe(QList<float> samples,
     out(QStringLiteral("[TranscriptionViewModel] History now has %1 items")
             .arg(transcriptionHistory().size()));
     m_statistics.record(raw, result.duration);
+    tellUnsavedRecording();
     co_await delivery;
     if (!self) co_return;
     if (m_settings.playCompletionSound() && !cancelled) m_sounds.play(QStringLiteral("Pop"));

@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 
+#include "dictation/AudioRecorder.h"
 #include "history/HistoryKeeper.h"
 #include "history/TranscriptionResult.h"
 #include "dictation/TranscriptionState.h"
@@ -27,7 +28,6 @@ class UserDefaults;
 
 class AIService;
 class AudioDeviceService;
-class AudioRecorder;
 class HotkeyService;
 class NotificationService;
 class PasteboardService;
@@ -142,11 +142,15 @@ signals:
 private:
     QCoro::Task<> loadModelTask();
     void modelLoadStarted(WhisperModelVariant variant);
+    void showLoadStarting(WhisperModelVariant variant);
     void modelLoadFinished(const std::optional<TranscriptionError>& error);
     // Ends the start on its way, if any: a stop or a release the user meant for it.
     bool endStartOnItsWay();
+    // A stop because the recording's input went away tells the user so.
+    QCoro::Task<> stopRecording(std::optional<AudioRecorder::InputLoss> lost);
+    void tellInputLost(AudioRecorder::InputLoss loss, bool anythingRecorded);
     QCoro::Task<> transcribe(QList<float> samples, std::optional<QUrl> audioFile,
-        std::optional<platform::WindowInfo> pasteTarget);
+        std::optional<platform::WindowInfo> pasteTarget, QString recordingError);
     QCoro::Task<> deliverText(
         TranscriptionResult result, std::optional<platform::WindowInfo> pasteTarget);
     // A finished or failed dictation shows for `delay`, then the state returns to idle.

@@ -141,7 +141,7 @@ QCoro::Task<std::optional<TranscriptionError>> WhisperService::loadModel(
     if (load->token->isCancelled()) // the new recogniser, if any, is dropped here
         error = failLoad(*load, TranscriptionError::cancelled().errorDescription());
     else if (!creation.recognizer)
-        error = failLoad(*load, creation.error);
+        error = failLoad(*load, loadFailureText(variant, creation.error));
     else {
         platform::logSystem(QStringLiteral("[WhisperService] Recognizer initialized successfully"));
         markModelLoaded(variant, creation.recognizer);
@@ -183,6 +183,21 @@ void WhisperService::cancelModelLoad()
     setLoadingModel(std::nullopt);
 }
 
+QString WhisperService::modelsPageAdvice()
+{
+    return QStringLiteral("Choose or download another model on the Models page.");
+}
+
+QString WhisperService::loadFailureText(WhisperModelVariant variant, const QString& reason)
+{
+    // The recogniser refuses a model file on disk without knowing which model the user picked:
+    // the user is told which one.
+    if (reason.startsWith(QStringLiteral("The model file cannot be used")))
+        return QStringLiteral("The model file of %1 cannot be used. ").arg(displayName(variant))
+            + modelsPageAdvice();
+    return reason;
+}
+
 TranscriptionError WhisperService::failLoad(const Load& load, const QString& description)
 {
     platform::logSystem(QStringLiteral("[WhisperService] Error loading model: ") + description);
@@ -210,10 +225,14 @@ void WhisperService::setPreparingStatus(WhisperModelVariant variant, bool fetche
     setModelLoadProgress(0);
     setDownloadProgress(0);
     setIsDownloading(true);
+    setLoadingStatusMessage(preparingStatus(variant, fetches));
+}
+
+QString WhisperService::preparingStatus(WhisperModelVariant variant, bool fetches)
+{
     // A model on disk is only read: the user is not told of a download that does not happen.
-    setLoadingStatusMessage(
-        (fetches ? QStringLiteral("Preparing to download ") : QStringLiteral("Loading "))
-        + displayName(variant) + QStringLiteral("..."));
+    return (fetches ? QStringLiteral("Preparing to download ") : QStringLiteral("Loading "))
+        + displayName(variant) + QStringLiteral("...");
 }
 
 // The progress is simulated: the recogniser reports none while it downloads and loads.

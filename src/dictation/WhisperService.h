@@ -88,6 +88,12 @@ public:
     // The variant the running load brings in; none while no load runs.
     std::optional<WhisperModelVariant> loadingModel() const { return m_loadingModel; }
 
+    // The status text a load of the variant starts with: a download's, or a read from disk's.
+    static QString preparingStatus(WhisperModelVariant variant, bool fetches);
+
+    // What a failed load tells the user to do; the Models page says it in its own words.
+    static QString modelsPageAdvice();
+
     // The options a transcription is decoded with under the current settings.
     platform::DecodingOptions decodingOptions(const std::optional<QString>& language) const;
 
@@ -120,6 +126,7 @@ private:
     void stepProgress(Load& load);
     void markModelLoaded(
         WhisperModelVariant variant, std::shared_ptr<platform::SpeechRecognizer> recognizer);
+    static QString loadFailureText(WhisperModelVariant variant, const QString& reason);
     TranscriptionError failLoad(const Load& load, const QString& description);
     void finishLoad(
         const Load& load, WhisperModelVariant variant, std::optional<TranscriptionError> error);

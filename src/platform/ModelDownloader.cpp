@@ -106,19 +106,22 @@ QString redirectRefusal(
 {
     const QByteArray location = reply.rawHeader("Location").trimmed();
     const QUrl to = from.resolved(QUrl::fromEncoded(location));
+    // Each says what the user can do: a faulty server may mend, and a network that stops
+    // HTTPS (a sign-in page, a proxy) can be signed in to or avoided.
     if (location.isEmpty() || !QUrl::fromEncoded(location).isValid() || !to.isValid())
         return QStringLiteral("The download of %1 failed: the server redirected it without "
-                              "saying where to")
+                              "saying where to. Try again later, or from another network")
             .arg(fileName);
     if (redirects >= kMaxRedirects)
         return QStringLiteral("The download of %1 failed: the server redirected it too many "
-                              "times")
+                              "times. Try again later, or from another network")
             .arg(fileName);
     const QString https = QStringLiteral("https");
     const QString http = QStringLiteral("http");
     if (to.scheme() != https && !(to.scheme() == http && from.scheme() == http))
         return QStringLiteral("The download of %1 was refused: the server redirected it to an "
-                              "address that is not secure")
+                              "address that is not secure. If this network has a sign-in "
+                              "page, sign in with a web browser first, then try again")
             .arg(fileName);
     return {};
 }

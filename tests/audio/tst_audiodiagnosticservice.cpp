@@ -271,8 +271,8 @@ private slots:
             << permission(MicrophoneStatus::authorized, false)
             << "Global hotkeys and auto-paste may not work outside an X11 session with the XTEST "
                "extension."
-            << "Log into an X11 session (for example \"GNOME on Xorg\"): global shortcuts and "
-               "auto-paste need X11 with the XTEST extension.";
+            << "Log in to an X11 session (e.g. \"GNOME on Xorg\"): under Wayland, shortcuts "
+               "work only in X11 (XWayland) windows.";
         const auto usb = device("usb", "USB Microphone", true);
         QTest::newRow("Cannot Check Audio Devices")
             << only(AudioDiagnosticService::checkDevices(std::nullopt))

@@ -11,6 +11,7 @@
 #include "platform/SettingsLauncher.h"
 #include "platform/SystemAccessibilityQuery.h"
 #include "desktop/Permissions.h"
+#include "desktop/WaylandSession.h"
 #include "support/FakeAccessibilityQuery.h"
 #include "support/FakePermissionsBackend.h"
 #include "support/FakePrompter.h"
@@ -172,8 +173,9 @@ private slots:
         QCOMPARE(explainer.prompts, 1);
     }
 
-    // In a Wayland session the explanation says what still works and how to get pasting
-    // back, in words a user knows: no X extension names.
+    // In a Wayland session the explanation says what still works (the shortcuts only while an
+    // X11 window has the focus, as the log says: the alert left that out) and how to get
+    // pasting back, in words a user knows: no X extension names.
     void theWaylandExplanationSaysWhatToDo()
     {
         const bool wasSet = qEnvironmentVariableIsSet("XDG_SESSION_TYPE");
@@ -191,8 +193,21 @@ private slots:
         QCOMPARE(prompter.alerts.first().messageText, "Automatic Pasting Is Not Available");
         QCOMPARE(prompter.alerts.first().informativeText,
             "Quillmar cannot paste into other windows in a Wayland session. Your text is copied "
-            "to the clipboard: paste it with Ctrl+V. To have it pasted for you, log into an X11 "
-            "session (for example \"GNOME on Xorg\").");
+            "to the clipboard: paste it with Ctrl+V. Its shortcuts work only while an X11 "
+            "(XWayland) window has the focus. To use them in every window and have your text "
+            "pasted for you, log in to an X11 session (for example \"GNOME on Xorg\").");
+    }
+
+    // The start-up line of a Wayland session says the same, and "log in to" as the alert does.
+    void theWaylandStartupLineSaysWhatToDo()
+    {
+        const auto line = WaylandSession::startupWarning(QStringLiteral("wayland"));
+        QVERIFY(line);
+        QVERIFY2(line->contains("the global shortcut fires only while an X11 (XWayland) window "
+                                "has the focus"),
+            qPrintable(*line));
+        QVERIFY2(line->contains("Log in to an X11 session"), qPrintable(*line));
+        QVERIFY(!WaylandSession::startupWarning(QStringLiteral("x11")));
     }
 
     void settingsOpenTheirPane()

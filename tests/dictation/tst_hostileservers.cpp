@@ -454,7 +454,8 @@ private slots:
         QTest::addColumn<bool>("withLocation");
         QTest::addColumn<QString>("error"); // empty: followed and saved
         const QString nowhere = QStringLiteral("The download of ggml-tiny-q8_0.bin failed: the "
-                                               "server redirected it without saying where to");
+                                               "server redirected it without saying where to. "
+                                               "Try again later, or from another network");
         QTest::newRow("endless chunked body") << true << true << QString();
         QTest::newRow("300 MB with its length") << false << true << QString();
         QTest::newRow("no Location, 300 MB") << false << false << nowhere;

@@ -256,21 +256,25 @@ private slots:
         QCOMPARE(contents(destination), file);
     }
 
-    // Redirects that are not followed: each refused at its head with a reason, asking for
-    // nothing more. A chain stops after ten hops, as it did when Qt followed them.
+    // Redirects that are not followed: each refused at its head with a reason and what the
+    // user can do (the reason alone left them with nothing to try), asking for nothing more.
+    // A chain stops after ten hops, as it did when Qt followed them.
     void redirectsRefused_data()
     {
         QTest::addColumn<QList<QByteArray>>("locations"); // per hop; "-": none at all
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("requests");
         const QString nowhere = QStringLiteral("The download of ggml-tiny-q8_0.bin failed: the "
-                                               "server redirected it without saying where to");
+                                               "server redirected it without saying where to. "
+                                               "Try again later, or from another network");
         QTest::newRow("no Location") << QList<QByteArray> { "-" } << nowhere << 1;
         QTest::newRow("an empty Location") << QList<QByteArray> { "" } << nowhere << 1;
         QTest::newRow("to another kind of address")
             << QList<QByteArray> { "ftp://127.0.0.1/" + kFile.toUtf8() }
             << QStringLiteral("The download of ggml-tiny-q8_0.bin was refused: the server "
-                              "redirected it to an address that is not secure")
+                              "redirected it to an address that is not secure. If this network "
+                              "has a sign-in page, sign in with a web browser first, then try "
+                              "again")
             << 1;
         QList<QByteArray> chain;
         for (int hop = 1; hop <= 30; ++hop)
@@ -278,7 +282,8 @@ private slots:
         QTest::newRow("a chain of 30")
             << chain
             << QStringLiteral("The download of ggml-tiny-q8_0.bin failed: the server "
-                              "redirected it too many times")
+                              "redirected it too many times. Try again later, or from another "
+                              "network")
             << 11;
     }
     void redirectsRefused()
@@ -313,7 +318,9 @@ private slots:
         QTest::newRow("down to HTTP")
             << false
             << QStringLiteral("The download of ggml-tiny-q8_0.bin was refused: the server "
-                              "redirected it to an address that is not secure");
+                              "redirected it to an address that is not secure. If this network "
+                              "has a sign-in page, sign in with a web browser first, then try "
+                              "again");
     }
     void redirectFromHttpsStaysOnHttps()
     {

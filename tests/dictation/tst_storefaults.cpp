@@ -95,6 +95,15 @@ void dictateAndDeliver(DictationRig& r)
     r.advanceUntil([&] { return r.vm->state().isIdle(); });
 }
 
+// Every failure so far has reached the notice, and the notice that gathers it has been told.
+void settleNotices(DictationRig& r)
+{
+    r.store.waitForWrites();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QTRY_VERIFY_WITH_TIMEOUT(!r.saveFailures.isGathering(), 60000);
+}
+
 // How many notices name each record ("Your settings", "The recording"...).
 QMap<QString, int> namedRecords(const DictationRig& r)
 {
@@ -209,7 +218,8 @@ private slots:
             qPrintable(log.text()));
         // A refused write is a failed save: the user hears of it (the history's store reports
         // from its writer thread).
-        QTRY_COMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
+        QTRY_COMPARE_WITH_TIMEOUT(
+            rig.notificationTitles(), QStringList { SaveFailureNotice::title }, 30000);
     }
 
     // A history longer than the app keeps is stored shortened only once its whole copy exists.
@@ -231,7 +241,8 @@ private slots:
         rig.settings.setWritingStyle(WritingStyle::formal);
         disk.fill();
         QVERIFY(!rig.settings.save());
-        QTRY_COMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
+        QTRY_COMPARE_WITH_TIMEOUT(
+            rig.notificationTitles(), QStringList { SaveFailureNotice::title }, 30000);
         disk.release();
         disk.fill(32 * 1024);
 
@@ -296,7 +307,7 @@ private slots:
             QVERIFY(r.clipboard.text().startsWith("Hello world")); // the text still arrives
             QVERIFY(!r.vm->transcriptionHistory().first().audioFileURL);
             QVERIFY(!r.vm->saveHistory());
-        }) << "The recording could not be saved";
+        }) << "Your history, your statistics and the recording could not be saved";
         QTest::newRow("statistics")
             << Action([](DictationRig& r) { r.statistics.record("one two three", 1.5); })
             << "Your statistics could not be saved";
@@ -347,12 +358,12 @@ private slots:
         QCOMPARE(folder.entryList({ "*.json.*" }, QDir::Files), QStringList());
         if (QTest::currentDataTag() == QByteArray("start-up")) return; // its own rig was told
         // A write on the store's writer thread is reported through the event loop.
-        QTRY_VERIFY(!rig.notificationCenter.posted.isEmpty());
+        settleNotices(rig);
+        QVERIFY(!rig.notificationCenter.posted.isEmpty());
         const QString body = rig.notificationCenter.posted.first().body;
         QVERIFY2(body.startsWith(told + ": No space left on device."), qPrintable(body));
         // Each failing record is named once, however often its save fails.
-        rig.store.waitForWrites();
-        QCoreApplication::processEvents();
+        settleNotices(rig);
         const QMap<QString, int> named = namedRecords(rig);
         QVERIFY(!named.isEmpty());
         for (auto it = named.begin(); it != named.end(); ++it)
@@ -438,7 +449,7 @@ private slots:
 
         disk.fill();
         change(rig);
-        QTRY_COMPARE(namedRecords(rig).keys(), told);
+        QTRY_COMPARE_WITH_TIMEOUT(namedRecords(rig).keys(), told, 30000);
         for (const auto& posted : rig.notificationCenter.posted)
             QVERIFY2(posted.body.endsWith("What was saved before is kept. Free some disk space: "
                                           "the change is saved as soon as there is room.")
@@ -472,11 +483,7 @@ private slots:
         TinyDisk disk(512 * 1024);
         QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
         DictationRig rig({ disk.path() + "/defaults", {}, {} });
-        const auto settle = [&] {
-            rig.store.waitForWrites();
-            QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
-        };
+        const auto settle = [&] { settleNotices(rig); };
         rig.statistics.record("one two three", 1.5);
         settle();
         disk.fill();
@@ -593,6 +600,86 @@ private slots:
         QCOMPARE(written.last().first().toString(), key);
     }
 
+    // One full disk gave three notices in the same second (the settings and the history; the
+    // statistics, the vocabulary and the text shortcuts; the recording): one outage is one
+    // notice, naming every record that failed with it, the recording last.
+    void oneFullDiskIsOneNotice()
+    {
+        TinyDisk disk(512 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        DictationRig rig({ disk.path() + "/defaults", disk.path() + "/Recordings", {} });
+        rig.settings.setWritingStyle(WritingStyle::formal);
+        dictateAndDeliver(rig);
+        settleNotices(rig);
+        rig.notificationCenter.posted.clear();
+
+        disk.fill();
+        // The dictation's saves fail as it completes; the user's changes of that moment, too.
+        rig.dictate();
+        QTRY_VERIFY(rig.vm->state().isCompleted());
+        rig.settings.setShowProcessingStats(true);
+        rig.dictionary.addWord("Quillmar", std::nullopt, WordCategory::brand);
+        rig.phrases.addPhrase("qm", "Quillmar", std::nullopt);
+        rig.advanceUntil([&] { return rig.vm->state().isIdle(); });
+        settleNotices(rig);
+        QCOMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
+        QCOMPARE(namedRecords(rig),
+            (QMap<QString, int> { { "Your settings", 1 }, { "Your vocabulary", 1 },
+                { "Your text shortcuts", 1 }, { "Your history", 1 }, { "Your statistics", 1 },
+                { "The recording", 1 } }));
+        const QString body = rig.notificationCenter.posted.first().body;
+        QVERIFY2(body.endsWith(" and the recording could not be saved: No space left on device. "
+                               "What was saved before is kept. Free some disk space: the changes "
+                               "are saved as soon as there is room. The dictation goes on "
+                               "without the recording."),
+            qPrintable(body));
+
+        // The retries fail as well, and the next dictation too: nothing new to tell.
+        rig.clock.advance(30s);
+        dictateAndDeliver(rig);
+        settleNotices(rig);
+        QCOMPARE(rig.notificationCenter.posted.size(), 1);
+    }
+
+    // The failures of one moment wait for the others: the window opens with the first untold
+    // failure, and what fails after the notice has its own.
+    void failuresOfAMomentShareANotice()
+    {
+        TinyDisk disk(256 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        FakeClock clock;
+        FakeNotificationCenter center;
+        NotificationService notifications { center, [] {} };
+        SaveFailureNotice notice(notifications, clock);
+        platform::UserDefaults store(disk.path() + "/defaults", clock);
+        notice.watch(store);
+        QVERIFY(store.setString("quickPhrases", "[]"));
+        disk.fill();
+
+        QVERIFY(!store.setString("quickPhrases", "[1]"));
+        QCoreApplication::processEvents();
+        QVERIFY(notice.isGathering());
+        clock.advance(SaveFailureNotice::gatherWindow - 1ms);
+        QVERIFY(center.posted.isEmpty());
+        notice.recordingFailed("No space left on device");
+        clock.advance(1ms);
+        QCOMPARE(center.posted.size(), 1);
+        QCOMPARE(center.posted.first().body,
+            QString("Your text shortcuts and the recording could not be saved: No space left on "
+                    "device. What was saved before is kept. Free some disk space: the change is "
+                    "saved as soon as there is room. The dictation goes on without the "
+                    "recording."));
+
+        QVERIFY(!store.setString("userProfile", "{}"));
+        QCoreApplication::processEvents();
+        clock.advance(SaveFailureNotice::gatherWindow);
+        QCOMPARE(center.posted.size(), 2);
+        QCOMPARE(center.posted.last().body,
+            QString("Your account details could not be saved: No space left on device. What was "
+                    "saved before is kept. Free some disk space: the change is saved as soon as "
+                    "there is room."));
+    }
+
     // A recording that cannot be saved was only a line on standard output.
     void unsavedRecordingIsToldOnce()
     {
@@ -605,6 +692,7 @@ private slots:
         dictateAndDeliver(rig);
         QCOMPARE(rig.vm->transcriptionHistory().size(), 2);
         QVERIFY(rig.clipboard.text().startsWith("Hello world"));
+        settleNotices(rig);
         QCOMPARE(rig.notificationTitles(), QStringList { SaveFailureNotice::title });
         QCOMPARE(rig.notificationCenter.posted.first().body,
             QString("The recording could not be saved: No space left on device. The dictation "
@@ -617,6 +705,7 @@ private slots:
         QVERIFY(rig.vm->transcriptionHistory().first().audioFileURL);
         disk.fill();
         dictateAndDeliver(rig);
+        settleNotices(rig);
         QCOMPARE(rig.notificationCenter.posted.size(), 2);
     }
 

@@ -971,41 +971,61 @@ private slots:
 
     // The microphone is unplugged or the sound server stops mid-recording: the dictation ends
     // as a stop would, with what was said before, and the user is told why, that what was said
-    // will be transcribed, and (for the server) what to do if it does not come back.
+    // will be transcribed, and (for the server) what to do if it does not come back. With
+    // nothing recorded before the loss, the notice promised a transcription that never came:
+    // it says that nothing was recorded.
     void lostInputEndsTheRecording_data()
     {
         QTest::addColumn<bool>("server");
+        QTest::addColumn<int>("spoken");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("body");
+        const QString transcribed = "What you said until then will be transcribed.";
+        const QString nothing
+            = "Nothing was recorded before that, so there is nothing to transcribe.";
+        const QString microphone = "The microphone was disconnected, so the recording stopped. "
+                                   "%1 To go on, reconnect it or choose another microphone on "
+                                   "the Sound page.";
+        const QString soundServer = "The sound server stopped, so the recording stopped. %1 If "
+                                    "the sound server does not come back on its own, restart "
+                                    "it (PulseAudio or PipeWire).";
         QTest::newRow("microphone unplugged")
-            << false << "Quillmar - Microphone Disconnected"
-            << "The microphone was disconnected, so the recording stopped. What you said until "
-               "then will be transcribed. To go on, reconnect it or choose another microphone on "
-               "the Sound page.";
+            << false << 16000 << "Quillmar - Microphone Disconnected"
+            << microphone.arg(transcribed);
         QTest::newRow("sound server stopped")
-            << true << "Quillmar - Sound Server Stopped"
-            << "The sound server stopped, so the recording stopped. What you said until then "
-               "will be transcribed. If the sound server does not come back on its own, restart "
-               "it (PulseAudio or PipeWire).";
+            << true << 16000 << "Quillmar - Sound Server Stopped" << soundServer.arg(transcribed);
+        QTest::newRow("microphone unplugged before anything came")
+            << false << 0 << "Quillmar - Microphone Disconnected" << microphone.arg(nothing);
+        QTest::newRow("sound server stopped before anything came")
+            << true << 0 << "Quillmar - Sound Server Stopped" << soundServer.arg(nothing);
+        // Shorter than the shortest recording kept: nothing is transcribed either.
+        QTest::newRow("microphone unplugged after a moment")
+            << false << 800 << "Quillmar - Microphone Disconnected" << microphone.arg(nothing);
     }
     void lostInputEndsTheRecording()
     {
         QFETCH(bool, server);
+        QFETCH(int, spoken);
         QFETCH(QString, title);
         QFETCH(QString, body);
         Rig rig;
         rig.loadModel();
         rig.start();
-        rig.speak(16000);
+        rig.speak(spoken);
         if (server)
             emit rig.captures.last->interrupted(platform::AudioCapture::Failure::serverGone);
         else
             rig.setMicrophonePresent(false);
+        QTRY_COMPARE(rig.notificationTitles(), QStringList { title });
+        QCOMPARE(rig.notificationCenter.posted.first().body, body);
+        if (spoken < 16000) {
+            QTRY_VERIFY(rig.vm->state().isIdle());
+            QVERIFY(rig.recognizer->samples.isEmpty());
+            return;
+        }
         QTRY_VERIFY(rig.vm->state().isCompleted());
         QCOMPARE(rig.recognizer->samples.size(), 1);
-        QCOMPARE(rig.recognizer->samples.first().size(), 16000);
-        QCOMPARE(rig.notificationTitles(), QStringList { title });
-        QCOMPARE(rig.notificationCenter.posted.first().body, body);
+        QCOMPARE(rig.recognizer->samples.first().size(), spoken);
     }
 
     // The loss of a recording's input is still on its way when the user ends that recording

@@ -214,10 +214,11 @@ private slots:
         const auto error = QCoro::waitFor(f.service->loadModel(WhisperModelVariant::tiny));
         QVERIFY(error);
         QCOMPARE(error->kind(), TranscriptionError::Kind::modelLoadFailed);
-        // The user reads what to do; the file and the engine's reason go to the log alone.
+        // The user reads which model's file it is and what to do; the file and the engine's
+        // reason go to the log alone.
         QCOMPARE(error->errorDescription(),
-            QStringLiteral("Failed to load model: The model file cannot be used. Choose or "
-                           "download another model on the Models page."));
+            QStringLiteral("Failed to load model: The model file of Tiny (Multilingual) cannot "
+                           "be used. Choose or download another model on the Models page."));
         const QString logged
             = "[WhisperRecognizer] The model file " + f.path("tiny") + " cannot be used: ";
         QVERIFY2(log.text().contains(logged) && log.systemLines().join('\n').contains(logged),

@@ -114,7 +114,9 @@ QWidget* MainAppView::buildToolbar()
     toolbar->setObjectName(QStringLiteral("toolbar"));
     // Three equal columns keep the title in the middle of the window whatever the sides hold.
     auto* grid = new QGridLayout(toolbar);
-    grid->setContentsMargins(12, 6, 12, 6);
+    // The microphone menu keeps 3 px around itself for its focus ring: its fill stays 12 px
+    // from the edge, and the toolbar about as high as the title's icon and margins make it.
+    grid->setContentsMargins(9, 4, 12, 4);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);

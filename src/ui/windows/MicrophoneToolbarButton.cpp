@@ -17,6 +17,9 @@ namespace {
 
 // Long device names stop here, on one line.
 constexpr int kNameMaximumWidth = 220;
+// Around the fill: the focus ring and a gap, so that the ring is drawn on the toolbar's own
+// background and stands out from it and from the fill alike.
+constexpr int kRingRoom = 3;
 
 QString menuText(const QString& outside)
 {
@@ -39,7 +42,7 @@ MicrophoneToolbarButton::MicrophoneToolbarButton(
     setMenu(m_menu);
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 4, 8, 4);
+    row->setContentsMargins(8 + kRingRoom, 4 + kRingRoom, 8 + kRingRoom, 4 + kRingRoom);
     row->setSpacing(4);
     row->addWidget(new SymbolLabel(QStringLiteral("mic.fill"), 12, NamedColor::primary, this));
     m_name->setObjectName(QStringLiteral("microphoneName"));
@@ -117,10 +120,19 @@ void MicrophoneToolbarButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 6, 6);
+    shape.addRoundedRect(
+        QRectF(rect()).adjusted(kRingRoom, kRingRoom, -kRingRoom, -kRingRoom), 6, 6);
     const double opacity = isDown() || underMouse() ? 0.18 : 0.1;
     painter.fillPath(
         shape, Theme::withOpacity(Theme::color(NamedColor::secondary, palette()), opacity));
+    // Drawn by hand, the button had no sign of the focus at all. Only for focus the keyboard
+    // brought, as the style does.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        const QColor behind = Theme::color(NamedColor::windowBackground, palette());
+        painter.setPen(QPen(Theme::focusRing(palette(), behind), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
 }
 
 void MicrophoneToolbarButton::resizeEvent(QResizeEvent* event)

@@ -2,6 +2,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -23,6 +24,36 @@ QPoint placedCentre(QWidget* window)
 {
     QTest::qWait(100);
     return window->frameGeometry().center();
+}
+
+// The client windows bottom to top, as the window manager stacks them.
+QList<WId> stacking()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), { "-root", "_NET_CLIENT_LIST_STACKING" });
+    if (!xprop.waitForFinished(30000)) return {};
+    const QString line = QString::fromLatin1(xprop.readAllStandardOutput());
+    QList<WId> windows;
+    for (const QString& id : line.section(u'#', 1).split(u',', Qt::SkipEmptyParts))
+        windows.append(id.trimmed().toULongLong(nullptr, 16));
+    return windows;
+}
+
+// Whether the window manager stacks `upper` above `lower`.
+bool isAbove(const QWidget& upper, const QWidget& lower)
+{
+    const QList<WId> order = stacking();
+    const qsizetype up = order.indexOf(upper.winId());
+    const qsizetype low = order.indexOf(lower.winId());
+    return up >= 0 && low >= 0 && up > low;
+}
+
+QString windowProperty(const QWidget& window, const QString& name)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), { "-id", QString::number(window.winId()), name });
+    xprop.waitForFinished(30000);
+    return QString::fromLatin1(xprop.readAllStandardOutput()).trimmed();
 }
 
 } // namespace
@@ -98,6 +129,43 @@ private slots:
                            .arg(expected.x())
                            .arg(expected.y())));
         QVERIFY(screen.contains(settings.frameGeometry()));
+    }
+
+    void goesBehindTheMainWindowWhenThatIsActivated_data()
+    {
+        QTest::addColumn<bool>("byTheWindowManager");
+        QTest::newRow("the app brings the main window to the front") << false;
+        QTest::newRow("the user activates it (a click, Alt+Tab)") << true;
+    }
+    // The settings window is a window of its own, not one that stays above the main window:
+    // bound to it (transient) or kept on top, it would hide the page the user turns to.
+    void goesBehindTheMainWindowWhenThatIsActivated()
+    {
+        QFETCH(bool, byTheWindowManager);
+        PageFixture fixture;
+        MainAppWindow main(fixture.services(), fixture.dictation);
+        main.makeKeyAndOrderFront();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        SettingsWindowRig rig(fixture);
+        SettingsView settings(rig.services());
+        settings.presentOver(&main);
+        QVERIFY(QTest::qWaitForWindowActive(&settings));
+        QTRY_VERIFY_WITH_TIMEOUT(isAbove(settings, main), 30000);
+        QCOMPARE(
+            windowProperty(settings, "WM_TRANSIENT_FOR"), QString("WM_TRANSIENT_FOR:  not found."));
+        QVERIFY2(!windowProperty(settings, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"),
+            qPrintable(windowProperty(settings, "_NET_WM_STATE")));
+        QVERIFY(!settings.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+        if (byTheWindowManager)
+            QCOMPARE(QProcess::execute(
+                         "xdotool", { "windowactivate", "--sync", QString::number(main.winId()) }),
+                0);
+        else
+            main.makeKeyAndOrderFront();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QTRY_VERIFY_WITH_TIMEOUT(isAbove(main, settings), 30000);
+        QVERIFY(settings.isVisible());
     }
 
     // At its size the General tab shows every row whole, the last switch included.

@@ -11,6 +11,7 @@
 #include "support/RenderedPixels.h"
 #include "support/WidgetTestMain.h"
 #include "ui/kit/SearchField.h"
+#include "ui/kit/Theme.h"
 #include "ui/pages/history/ExportOptionsSheet.h"
 #include "ui/pages/history/HistoryRowView.h"
 #include "ui/pages/history/HistoryView.h"
@@ -89,6 +90,47 @@ QStringList faintStops(QWidget* page, QStringList* visited)
         stop = QApplication::focusWidget();
     }
     return faint;
+}
+
+// The widget and `margin` around it as the window shows it, its parents' painting included.
+QImage shot(QWidget* widget, int margin)
+{
+    QWidget* top = widget->window();
+    const QRect at = QRect(widget->mapTo(top, QPoint()), widget->size())
+                         .adjusted(-margin, -margin, margin, margin);
+    return top->grab(at).toImage();
+}
+
+// How much of the edge of the image shows a ring that can be seen: the share of the positions
+// along its border where a pixel of the band `width` wide there both changed at least 3:1 with
+// the focus and stands at least 3:1 from `behind`, the colour around the control. A ring drawn
+// on a control's own edge against its fill changes the pixels but may melt into what lies
+// around the control: the control only looks smaller.
+double ringCoverage(const QImage& focused, const QImage& plain, int width, const QColor& behind)
+{
+    const auto seen = [&](int x, int y) {
+        const QColor ring = focused.pixelColor(x, y);
+        return pixels::contrast(ring, plain.pixelColor(x, y)) >= 3.0
+            && pixels::contrast(ring, behind) >= 3.0;
+    };
+    const auto band = [&](int fixed, bool horizontal, int along, bool fromStart) {
+        for (int i = 0; i < width; ++i) {
+            const int depth = fromStart ? fixed + i : fixed - i;
+            if (horizontal ? seen(along, depth) : seen(depth, along)) return true;
+        }
+        return false;
+    };
+    int shown = 0;
+    int positions = 0;
+    for (int x = 0; x < focused.width(); ++x) {
+        positions += 2;
+        shown += band(0, true, x, true) + band(focused.height() - 1, true, x, false);
+    }
+    for (int y = 0; y < focused.height(); ++y) {
+        positions += 2;
+        shown += band(0, false, y, true) + band(focused.width() - 1, false, y, false);
+    }
+    return double(shown) / positions;
 }
 
 TranscriptionResult record()
@@ -238,6 +280,53 @@ private slots:
         faint = faintStops(page, &stops);
         QVERIFY2(faint.isEmpty(), qPrintable(faint.join(" | ")));
         QVERIFY2(stops.join(" | ").contains("copyButton"), qPrintable(stops.join(" | ")));
+    }
+
+    void ringsStandOutFromWhatIsAround_data() { everyStopOnSoundShowsARing_data(); }
+
+    // The toolbar's microphone picker, a Tab stop, showed no ring at all; the ring of the
+    // selected (teal) "AI Improved" segment was drawn on its own edge against its fill, and
+    // from outside the segment only looked smaller. Each shows a ring around most of its edge
+    // that stands 3:1 from the background around it.
+    void ringsStandOutFromWhatIsAround()
+    {
+        QFETCH(QPalette, palette);
+        QApplication::setPalette(palette);
+        PageFixture fixture;
+        TranscriptionResult improved = record();
+        improved.improvedText = QStringLiteral("Hello from the history.");
+        fixture.dictation.setTranscriptionHistory({ improved });
+        MainAppWindow window(fixture.services(), fixture.dictation);
+        window.mainAppView()->setSelectedSection(NavigationSection::history);
+        window.resize(900, 700);
+        window.makeKeyAndOrderFront();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* page = qobject_cast<HistoryView*>(window.mainAppView()->currentPage());
+        QVERIFY(page);
+        HistoryRowView* row = page->rows().first();
+        QVERIFY(tabTo(&window, row));
+        QTest::keyClick(row, Qt::Key_Space);
+        QVERIFY(row->isSelected());
+        QCOMPARE(row->viewMode(), TranscriptionViewMode::improved);
+
+        const QColor behind = Theme::color(NamedColor::windowBackground, window.palette());
+        auto* picker = window.findChild<QWidget*>("microphoneMenu");
+        QVERIFY(picker && picker->focusPolicy() & Qt::TabFocus);
+        QWidget* segment = row->viewModeButton(TranscriptionViewMode::improved);
+        QVERIFY(segment);
+        for (QWidget* stop : { picker, segment }) {
+            QVERIFY2(tabTo(&window, stop), qPrintable(stop->objectName()));
+            QTest::qWait(30);
+            const QImage focused = shot(stop, 0);
+            screenshot::save(&window,
+                QStringLiteral("focus-%1-%2").arg(stop->objectName(), QTest::currentDataTag()));
+            QTest::keyClick(stop, Qt::Key_Tab);
+            QTest::qWait(30);
+            const QImage plain = shot(stop, 0);
+            const double coverage = ringCoverage(focused, plain, 3, behind);
+            QVERIFY2(coverage >= 0.75,
+                qPrintable(QStringLiteral("%1: %2").arg(stop->objectName()).arg(coverage)));
+        }
     }
 
     // A row is reached with Tab, the arrows move between rows (also to ones not built yet),

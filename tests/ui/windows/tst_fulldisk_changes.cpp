@@ -126,11 +126,11 @@ private slots:
 
         // The statistics fail first; each record after it is told all the same.
         page.statistics.record("four five", 1.0);
-        QTRY_COMPARE(full.center.posted.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(full.center.posted.size(), 1, 30000);
         tickProcessingStats(*windowRig);
-        QTRY_COMPARE(full.center.posted.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(full.center.posted.size(), 2, 30000);
         addWord(page, "Quillmar");
-        QTRY_COMPARE(full.center.posted.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(full.center.posted.size(), 3, 30000);
         QCOMPARE(full.bodies(),
             (QStringList {
                 "Quillmar - Cannot Save: Your statistics could not be saved: No space left on "

@@ -64,6 +64,33 @@ QWidget* statLabel(const QString& title, const QString& value, QWidget* parent)
     return box;
 }
 
+// Room around a view mode's segment for its focus ring and a gap before the fill.
+constexpr int kSegmentRingRoom = 3;
+
+// A segment of the view mode selector. Its focus ring goes around the segment, in a colour that
+// stands out from the card behind it: drawn on the segment's own edge, against its fill, the
+// ring of the selected (teal) one barely showed.
+class ModeButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QToolButton::paintEvent(event);
+        if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // The selector's colours: the style sheet gives the segment's own palette its fill.
+        const QPalette& colours = parentWidget()->palette();
+        const QColor card = Theme::color(NamedColor::windowBackground, colours);
+        painter.setPen(QPen(Theme::focusRing(colours, card), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+};
+
 // The selected row's tint of teal, as it shows on the page: the focus ring is chosen against it.
 QColor selectedFill(const QPalette& colours)
 {
@@ -235,10 +262,12 @@ void HistoryRowView::rebuildContent()
         m_selector = new QWidget(this);
         m_selector->setObjectName(QStringLiteral("viewModeSelector"));
         auto* row = new QHBoxLayout(m_selector);
-        row->setContentsMargins(4, 4, 4, 4);
-        row->setSpacing(4);
+        // Each segment keeps room for its ring: together they make the card's 4 px margin.
+        const int margin = 4 - kSegmentRingRoom;
+        row->setContentsMargins(margin, margin, margin, margin);
+        row->setSpacing(0);
         for (const auto mode : kModes) {
-            auto* button = new QToolButton(m_selector);
+            auto* button = new ModeButton(m_selector);
             button->setObjectName(QStringLiteral("mode_") + rawValue(mode));
             button->setText(rawValue(mode));
             button->setToolButtonStyle(mode == TranscriptionViewMode::improved
@@ -368,16 +397,14 @@ void HistoryRowView::updateSelectorLooks()
             button->setIcon(QIcon(ui::symbolPixmap(QStringLiteral("sparkles"), size, text)));
             button->setIconSize(QSize(size, size));
         }
-        // Tab alone brings the focus to these buttons: the ring is a wider border in the focus
-        // colour (the style sheet takes over the style's own ring), the padding keeping the size.
+        // Tab alone brings the focus to these buttons; the ring is drawn in the margin.
         const QColor fill = on ? teal : idleFill;
         button->setStyleSheet(
-            QStringLiteral("QToolButton { padding: 7px 14px; border-radius: 6px; color: %1;"
-                           " background: %2; border: 1px solid %3; }"
-                           " QToolButton:focus { padding: 6px 13px; border: 2px solid %4; }")
+            QStringLiteral("QToolButton { margin: %4px; padding: 7px 14px; border-radius: 6px;"
+                           " color: %1; background: %2; border: 1px solid %3; }")
                 .arg(Theme::css(text), Theme::css(fill),
-                    Theme::css(on ? QColor(Qt::transparent) : outline),
-                    Theme::css(Theme::focusRing(palette(), fill))));
+                    Theme::css(on ? QColor(Qt::transparent) : outline))
+                .arg(kSegmentRingRoom));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "dictation/DictationControl.h"
+#include "dictation/WhisperService.h"
 #include "models/ModelCatalogue.h"
 #include "settings/UserSettings.h"
 #include "ui/kit/BusySpinner.h"
@@ -46,7 +47,9 @@ CurrentModelSection::Status CurrentModelSection::status(const Inputs& in)
     const auto error = in.state.isError() ? in.state.errorValue() : in.loadError;
     if (error && error->kind() == TranscriptionError::Kind::modelLoadFailed
         && !error->isCancelledLoad() && !in.isModelLoading)
-        out.errorText = error->errorDescription();
+        // The user is on the Models page already: the models to choose are below.
+        out.errorText = error->errorDescription().replace(WhisperService::modelsPageAdvice(),
+            QStringLiteral("Choose or download another model below."));
     if (in.isModelLoading) {
         out.showsLoadingPanel = true;
         out.loadingText = in.statusMessage.isEmpty()
@@ -138,7 +141,9 @@ CurrentModelSection::CurrentModelSection(
     texts->addWidget(m_pending);
     m_error = new StyledLabel(QString(), TextStyle::caption, NamedColor::red, card);
     m_error->setObjectName(QStringLiteral("loadError"));
-    m_error->setMaximumLines(3);
+    // A failure says what to do and which model stays in use: room for the whole of it at the
+    // smallest window.
+    m_error->setMaximumLines(5);
     texts->addWidget(m_error);
 
     m_loadingPanel = new QWidget(card);

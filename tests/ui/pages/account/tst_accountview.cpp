@@ -255,8 +255,8 @@ private slots:
         ::umount2(folder, MNT_DETACH);
         QVERIFY(readOnly);
 
-        // Told in the turn after the failure, with whatever else failed in it.
-        QTRY_COMPARE(center.posted.size(), 1);
+        // Told with whatever else failed in the same moment.
+        QTRY_COMPARE_WITH_TIMEOUT(center.posted.size(), 1, 30000);
         QCOMPARE(center.posted.first().title, SaveFailureNotice::title);
         QVERIFY2(center.posted.first().body.contains("Read-only file system"),
             qPrintable(center.posted.first().body));

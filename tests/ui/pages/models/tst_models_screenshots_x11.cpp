@@ -2,6 +2,7 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include "dictation/WhisperService.h"
 #include "support/PageFixture.h"
 #include "support/PageScreenshot.h"
 #include "support/Screenshot.h"
@@ -10,8 +11,9 @@
 #include "ui/windows/MainAppView.h"
 #include "ui/windows/MainAppWindow.h"
 
-// The main window on the Models page with nothing loaded, one model downloading and one
-// loaded, in the default and a dark palette, saved under artifacts/ui/ for a look.
+// The main window on the Models page with nothing loaded, one model downloading, one loaded,
+// and loads that failed, in the default and a dark palette, saved under artifacts/ui/ for a
+// look.
 class TestModelsScreenshots : public QObject
 {
     Q_OBJECT
@@ -23,7 +25,8 @@ private slots:
     {
         QTest::addColumn<QString>("state");
         QTest::addColumn<bool>("dark");
-        for (const char* state : { "nothing", "downloading", "loaded", "failed" }) {
+        for (const char* state :
+            { "nothing", "downloading", "loaded", "failed", "refused", "redirected" }) {
             QTest::newRow(state) << QString(state) << false;
             QTest::newRow(qPrintable(QString(state) + "-dark")) << QString(state) << true;
         }
@@ -47,6 +50,20 @@ private slots:
                 TranscriptionState::error(TranscriptionError::modelLoadFailed(
                     "The download of ggml-base-q8_0.bin failed: the server answered HTTP 404 Not "
                     "Found")));
+        } else if (state == "refused") {
+            // A file on disk the engine refused: the page names the model and points below.
+            fixture.dictation.setState(
+                TranscriptionState::error(TranscriptionError::modelLoadFailed(
+                    "The model file of Large v3 Turbo (Recommended) cannot be used. "
+                    + WhisperService::modelsPageAdvice())));
+        } else if (state == "redirected") {
+            // The longest refusal, beside the model kept in use.
+            fixture.settings.setSelectedModel(WhisperModelVariant::tiny);
+            fixture.dictation.setLoaded(true, WhisperModelVariant::tiny);
+            fixture.dictation.setLoadError(TranscriptionError::modelLoadFailed(
+                "The download of ggml-large-v3-turbo-q8_0.bin was refused: the server redirected "
+                "it to an address that is not secure. If this network has a sign-in page, sign in "
+                "with a web browser first, then try again. Still using Tiny (Multilingual)."));
         }
         MainAppWindow window(fixture.services(), fixture.dictation);
         QVERIFY(screenshot::showPage(window, NavigationSection::models));

@@ -165,6 +165,10 @@ private slots:
 
         rig.choose(WhisperModelVariant::baseEn);
         QVERIFY(rig.control->isModelLoading());
+        // The last load's "Model loaded successfully!" stood under the new model's name until
+        // the download began.
+        QCOMPARE(rig.text("loadingText"),
+            QString("Base (English): Preparing to download Base (English)..."));
         QVERIFY(rig.control->isModelLoaded());
         QCOMPARE(rig.control->loadedModel(), WhisperModelVariant::tiny);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.control->isModelLoading(), 20000);
@@ -188,6 +192,33 @@ private slots:
         MemorySecretStore secrets;
         UserSettings restarted(rig.dictation->store, secrets);
         QCOMPARE(restarted.selectedModel(), WhisperModelVariant::tiny);
+    }
+
+    // A model file on disk that the engine refuses: the text named no model, and sent the user
+    // who reads it on the Models page to the Models page. It names the model picked; the page
+    // points below, to the models to choose, while the notification names the page.
+    void refusedModelFileIsNamed()
+    {
+        Rig rig({ 404, "Entry not found" });
+        const QString onDisk = rig.models.filePath(
+            "small/" + platform::WhisperModelFile::fileNameFor(QStringLiteral("small")));
+        QVERIFY(QDir().mkpath(QFileInfo(onDisk).path()));
+        QFile garbage(onDisk);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        QCOMPARE(garbage.write(payload(64 * 1024)), 64 * 1024);
+        garbage.close();
+        rig.choose(WhisperModelVariant::small);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.control->isModelLoading(), 20000);
+        QVERIFY(rig.server.requests.isEmpty());
+        QCOMPARE(rig.text("loadError"),
+            QString("Failed to load model: The model file of Small (Multilingual) cannot be used. "
+                    "Choose or download another model below."));
+        QVERIFY(rig.section()->findChild<QWidget*>("loadError")->isVisible());
+        const auto& posted = rig.dictation->notificationCenter.posted;
+        QVERIFY(!posted.isEmpty());
+        QCOMPARE(posted.last().body,
+            QString("Failed to load model: The model file of Small (Multilingual) cannot be used. "
+                    "Choose or download another model on the Models page."));
     }
 
     // A real model file from the host is loaded, and the page says which one is ready.

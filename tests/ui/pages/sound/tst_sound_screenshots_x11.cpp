@@ -64,8 +64,8 @@ private:
                 AudioDiagnosticIssue(Severity::warning, "Accessibility Permission Missing",
                     "Global hotkeys and auto-paste may not work without accessibility "
                     "permission.",
-                    "Log into an X11 session (for example \"GNOME on Xorg\"): global shortcuts "
-                    "and auto-paste need X11 with the XTEST extension.",
+                    "Log in to an X11 session (e.g. \"GNOME on Xorg\"): under Wayland, "
+                    "shortcuts work only in X11 (XWayland) windows.",
                     true, AudioDiagnosticIssue::FixAction::openAccessibilitySettings),
             };
             if (state == "no-devices") {
