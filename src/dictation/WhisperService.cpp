@@ -141,7 +141,7 @@ QCoro::Task<std::optional<TranscriptionError>> WhisperService::loadModel(
     if (load->token->isCancelled()) // the new recogniser, if any, is dropped here
         error = failLoad(*load, TranscriptionError::cancelled().errorDescription());
     else if (!creation.recognizer)
-        error = failLoad(*load, loadFailureText(variant, creation.error));
+        error = failLoad(*load, loadFailureText(variant, creation));
     else {
         platform::logSystem(QStringLiteral("[WhisperService] Recognizer initialized successfully"));
         markModelLoaded(variant, creation.recognizer);
@@ -188,14 +188,15 @@ QString WhisperService::modelsPageAdvice()
     return QStringLiteral("Choose or download another model on the Models page.");
 }
 
-QString WhisperService::loadFailureText(WhisperModelVariant variant, const QString& reason)
+QString WhisperService::loadFailureText(
+    WhisperModelVariant variant, const platform::RecognizerCreation& creation)
 {
     // The recogniser refuses a model file on disk without knowing which model the user picked:
     // the user is told which one.
-    if (reason.startsWith(QStringLiteral("The model file cannot be used")))
+    if (creation.fileRefused)
         return QStringLiteral("The model file of %1 cannot be used. ").arg(displayName(variant))
             + modelsPageAdvice();
-    return reason;
+    return creation.error;
 }
 
 TranscriptionError WhisperService::failLoad(const Load& load, const QString& description)

@@ -21,6 +21,7 @@
 namespace platform {
 class Clock;
 class SpeechRecognizerFactory;
+struct RecognizerCreation;
 } // namespace platform
 class UserSettings;
 
@@ -126,7 +127,8 @@ private:
     void stepProgress(Load& load);
     void markModelLoaded(
         WhisperModelVariant variant, std::shared_ptr<platform::SpeechRecognizer> recognizer);
-    static QString loadFailureText(WhisperModelVariant variant, const QString& reason);
+    static QString loadFailureText(
+        WhisperModelVariant variant, const platform::RecognizerCreation& creation);
     TranscriptionError failLoad(const Load& load, const QString& description);
     void finishLoad(
         const Load& load, WhisperModelVariant variant, std::optional<TranscriptionError> error);

@@ -30,6 +30,9 @@ struct RecognizerCreation
     // Null when the creation failed or was cancelled.
     std::shared_ptr<SpeechRecognizer> recognizer;
     QString error;
+    // The model file is there but the engine refused it: the caller knows which model the
+    // user picked and names it.
+    bool fileRefused = false;
 };
 
 // Makes recognisers for model names: finds the model, downloads it when absent, loads it.

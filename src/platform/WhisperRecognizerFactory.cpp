@@ -18,6 +18,7 @@ struct Loaded
 {
     std::shared_ptr<WhisperRecognizer> recognizer;
     QString error;
+    bool fileRefused = false;
 };
 
 } // namespace
@@ -90,6 +91,7 @@ QCoro::Task<RecognizerCreation> WhisperRecognizerFactory::create(
                             .arg(path, out.error));
                 out.error = QStringLiteral("The model file cannot be used. Choose or download "
                                            "another model on the Models page.");
+                out.fileRefused = true;
                 return out;
             }
         }
@@ -101,7 +103,8 @@ QCoro::Task<RecognizerCreation> WhisperRecognizerFactory::create(
         return out;
     });
     const Loaded result = co_await work;
-    if (!result.recognizer) co_return RecognizerCreation { nullptr, result.error };
+    if (!result.recognizer)
+        co_return RecognizerCreation { nullptr, result.error, result.fileRefused };
     const int threads = result.recognizer->threadCount();
     logOut(QStringLiteral("[WhisperRecognizer] Loaded %1 with %2 (%3)")
                .arg(path,
