@@ -32,6 +32,9 @@ public:
     bool skip(qint64 count)
     {
         if (count < 0 || remaining() < count) return false;
+        // The vocabulary is tens of thousands of short words: read through the file's buffer
+        // rather than a system call per word.
+        if (count <= qint64(m_scratch.size())) return bytes(m_scratch.data(), count);
         return m_file.seek(m_file.pos() + count);
     }
     qint64 remaining() const { return m_size - m_file.pos(); }
@@ -39,6 +42,7 @@ public:
 private:
     QIODevice& m_file;
     qint64 m_size;
+    std::array<char, 256> m_scratch {};
 };
 
 struct HParams
