@@ -50,7 +50,19 @@ QString HeldSink::start()
                 .contains(QStringLiteral("RUNNING"));
         },
         10000);
-    return running ? QString() : QStringLiteral("the sink %1 does not run").arg(m_name);
+    if (!running) return QStringLiteral("the sink %1 does not run").arg(m_name);
+    // Right after it starts the sink reports the time it is catching up on, up to seconds:
+    // it is held once it runs within the stream's latency.
+    const bool held = QTest::qWaitFor(
+        [this] {
+            const QString reported = latency().section(u' ', 1, 1);
+            bool number = false;
+            const qint64 usec = reported.toLongLong(&number);
+            return number && usec <= qint64(m_latencyMs) * 1000;
+        },
+        10000);
+    return held ? QString()
+                : QStringLiteral("the sink %1 does not settle: %2").arg(m_name, latency());
 }
 
 QString HeldSink::latency() const

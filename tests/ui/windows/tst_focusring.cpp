@@ -142,6 +142,16 @@ TranscriptionResult record()
     return result;
 }
 
+// The main window shows the History page at `size`, in front and active; the page, or null.
+HistoryView* openOnHistory(MainAppWindow& window, const QSize& size)
+{
+    window.mainAppView()->setSelectedSection(NavigationSection::history);
+    window.resize(size);
+    window.makeKeyAndOrderFront();
+    if (!QTest::qWaitForWindowActive(&window)) return nullptr;
+    return qobject_cast<HistoryView*>(window.mainAppView()->currentPage());
+}
+
 } // namespace
 
 // Where the keyboard focus goes and whether it can be seen.
@@ -247,11 +257,7 @@ private slots:
         withAudio.improvedText = QStringLiteral("Hello from the history.");
         fixture.dictation.setTranscriptionHistory({ withAudio, record(), record() });
         MainAppWindow window(fixture.services(), fixture.dictation);
-        window.mainAppView()->setSelectedSection(NavigationSection::history);
-        window.resize(900, 700);
-        window.makeKeyAndOrderFront();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        auto* page = qobject_cast<HistoryView*>(window.mainAppView()->currentPage());
+        HistoryView* page = openOnHistory(window, QSize(900, 700));
         QVERIFY(page);
 
         QVERIFY(tabTo(&window, window.findChild<QListWidget*>("sidebar")));
@@ -297,11 +303,7 @@ private slots:
         improved.improvedText = QStringLiteral("Hello from the history.");
         fixture.dictation.setTranscriptionHistory({ improved });
         MainAppWindow window(fixture.services(), fixture.dictation);
-        window.mainAppView()->setSelectedSection(NavigationSection::history);
-        window.resize(900, 700);
-        window.makeKeyAndOrderFront();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        auto* page = qobject_cast<HistoryView*>(window.mainAppView()->currentPage());
+        HistoryView* page = openOnHistory(window, QSize(900, 700));
         QVERIFY(page);
         HistoryRowView* row = page->rows().first();
         QVERIFY(tabTo(&window, row));
@@ -343,11 +345,7 @@ private slots:
         }
         fixture.dictation.setTranscriptionHistory(history);
         MainAppWindow window(fixture.services(), fixture.dictation);
-        window.mainAppView()->setSelectedSection(NavigationSection::history);
-        window.resize(800, 600);
-        window.makeKeyAndOrderFront();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        auto* page = qobject_cast<HistoryView*>(window.mainAppView()->currentPage());
+        HistoryView* page = openOnHistory(window, QSize(800, 600));
         QVERIFY(page);
         const auto focusedText = [] {
             auto* row = qobject_cast<HistoryRowView*>(QApplication::focusWidget());
