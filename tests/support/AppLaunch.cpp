@@ -63,6 +63,24 @@ void launch(QProcess& app, const QProcessEnvironment& env)
     app.start(testenv::buildDir() + "/src/quillmar");
 }
 
+bool launchUntilUp(QProcess& app, const QProcessEnvironment& env, QString& output)
+{
+    launch(app, env);
+    if (!app.waitForStarted()) {
+        output += app.errorString();
+        return false;
+    }
+    // Events are served meanwhile: a notification server the test runs may be asked.
+    const bool up = QTest::qWaitFor(
+        [&] {
+            output += QString::fromUtf8(app.readAll());
+            return output.contains(QStringLiteral("Initialization complete"));
+        },
+        kStartGuardMs);
+    if (!up) output += QStringLiteral("\nnot up in time");
+    return up;
+}
+
 bool leaves(QProcess& app, QString& output)
 {
     const bool ended = app.waitForFinished(kExitGuardMs);

@@ -35,6 +35,9 @@ private:
 void onOneProcessor(QProcess& app);
 // Starts the app's binary with `env`, its output and errors read together.
 void launch(QProcess& app, const QProcessEnvironment& env);
+// Launches the app and waits until it says it is up (kStartGuardMs guards a hang); false if it
+// did not start or not in time. `output` gets what it said meanwhile.
+bool launchUntilUp(QProcess& app, const QProcessEnvironment& env, QString& output);
 // Waits for the process to leave; if it does not, says what it was doing and kills it.
 bool leaves(QProcess& app, QString& output);
 // Asks the app to quit (SIGTERM) and fails the test if it stays.

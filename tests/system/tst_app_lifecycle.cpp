@@ -173,12 +173,8 @@ private slots:
         if (QTest::currentTestFailed()) return;
 
         QProcess app;
-        launch(app, home.environment());
-        QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
         QString output;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (output += QString::fromUtf8(app.readAll())).contains("Initialization complete"),
-            kStartGuardMs);
+        QVERIFY2(launchUntilUp(app, home.environment(), output), qPrintable(output));
         // Still running after a while: nothing made it exit on its own.
         QVERIFY(!app.waitForFinished(1500));
         QCOMPARE(app.state(), QProcess::Running);
@@ -284,7 +280,7 @@ private slots:
         }
 
         constexpr int kSignals[] = { SIGTERM, SIGINT, SIGHUP };
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0, missed = 0; round < 3; ++round) {
             QProcess app;
             onOneProcessor(app);
             launch(app, home.environment());
@@ -292,8 +288,19 @@ private slots:
             QString output;
             QVERIFY2(readUntil(app, output, warming) >= 0, qPrintable(output));
             // At its start, a quarter and half-way through.
-            QThread::msleep(ulong(wholeMs * round / 4));
-            output += QString::fromUtf8(app.readAll());
+            const qint64 atMs = (wholeMs * round / 4) >> missed;
+            QThread::msleep(ulong(atMs));
+            while (app.waitForReadyRead(5))
+                output += QString::fromUtf8(app.readAll());
+            if (output.contains(loaded)) {
+                // On a busy machine a warm-up may take half as long as the one measured: this
+                // one ended before the moment, so the round is tried again earlier.
+                stop(app);
+                qInfo("the warm-up ended before %lld ms: again, earlier", atMs);
+                QVERIFY2(++missed < 4, "every warm-up ended before the signal");
+                --round;
+                continue;
+            }
             QElapsedTimer clock;
             clock.start();
             ::kill(pid_t(app.processId()), kSignals[round]);
@@ -302,7 +309,7 @@ private slots:
             const QString times
                 = QStringLiteral("signal %1 at %2 ms of a %3 ms warm-up: gone %4 ms later\n")
                       .arg(kSignals[round])
-                      .arg(wholeMs * round / 4)
+                      .arg(atMs)
                       .arg(wholeMs)
                       .arg(exitMs);
             QVERIFY2(app.exitStatus() == QProcess::NormalExit, qPrintable(times + output));
@@ -523,12 +530,8 @@ private slots:
             QCOMPARE(::chown(QFile::encodeName(hostile).constData(), 65534, 65534), 0);
         }
         QProcess running;
-        launch(running, environment(first));
-        QVERIFY(running.waitForStarted());
         QString output;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (output += QString::fromUtf8(running.readAll())).contains("Initialization complete"),
-            kStartGuardMs);
+        QVERIFY2(launchUntilUp(running, environment(first), output), qPrintable(output));
         const QString display = qEnvironmentVariable("DISPLAY");
         QVERIFY(!hasMainWindow(visibleWindowSizes(running.processId(), display)));
 
@@ -560,12 +563,8 @@ private slots:
         if (QTest::currentTestFailed()) return;
         NotificationServer notifications;
         QProcess first;
-        launch(first, home.environment());
-        QVERIFY(first.waitForStarted());
         QString output;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (output += QString::fromUtf8(first.readAll())).contains("Initialization complete"),
-            kStartGuardMs);
+        QVERIFY2(launchUntilUp(first, home.environment(), output), qPrintable(output));
         const pid_t pid = pid_t(first.processId());
         // A start that it greeted just before it stopped, and that gives up while it is stopped.
         QLocalSocket asker;
@@ -596,9 +595,7 @@ private slots:
                            "start it again, or end the running Quillmar (process %1) first.")
                 .arg(pid));
         // Also where a start from a terminal or a script is read.
-        if (false)
-            QVERIFY2(said.split('\n').contains(notifications.object.calls.first().body),
-                qPrintable(said));
+        QVERIFY2(said.contains(notifications.object.calls.first().body), qPrintable(said));
 
         asker.abort();
         QCOMPARE(::kill(pid, SIGCONT), 0);
@@ -636,12 +633,8 @@ private slots:
         if (QTest::currentTestFailed()) return;
         NotificationServer notifications;
         QProcess first;
-        launch(first, home.environment());
-        QVERIFY(first.waitForStarted());
         QString output;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (output += QString::fromUtf8(first.readAll())).contains("Initialization complete"),
-            kStartGuardMs);
+        QVERIFY2(launchUntilUp(first, home.environment(), output), qPrintable(output));
         const pid_t pid = pid_t(first.processId());
         const QString socket = socketOf(home);
         QVERIFY(QFile::remove(socket));
@@ -690,12 +683,8 @@ private slots:
         m_homes.prepare(home);
         if (QTest::currentTestFailed()) return;
         QProcess first;
-        launch(first, home.environment());
-        QVERIFY(first.waitForStarted());
         QString output;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (output += QString::fromUtf8(first.readAll())).contains("Initialization complete"),
-            kStartGuardMs);
+        QVERIFY2(launchUntilUp(first, home.environment(), output), qPrintable(output));
         const pid_t pid = pid_t(first.processId());
         QCOMPARE(::kill(pid, SIGSTOP), 0);
 
@@ -748,12 +737,8 @@ private slots:
         m_homes.prepare(home);
         if (QTest::currentTestFailed()) return;
         QProcess first;
-        launch(first, home.environment());
-        QVERIFY(first.waitForStarted());
         QString output;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (output += QString::fromUtf8(first.readAll())).contains("Initialization complete"),
-            kStartGuardMs);
+        QVERIFY2(launchUntilUp(first, home.environment(), output), qPrintable(output));
         first.terminate();
         QProcess second;
         launch(second, home.environment());
@@ -800,12 +785,8 @@ private slots:
         QProcessEnvironment env = home.environment();
         env.insert("DISPLAY", bare.name);
         QProcess app;
-        launch(app, env);
-        QVERIFY(app.waitForStarted());
         QString output;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (output += QString::fromUtf8(app.readAll())).contains("Initialization complete"),
-            kStartGuardMs);
+        QVERIFY2(launchUntilUp(app, env, output), qPrintable(output));
         QVERIFY2(output.contains("[AppDelegate] No system tray available"), qPrintable(output));
         QTRY_VERIFY_WITH_TIMEOUT(
             hasMainWindow(visibleWindowSizes(app.processId(), bare.name)), 10000);

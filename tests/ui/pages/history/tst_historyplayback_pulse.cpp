@@ -278,15 +278,17 @@ private slots:
 
     void closingAPlayingRowStopsIt_data() { addSinkRows(); }
     // Selecting another row, hiding the page and leaving it stop the sound at any moment of a
-    // playback, every time: no stream of it is left.
+    // playback, every time: no stream of it is left. The last moments fall in the end of a
+    // 5 s recording, which an output with a long buffer is still sounding after the server
+    // has taken the last sample.
     void closingAPlayingRowStopsIt()
     {
         QFETCH(QString, sink);
         useSink(sink);
         HistoryRig rig;
         QVERIFY(QDir().mkpath(rig.recordings));
-        auto a = historyRecord("first", 0, 1.0 + kHighSeconds);
-        a.audioFileURL = QUrl::fromLocalFile(writeRecording(rig.recordings, "a", 1.0));
+        auto a = historyRecord("first", 0, 4.8 + kHighSeconds);
+        a.audioFileURL = QUrl::fromLocalFile(writeRecording(rig.recordings, "a", 4.8));
         auto b = historyRecord("second", 5, 1.0 + kHighSeconds);
         b.audioFileURL = QUrl::fromLocalFile(writeRecording(rig.recordings, "b", 1.0));
         rig.fixture.dictation.setTranscriptionHistory({ a, b });
@@ -297,7 +299,7 @@ private slots:
         QStringList playedOn;
         int plays = 0;
         for (const QString way : { "another row", "page hidden", "page left" }) {
-            for (const int ms : { 0, 50, 300, 900, 1500, 2200 }) {
+            for (const int ms : { 0, 50, 300, 900, 2200, 3500, 4300 }) {
                 auto view = std::make_unique<HistoryView>(rig.services());
                 view->resize(700, 500);
                 view->show();
